@@ -1,0 +1,27 @@
+# Helpers shared by every folder: one library per folder, one test binary per test folder.
+set(LUMORA_WARNINGS -Wall -Wextra -Werror)
+
+# lumora_library(NAME SOURCES ... DEPS ...): a static library whose headers are included
+# from the project root ("platform/core/clock.h").
+function(lumora_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${LUMORA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_DEPS})
+endfunction()
+
+# lumora_test(NAME SOURCES ... DEPS ...): one GoogleTest binary registered with CTest.
+function(lumora_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUMORA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  # LABELS tsan marks binaries whose threads the TSan run checks.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};${name}"
+                       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+endfunction()

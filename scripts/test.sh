@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the whole suite under ASan+UBSan, then the threaded suites under
+# TSan, then a short run of each reply-decoder fuzzer where clang is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=address
+cmake --build build/asan -j "$jobs"
+ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=thread
+cmake --build build/tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
+
+if command -v clang++ >/dev/null 2>&1 && [ -d fuzz ]; then
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_TESTS=OFF
+  cmake --build build/fuzz -j "$jobs"
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    corpus="fuzz/corpus/$(basename "$f" | sed 's/^fuzz_//')"
+    "$f" -max_total_time=15 -print_final_stats=0 ${corpus:+$( [ -d "$corpus" ] && echo "$corpus")} \
+      >"build/fuzz/$(basename "$f").log" 2>&1 || { tail -40 "build/fuzz/$(basename "$f").log"; exit 1; }
+    echo "fuzz: $(basename "$f") ok"
+  done
+fi
