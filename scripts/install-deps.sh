@@ -11,6 +11,7 @@ packages=(
   libx264-dev ffmpeg
   libpng-dev libjpeg-dev libgif-dev libicu-dev
   libedit-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -18,15 +18,23 @@ cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
 
-if command -v clang++ >/dev/null 2>&1 && [ -d fuzz ]; then
+if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_TESTS=OFF
   cmake --build build/fuzz -j "$jobs"
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
-    corpus="fuzz/corpus/$(basename "$f" | sed 's/^fuzz_//')"
-    "$f" -max_total_time=15 -print_final_stats=0 ${corpus:+$( [ -d "$corpus" ] && echo "$corpus")} \
-      >"build/fuzz/$(basename "$f").log" 2>&1 || { tail -40 "build/fuzz/$(basename "$f").log"; exit 1; }
-    echo "fuzz: $(basename "$f") ok"
+    name=$(basename "$f")
+    corpus="fuzz/corpus/${name#fuzz_}"
+    args=(-max_total_time=15 -print_final_stats=0)
+    # Work on a copy so the run does not add files to the tracked seeds.
+    work=$(mktemp -d)
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    if ! "$f" "${args[@]}" "$work" >"build/fuzz/$name.log" 2>&1; then
+      tail -40 "build/fuzz/$name.log"
+      exit 1
+    fi
+    rm -rf "$work"
+    echo "fuzz: $name ran 15 s, no failure"
   done
 fi

@@ -1,0 +1,121 @@
+#include "platform/foundation/data.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/url.h"
+#include "platform/foundation/url_error.h"
+
+namespace foundation {
+namespace {
+
+core::Error fileError(int code, std::string text) {
+  return core::Error{kCocoaErrorDomain, code, std::move(text)};
+}
+
+std::string quoted(const std::filesystem::path& p) {
+  return "\xE2\x80\x9C" + p.filename().string() + "\xE2\x80\x9D";
+}
+
+size_t collect(char* ptr, size_t size, size_t count, void* user) {
+  auto* out = static_cast<Data*>(user);
+  out->insert(out->end(), ptr, ptr + size * count);
+  return size * count;
+}
+
+}  // namespace
+
+Data toData(std::string_view text) { return Data(text.begin(), text.end()); }
+
+std::string toString(const Data& data) { return std::string(data.begin(), data.end()); }
+
+std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
+  auto fail = [&](core::Error e) -> std::optional<Data> {
+    if (error) *error = std::move(e);
+    return std::nullopt;
+  };
+  if (url.isFileURL()) {
+    std::filesystem::path path = url.filesystemPath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      return fail(fileError(260, "The file " + quoted(path) +
+                                     " couldn\xE2\x80\x99t be opened because there is no such file."));
+    }
+    Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail(fileError(256, "The file " + quoted(path) + " couldn\xE2\x80\x99t be opened."));
+    return data;
+  }
+  if (!url.isHTTP()) return fail(urlError(kURLErrorUnsupportedURL));
+  CURL* curl = curl_easy_init();
+  if (!curl) return fail(urlError(kURLErrorUnknown));
+  Data data;
+  curl_easy_setopt(curl, CURLOPT_URL, url.absoluteString().c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &data);
+  CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (code != CURLE_OK) return fail(urlError(kURLErrorCannotConnectToHost));
+  // Data(contentsOf:) has no response to look at: an error status is a failed read.
+  if (status >= 400) return fail(fileError(256, "The file couldn\xE2\x80\x99t be opened."));
+  return data;
+}
+
+core::OptionalError writeData(const Data& data, const URL& url, WritingOptions options) {
+  if (!url.isFileURL()) return urlError(kURLErrorUnsupportedURL);
+  std::filesystem::path path = url.filesystemPath();
+  std::filesystem::path target = path;
+  if (options == WritingOptions::atomic) {
+    target = path;
+    static std::atomic<std::uint64_t> counter{0};
+    target += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  }
+  {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      std::error_code ec;
+      bool folderExists = std::filesystem::is_directory(path.parent_path(), ec);
+      if (!folderExists) {
+        return fileError(4, "The folder " + quoted(path) + " doesn\xE2\x80\x99t exist.");
+      }
+      return fileError(513, "You don\xE2\x80\x99t have permission to save the file " + quoted(path) +
+                                " in the folder " + quoted(path.parent_path()) + ".");
+    }
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(target, ec);
+      return fileError(512, "The file " + quoted(path) + " couldn\xE2\x80\x99t be saved.");
+    }
+  }
+  if (target != path) {
+    std::error_code ec;
+    std::filesystem::rename(target, path, ec);
+    if (ec) {
+      std::filesystem::remove(target, ec);
+      return fileError(512, "The file " + quoted(path) + " couldn\xE2\x80\x99t be saved.");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace foundation

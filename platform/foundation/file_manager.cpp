@@ -1,0 +1,186 @@
+#include "platform/foundation/file_manager.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace foundation {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const fs::path& p) {
+  return "\xE2\x80\x9C" + p.filename().string() + "\xE2\x80\x9D";
+}
+
+core::Error cocoaError(int code, std::string text) {
+  return core::Error{kCocoaErrorDomain, code, std::move(text)};
+}
+
+fs::path ensureFolder(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return path;
+}
+
+}  // namespace
+
+std::filesystem::path homeDirectory() {
+  if (const char* home = std::getenv("LUMORA_HOME"); home && *home) return ensureFolder(home);
+  const char* user = std::getenv("HOME");
+  fs::path base = (user && *user) ? fs::path(user) : fs::temp_directory_path();
+  return ensureFolder(base / ".local" / "share" / "lumora");
+}
+
+std::filesystem::path temporaryDirectoryPath() {
+  fs::path tmp = homeDirectory() / "tmp";
+  std::error_code ec;
+  fs::create_directories(tmp, ec);
+  // Downloads land here before they are moved: nobody else may read or swap them.
+  ::chmod(tmp.c_str(), 0700);
+  return tmp;
+}
+
+FileManager& FileManager::defaultManager() {
+  static FileManager manager;
+  return manager;
+}
+
+URL FileManager::documentsDirectory() const {
+  return URL::fileURL(ensureFolder(homeDirectory() / "Documents")).appendingPathComponent("");
+}
+
+URL FileManager::libraryDirectory() const {
+  return URL::fileURL(ensureFolder(homeDirectory() / "Library")).appendingPathComponent("");
+}
+
+URL FileManager::temporaryDirectory() const {
+  return URL::fileURL(temporaryDirectoryPath()).appendingPathComponent("");
+}
+
+bool FileManager::fileExists(const URL& url, bool* isDirectory) const {
+  if (!url.isFileURL()) return false;
+  return fileExists(url.filesystemPath(), isDirectory);
+}
+
+bool FileManager::fileExists(const std::filesystem::path& path, bool* isDirectory) const {
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  bool exists = !ec && fs::exists(status);
+  if (isDirectory) *isDirectory = exists && fs::is_directory(status);
+  return exists;
+}
+
+core::OptionalError FileManager::createDirectory(const URL& url,
+                                                 bool withIntermediateDirectories) const {
+  fs::path path = url.filesystemPath();
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    if (withIntermediateDirectories) return std::nullopt;
+    return cocoaError(516, "The file " + quoted(path) +
+                               " couldn\xE2\x80\x99t be saved because a file with the same name "
+                               "already exists.");
+  }
+  bool made = withIntermediateDirectories ? fs::create_directories(path, ec)
+                                          : fs::create_directory(path, ec);
+  if (!made || ec) {
+    return cocoaError(513, "You don\xE2\x80\x99t have permission to save the file " + quoted(path) +
+                               ".");
+  }
+  return std::nullopt;
+}
+
+core::OptionalError FileManager::copyItem(const URL& at, const URL& to) const {
+  fs::path from = at.filesystemPath();
+  fs::path dest = to.filesystemPath();
+  if (!at.isFileURL() || !fileExists(from)) {
+    return cocoaError(260, "The file " + quoted(from) +
+                               " couldn\xE2\x80\x99t be opened because there is no such file.");
+  }
+  if (fileExists(dest)) {
+    return cocoaError(516, quoted(from) + " couldn\xE2\x80\x99t be copied to " +
+                               quoted(dest.parent_path()) +
+                               " because an item with the same name already exists.");
+  }
+  std::error_code ec;
+  fs::copy(from, dest, fs::copy_options::recursive, ec);
+  if (ec) {
+    return cocoaError(513, quoted(from) + " couldn\xE2\x80\x99t be copied to " +
+                               quoted(dest.parent_path()) + ".");
+  }
+  return std::nullopt;
+}
+
+core::OptionalError FileManager::moveItem(const URL& at, const URL& to) const {
+  fs::path from = at.filesystemPath();
+  fs::path dest = to.filesystemPath();
+  if (!at.isFileURL() || !fileExists(from)) {
+    return cocoaError(4, quoted(from) + " couldn\xE2\x80\x99t be moved because there is no such file.");
+  }
+  if (fileExists(dest)) {
+    return cocoaError(516, quoted(from) + " couldn\xE2\x80\x99t be moved to " +
+                               quoted(dest.parent_path()) +
+                               " because an item with the same name already exists.");
+  }
+  std::error_code ec;
+  fs::rename(from, dest, ec);
+  if (ec == std::errc::cross_device_link) {
+    ec.clear();
+    fs::copy(from, dest, fs::copy_options::recursive, ec);
+    if (!ec) fs::remove_all(from, ec);
+  }
+  if (ec) {
+    return cocoaError(513, quoted(from) + " couldn\xE2\x80\x99t be moved to " +
+                               quoted(dest.parent_path()) + ".");
+  }
+  return std::nullopt;
+}
+
+core::OptionalError FileManager::removeItem(const URL& at) const {
+  fs::path path = at.filesystemPath();
+  std::error_code ec;
+  if (!at.isFileURL() || !fs::exists(fs::symlink_status(path, ec))) {
+    return cocoaError(4, quoted(path) + " couldn\xE2\x80\x99t be removed.");
+  }
+  fs::remove_all(path, ec);
+  if (ec) {
+    return cocoaError(513, quoted(path) +
+                               " couldn\xE2\x80\x99t be removed because you don\xE2\x80\x99t have "
+                               "permission to access it.");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<URL>> FileManager::contentsOfDirectory(const URL& at,
+                                                                 core::Error* error) const {
+  fs::path path = at.filesystemPath();
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec || !at.isFileURL()) {
+    if (error) {
+      *error = cocoaError(260, "The folder " + quoted(path) +
+                                   " doesn\xE2\x80\x99t exist.");
+    }
+    return std::nullopt;
+  }
+  std::vector<URL> out;
+  for (const auto& entry : it) out.push_back(URL::fileURL(entry.path()));
+  return out;
+}
+
+std::optional<std::uint64_t> FileManager::fileSize(const URL& at, core::Error* error) const {
+  fs::path path = at.filesystemPath();
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec || !at.isFileURL()) {
+    if (error) {
+      *error = cocoaError(260, "The file " + quoted(path) +
+                                   " couldn\xE2\x80\x99t be opened because there is no such file.");
+    }
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size);
+}
+
+}  // namespace foundation

@@ -1,0 +1,47 @@
+#pragma once
+// The app's folders live under its home folder: LUMORA_HOME, else ~/.local/share/lumora. The home is
+// read on every call, so a test that points LUMORA_HOME elsewhere gets its own folders.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/foundation/url.h"
+
+namespace foundation {
+
+inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+
+// The home folder (made when missing).
+std::filesystem::path homeDirectory();
+
+class FileManager {
+ public:
+  static FileManager& defaultManager();
+
+  // <home>/Documents, made when missing.
+  URL documentsDirectory() const;
+  // <home>/Library
+  URL libraryDirectory() const;
+  // <home>/tmp, private to the user (0700), made when missing.
+  URL temporaryDirectory() const;
+
+  bool fileExists(const URL& url, bool* isDirectory = nullptr) const;
+  bool fileExists(const std::filesystem::path& path, bool* isDirectory = nullptr) const;
+  core::OptionalError createDirectory(const URL& url, bool withIntermediateDirectories = true) const;
+  // Fails when the destination exists, as the platform does.
+  core::OptionalError copyItem(const URL& at, const URL& to) const;
+  core::OptionalError moveItem(const URL& at, const URL& to) const;
+  // Removes a file or a whole folder; fails when nothing is there.
+  core::OptionalError removeItem(const URL& at) const;
+  std::optional<std::vector<URL>> contentsOfDirectory(const URL& at,
+                                                      core::Error* error = nullptr) const;
+  // attributesOfItem size.
+  std::optional<std::uint64_t> fileSize(const URL& at, core::Error* error = nullptr) const;
+};
+
+// NSTemporaryDirectory()
+std::filesystem::path temporaryDirectoryPath();
+
+}  // namespace foundation

@@ -1,0 +1,783 @@
+#include "platform/foundation/url_session.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include "platform/core/clock.h"
+#include "platform/core/module_state.h"
+#include "platform/foundation/file_manager.h"
+
+namespace foundation {
+
+std::optional<std::string> HTTPURLResponse::value(std::string_view field) const {
+  for (const auto& h : headers_)
+    if (equalsIgnoringCase(h.name, field)) return h.value;
+  return std::nullopt;
+}
+
+std::int64_t HTTPURLResponse::expectedContentLength() const {
+  auto length = value("Content-Length");
+  if (!length || length->empty()) return -1;
+  char* end = nullptr;
+  long long v = std::strtoll(length->c_str(), &end, 10);
+  return (end && *end == '\0' && v >= 0) ? v : -1;
+}
+
+struct URLSessionTask::Shared {
+  std::mutex mutex;
+  State state = State::suspended;
+  bool isDownload = false;
+  bool cancelled = false;
+  bool finishing = false;  // the outcome is on its way to the callback queue
+  bool delivered = false;
+  bool counted = false;  // counted among the session's open tasks
+  std::optional<HTTPURLResponse> response;
+  std::optional<core::Error> error;
+  std::int64_t received = 0;
+  std::int64_t expected = -1;
+  DataTaskCompletion dataCompletion;
+  DownloadTaskCompletion downloadCompletion;
+};
+
+struct URLSession::Inner {
+  std::mutex mutex;
+  bool invalidated = false;  // invalidateAndCancel: nothing more is delivered
+  bool refusingTasks = false;
+  bool invalidationSent = false;
+  size_t openTasks = 0;  // resumed and not yet delivered
+  std::map<std::uint64_t, std::weak_ptr<URLSessionTask>> tasks;
+};
+
+namespace {
+
+std::atomic<std::uint64_t> nextTaskIdentifier{1};
+
+// What the I/O thread hands back for one finished transfer.
+struct Outcome {
+  std::optional<Data> data;
+  std::optional<std::filesystem::path> file;
+  std::optional<HTTPURLResponse> response;
+  core::OptionalError error;
+};
+
+int mapCurlError(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return kURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+      return kURLErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kURLErrorTimedOut;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return kURLErrorNetworkConnectionLost;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return kURLErrorHTTPTooManyRedirects;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return kURLErrorUnsupportedURL;
+    case CURLE_URL_MALFORMAT:
+      return kURLErrorBadURL;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return kURLErrorServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_USE_SSL_FAILED:
+      return kURLErrorSecureConnectionFailed;
+    case CURLE_WRITE_ERROR:
+      return kURLErrorCannotWriteToFile;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return kURLErrorBadServerResponse;
+    default:
+      return kURLErrorUnknown;
+  }
+}
+
+bool hasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+// One I/O thread for every session: a curl multi handle fed through a command list.
+class URLSessionEngine {
+ public:
+  struct Transfer {
+    std::shared_ptr<URLSession> session;
+    std::shared_ptr<URLSessionTask> task;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string url;
+    std::string body;
+    Data data;
+    std::FILE* file = nullptr;
+    std::filesystem::path filePath;
+    std::vector<HTTPHeaderField> responseHeaders;
+    core::Duration started{};
+    core::Duration lastActivity{};
+    core::Duration idleTimeout{};
+    core::Duration resourceTimeout{};
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+  };
+
+  static URLSessionEngine& instance() {
+    // Lives for the process: the I/O thread may still be polling at exit.
+    static URLSessionEngine* engine = [] {
+      auto* made = new URLSessionEngine();
+      core::registerResetHook([made] { made->dropAll(); });
+      return made;
+    }();
+    return *engine;
+  }
+
+  void start(std::shared_ptr<Transfer> transfer) {
+    {
+      std::lock_guard lock(mutex_);
+      adds_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  void cancel(std::uint64_t identifier) {
+    {
+      std::lock_guard lock(mutex_);
+      cancels_.push_back(identifier);
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  static void finish(const std::shared_ptr<URLSession>& session,
+                     const std::shared_ptr<URLSessionTask>& task, Outcome outcome);
+  static void deliverOutcome(const std::shared_ptr<URLSession>& session,
+                             const std::shared_ptr<URLSessionTask>& task, Outcome outcome);
+  static void postProgress(const std::shared_ptr<URLSession>& session,
+                           const std::shared_ptr<URLSessionTask>& task, std::int64_t written,
+                           std::int64_t total, std::int64_t expected);
+  static void taskClosed(const std::shared_ptr<URLSession>& session);
+
+  // Drops every transfer without a word and waits until the I/O thread has let go of them, so a
+  // new run (a new test) starts with no transfer reading the old one's clock or files.
+  void dropAll() {
+    std::unique_lock lock(mutex_);
+    adds_.clear();
+    std::uint64_t ticket = ++dropRequested_;
+    lock.unlock();
+    curl_multi_wakeup(multi_);
+    lock.lock();
+    dropped_.wait_for(lock, std::chrono::seconds(5), [&] { return dropDone_ >= ticket; });
+  }
+
+ private:
+  URLSessionEngine() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    std::thread([this] { run(); }).detach();
+  }
+
+  void run();
+  bool begin(const std::shared_ptr<Transfer>& t);
+  void end(CURL* easy, Outcome outcome);
+  static void release(Transfer& t);
+
+  static size_t onWrite(char* ptr, size_t size, size_t count, void* user);
+  static size_t onHeader(char* ptr, size_t size, size_t count, void* user);
+  static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                        curl_off_t ulnow);
+
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Transfer>> adds_;
+  std::vector<std::uint64_t> cancels_;
+  std::uint64_t dropRequested_ = 0;
+  std::uint64_t dropDone_ = 0;
+  std::condition_variable dropped_;
+  CURLM* multi_ = nullptr;
+  std::map<CURL*, std::shared_ptr<Transfer>> active_;  // I/O thread only
+};
+
+size_t URLSessionEngine::onWrite(char* ptr, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t bytes = size * count;
+  t->lastActivity = core::clock().now();
+  std::int64_t total = 0;
+  std::int64_t expected = -1;
+  {
+    auto& shared = *t->task->shared_;
+    curl_off_t length = -1;
+    curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    std::lock_guard lock(shared.mutex);
+    shared.received += static_cast<std::int64_t>(bytes);
+    shared.expected = length >= 0 ? static_cast<std::int64_t>(length) : -1;
+    total = shared.received;
+    expected = shared.expected;
+  }
+  if (t->file) {
+    if (std::fwrite(ptr, 1, bytes, t->file) != bytes) return 0;
+    // Progress only for bytes that really arrived.
+    if (bytes > 0) {
+      postProgress(t->session, t->task, static_cast<std::int64_t>(bytes), total, expected);
+    }
+  } else {
+    t->data.insert(t->data.end(), reinterpret_cast<std::uint8_t*>(ptr),
+                   reinterpret_cast<std::uint8_t*>(ptr) + bytes);
+  }
+  return bytes;
+}
+
+size_t URLSessionEngine::onHeader(char* ptr, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t bytes = size * count;
+  t->lastActivity = core::clock().now();
+  std::string_view line(ptr, bytes);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line (after a redirect or 100 Continue) starts a new header set.
+    t->responseHeaders.clear();
+    return bytes;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return bytes;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  t->responseHeaders.push_back({std::string(line.substr(0, colon)), std::string(value)});
+  return bytes;
+}
+
+int URLSessionEngine::onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t,
+                                 curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(user);
+  // Sending a body counts as activity for the idle time-out, as receiving does.
+  if (dlnow != t->lastDown || ulnow != t->lastUp) {
+    t->lastDown = dlnow;
+    t->lastUp = ulnow;
+    t->lastActivity = core::clock().now();
+  }
+  return 0;
+}
+
+bool URLSessionEngine::begin(const std::shared_ptr<Transfer>& t) {
+  {
+    std::lock_guard lock(t->task->shared_->mutex);
+    if (t->task->shared_->cancelled) return false;
+  }
+  const URLRequest& request = t->task->request_;
+  const URLSessionConfiguration& config = t->session->configuration_;
+  t->easy = curl_easy_init();
+  if (!t->easy) {
+    finish(t->session, t->task, Outcome{{}, {}, {}, urlError(kURLErrorUnknown)});
+    return false;
+  }
+  if (t->task->shared_->isDownload) {
+    std::string name = (temporaryDirectoryPath() / "CFNetworkDownload_XXXXXX.tmp").string();
+    int fd = ::mkstemps(name.data(), 4);
+    if (fd >= 0) t->file = ::fdopen(fd, "wb");
+    if (!t->file) {
+      if (fd >= 0) ::close(fd);
+      curl_easy_cleanup(t->easy);
+      t->easy = nullptr;
+      finish(t->session, t->task, Outcome{{}, {}, {}, urlError(kURLErrorCannotCreateFile)});
+      return false;
+    }
+    t->filePath = name;
+  }
+  CURL* e = t->easy;
+  t->url = request.url.absoluteString();
+  curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(e, CURLOPT_USERAGENT, "Lumora");
+  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onWrite);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+
+  const std::string& method = request.httpMethod.empty() ? std::string("GET") : request.httpMethod;
+  if (method == "GET") {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    if (request.httpBody) t->body.assign(request.httpBody->begin(), request.httpBody->end());
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
+    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  std::vector<HTTPHeaderField> headers = request.allHTTPHeaderFields();
+  for (const auto& extra : config.httpAdditionalHeaders) {
+    if (!request.value(extra.name)) headers.push_back(extra);
+  }
+  for (const auto& h : headers) {
+    // A line break would let a value start another header or request: such a field is not sent.
+    if (h.name.empty() || hasLineBreak(h.name) || hasLineBreak(h.value)) continue;
+    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    t->headers = curl_slist_append(t->headers, line.c_str());
+  }
+  t->headers = curl_slist_append(t->headers, "Expect:");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+  double idle = request.timeoutInterval != URLRequest::kDefaultTimeoutInterval
+                    ? request.timeoutInterval
+                    : config.timeoutIntervalForRequest;
+  t->idleTimeout = core::seconds(idle > 0 ? idle : URLRequest::kDefaultTimeoutInterval);
+  t->resourceTimeout = core::seconds(config.timeoutIntervalForResource > 0
+                                         ? config.timeoutIntervalForResource
+                                         : 7 * 24 * 3600.0);
+  t->started = t->lastActivity = core::clock().now();
+  curl_multi_add_handle(multi_, e);
+  active_[e] = t;
+  return true;
+}
+
+void URLSessionEngine::release(Transfer& t) {
+  if (t.file) {
+    std::fclose(t.file);
+    t.file = nullptr;
+  }
+  if (t.headers) curl_slist_free_all(t.headers);
+  t.headers = nullptr;
+  if (t.easy) curl_easy_cleanup(t.easy);
+  t.easy = nullptr;
+}
+
+void URLSessionEngine::end(CURL* easy, Outcome outcome) {
+  auto it = active_.find(easy);
+  if (it == active_.end()) return;
+  std::shared_ptr<Transfer> t = it->second;
+  active_.erase(it);
+  curl_multi_remove_handle(multi_, easy);
+  if (!outcome.error) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    auto url = effective ? URL::fromString(effective) : std::nullopt;
+    outcome.response = HTTPURLResponse(url.value_or(t->task->request_.url), static_cast<int>(status),
+                                       std::move(t->responseHeaders));
+    if (t->file) {
+      outcome.file = t->filePath;
+    } else {
+      outcome.data = std::move(t->data);
+    }
+  }
+  bool hadFile = t->file != nullptr;
+  release(*t);
+  if (hadFile && !outcome.file) {
+    std::error_code ec;
+    std::filesystem::remove(t->filePath, ec);
+  }
+  finish(t->session, t->task, std::move(outcome));
+}
+
+void URLSessionEngine::run() {
+  for (;;) {
+    std::vector<std::shared_ptr<Transfer>> adds;
+    std::vector<std::uint64_t> cancels;
+    std::uint64_t drop = 0;
+    {
+      std::lock_guard lock(mutex_);
+      adds.swap(adds_);
+      cancels.swap(cancels_);
+      drop = dropRequested_;
+    }
+    if (drop > dropDone_) {
+      for (auto& [easy, t] : active_) {
+        curl_multi_remove_handle(multi_, easy);
+        release(*t);
+        if (!t->filePath.empty()) {
+          std::error_code ec;
+          std::filesystem::remove(t->filePath, ec);
+        }
+      }
+      active_.clear();
+      {
+        std::lock_guard lock(mutex_);
+        dropDone_ = drop;
+      }
+      dropped_.notify_all();
+    }
+    for (auto& t : adds) begin(t);
+    for (std::uint64_t id : cancels) {
+      for (auto it = active_.begin(); it != active_.end(); ++it) {
+        if (it->second->task->identifier_ != id) continue;
+        std::shared_ptr<Transfer> t = it->second;
+        active_.erase(it);
+        curl_multi_remove_handle(multi_, t->easy);
+        release(*t);
+        if (!t->filePath.empty()) {
+          std::error_code ec;
+          std::filesystem::remove(t->filePath, ec);
+        }
+        // The cancelled completion was already sent by cancel(); this only lets the session go.
+        finish(t->session, t->task, Outcome{{}, {}, {}, urlError(kURLErrorCancelled)});
+        break;
+      }
+    }
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    while (true) {
+      int left = 0;
+      CURLMsg* msg = curl_multi_info_read(multi_, &left);
+      if (!msg) break;
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURLcode code = msg->data.result;
+      Outcome outcome;
+      if (code != CURLE_OK) outcome.error = urlError(mapCurlError(code));
+      end(msg->easy_handle, std::move(outcome));
+    }
+    // Time-outs are measured on the app's clock, so tests drive them with the virtual clock.
+    if (!active_.empty()) {
+      core::Duration now = core::clock().now();
+      std::vector<CURL*> expired;
+      for (auto& [easy, t] : active_) {
+        if (now - t->lastActivity >= t->idleTimeout || now - t->started >= t->resourceTimeout) {
+          expired.push_back(easy);
+        }
+      }
+      for (CURL* easy : expired) end(easy, Outcome{{}, {}, {}, urlError(kURLErrorTimedOut)});
+    }
+    curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 1000 : 20, nullptr);
+  }
+}
+
+void URLSessionEngine::finish(const std::shared_ptr<URLSession>& session,
+                              const std::shared_ptr<URLSessionTask>& task, Outcome outcome) {
+  auto& shared = *task->shared_;
+  {
+    std::lock_guard lock(shared.mutex);
+    if (shared.cancelled || shared.finishing || shared.delivered) {
+      // cancel() already sent the one completion; nothing else may follow it.
+      if (outcome.file) {
+        std::error_code ec;
+        std::filesystem::remove(*outcome.file, ec);
+      }
+      return;
+    }
+    shared.finishing = true;
+  }
+  auto deliveredOutcome = std::make_shared<Outcome>(std::move(outcome));
+  session->queue_->async([session, task, deliveredOutcome] {
+    deliverOutcome(session, task, std::move(*deliveredOutcome));
+  });
+}
+
+void URLSessionEngine::taskClosed(const std::shared_ptr<URLSession>& session) {
+  bool sendInvalid = false;
+  {
+    std::lock_guard lock(session->inner_->mutex);
+    if (session->inner_->openTasks > 0) --session->inner_->openTasks;
+    if (session->inner_->refusingTasks && !session->inner_->invalidated &&
+        session->inner_->openTasks == 0 && !session->inner_->invalidationSent) {
+      session->inner_->invalidationSent = true;
+      sendInvalid = true;
+    }
+  }
+  if (sendInvalid) {
+    if (auto delegate = session->delegate_.lock()) {
+      delegate->didBecomeInvalidWithError(*session, std::nullopt);
+    }
+  }
+}
+
+// Runs on the session's queue: hands the outcome (or the cancelled error) over exactly once.
+void URLSessionEngine::deliverOutcome(const std::shared_ptr<URLSession>& session,
+                                      const std::shared_ptr<URLSessionTask>& task,
+                                      Outcome outcome) {
+  auto& shared = *task->shared_;
+  bool invalidated = false;
+  {
+    std::lock_guard lock(session->inner_->mutex);
+    invalidated = session->inner_->invalidated;
+    session->inner_->tasks.erase(task->identifier_);
+  }
+  DataTaskCompletion dataCompletion;
+  DownloadTaskCompletion downloadCompletion;
+  {
+    std::lock_guard lock(shared.mutex);
+    if (shared.delivered) return;
+    shared.delivered = true;
+    shared.state = URLSessionTask::State::completed;
+    if (shared.cancelled) {
+      if (outcome.file) {
+        std::error_code ec;
+        std::filesystem::remove(*outcome.file, ec);
+      }
+      outcome = Outcome{{}, {}, {}, urlError(kURLErrorCancelled)};
+    }
+    shared.response = outcome.response;
+    shared.error = outcome.error;
+    dataCompletion = std::move(shared.dataCompletion);
+    downloadCompletion = std::move(shared.downloadCompletion);
+  }
+  auto removeFile = [&] {
+    if (outcome.file) {
+      std::error_code ec;
+      std::filesystem::remove(*outcome.file, ec);
+    }
+  };
+  if (invalidated) {
+    removeFile();
+    return;
+  }
+  bool hasHandler = shared.isDownload ? static_cast<bool>(downloadCompletion)
+                                      : static_cast<bool>(dataCompletion);
+  auto delegate = hasHandler ? nullptr : session->delegate_.lock();
+  if (shared.isDownload) {
+    std::optional<URL> location;
+    if (outcome.file) location = URL::fileURL(*outcome.file);
+    if (downloadCompletion) {
+      downloadCompletion(location, outcome.response, outcome.error);
+    } else if (delegate && location) {
+      delegate->didFinishDownloadingTo(*session, static_cast<URLSessionDownloadTask&>(*task),
+                                       *location);
+    }
+    removeFile();
+  } else if (dataCompletion) {
+    dataCompletion(outcome.data, outcome.response, outcome.error);
+  }
+  if (delegate) delegate->didCompleteWithError(*session, *task, outcome.error);
+  taskClosed(session);
+}
+
+void URLSessionEngine::postProgress(const std::shared_ptr<URLSession>& session,
+                                    const std::shared_ptr<URLSessionTask>& task,
+                                    std::int64_t written, std::int64_t total,
+                                    std::int64_t expected) {
+  session->queue_->async([session, task, written, total, expected] {
+    {
+      std::lock_guard lock(session->inner_->mutex);
+      if (session->inner_->invalidated) return;
+    }
+    {
+      std::lock_guard lock(task->shared_->mutex);
+      if (task->shared_->cancelled || task->shared_->delivered ||
+          task->shared_->downloadCompletion) {
+        return;
+      }
+    }
+    if (auto delegate = session->delegate_.lock()) {
+      delegate->didWriteData(*session, static_cast<URLSessionDownloadTask&>(*task), written, total,
+                             expected);
+    }
+  });
+}
+
+URLSessionTask::URLSessionTask(std::weak_ptr<URLSession> session, URLRequest request,
+                               std::uint64_t identifier)
+    : session_(std::move(session)),
+      request_(std::move(request)),
+      identifier_(identifier),
+      shared_(std::make_shared<Shared>()) {}
+
+URLSessionTask::~URLSessionTask() = default;
+
+void URLSessionTask::resume() {
+  auto session = session_.lock();
+  if (!session) return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->state != State::suspended || shared_->cancelled) return;
+    shared_->state = State::running;
+  }
+  {
+    std::lock_guard lock(session->inner_->mutex);
+    if (session->inner_->invalidated || session->inner_->refusingTasks) {
+      std::lock_guard taskLock(shared_->mutex);
+      shared_->state = State::completed;
+      shared_->delivered = true;
+      return;
+    }
+    ++session->inner_->openTasks;
+    session->inner_->tasks[identifier_] = weak_from_this();
+    std::lock_guard taskLock(shared_->mutex);
+    shared_->counted = true;
+  }
+  auto self = shared_from_this();
+  // Only http and https are ever fetched; anything else fails before a socket is opened.
+  if (!request_.url.isHTTP() || request_.url.host().empty()) {
+    URLSessionEngine::finish(session, self, Outcome{{}, {}, {}, urlError(kURLErrorUnsupportedURL)});
+    return;
+  }
+  auto transfer = std::make_shared<URLSessionEngine::Transfer>();
+  transfer->session = session;
+  transfer->task = self;
+  URLSessionEngine::instance().start(std::move(transfer));
+}
+
+void URLSessionTask::cancel() {
+  bool send = false;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->delivered || shared_->cancelled) return;
+    shared_->cancelled = true;
+    shared_->state = State::canceling;
+    // When the outcome is already queued, its delivery turns into the cancelled error.
+    send = !shared_->finishing;
+    shared_->finishing = true;
+  }
+  auto session = session_.lock();
+  if (!session) return;
+  URLSessionEngine::instance().cancel(identifier_);
+  if (send) {
+    auto self = shared_from_this();
+    {
+      std::lock_guard lock(session->inner_->mutex);
+      std::lock_guard taskLock(shared_->mutex);
+      if (!shared_->counted) {
+        shared_->counted = true;
+        ++session->inner_->openTasks;
+      }
+    }
+    session->queue_->async([session, self] {
+      URLSessionEngine::deliverOutcome(session, self, Outcome{{}, {}, {}, urlError(kURLErrorCancelled)});
+    });
+  }
+}
+
+URLSessionTask::State URLSessionTask::state() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->state;
+}
+
+std::optional<HTTPURLResponse> URLSessionTask::response() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->response;
+}
+
+std::optional<core::Error> URLSessionTask::error() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->error;
+}
+
+std::int64_t URLSessionTask::countOfBytesReceived() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->received;
+}
+
+std::int64_t URLSessionTask::countOfBytesExpectedToReceive() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->expected;
+}
+
+URLSession::URLSession(URLSessionConfiguration configuration,
+                       std::weak_ptr<URLSessionDelegate> delegate,
+                       std::shared_ptr<core::DispatchQueue> queue, bool isShared)
+    : configuration_(std::move(configuration)),
+      delegate_(std::move(delegate)),
+      hasDelegate_(!delegate_.expired()),
+      queue_(std::move(queue)),
+      isShared_(isShared),
+      inner_(std::make_shared<Inner>()) {}
+
+URLSession::~URLSession() = default;
+
+std::shared_ptr<URLSession> URLSession::shared() {
+  static std::shared_ptr<URLSession> session(
+      new URLSession(URLSessionConfiguration::defaultConfiguration(), {},
+                     core::DispatchQueue::makeSerial("lumora.urlsession.shared"), true));
+  return session;
+}
+
+std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration,
+                                             std::shared_ptr<URLSessionDelegate> delegate,
+                                             std::shared_ptr<core::DispatchQueue> delegateQueue) {
+  if (!delegateQueue) delegateQueue = core::DispatchQueue::makeSerial("lumora.urlsession.delegate");
+  return std::shared_ptr<URLSession>(
+      new URLSession(std::move(configuration), delegate, std::move(delegateQueue), false));
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request,
+                                                         DataTaskCompletion completion) {
+  auto task = std::shared_ptr<URLSessionDataTask>(
+      new URLSessionDataTask(weak_from_this(), std::move(request), nextTaskIdentifier++));
+  task->shared_->dataCompletion = std::move(completion);
+  return task;
+}
+
+std::shared_ptr<URLSessionDataTask> URLSession::dataTask(const URL& url,
+                                                         DataTaskCompletion completion) {
+  return dataTask(URLRequest(url), std::move(completion));
+}
+
+std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTask(URLRequest request,
+                                                                 DownloadTaskCompletion completion) {
+  auto task = std::shared_ptr<URLSessionDownloadTask>(
+      new URLSessionDownloadTask(weak_from_this(), std::move(request), nextTaskIdentifier++));
+  task->shared_->isDownload = true;
+  task->shared_->downloadCompletion = std::move(completion);
+  return task;
+}
+
+void URLSession::invalidateAndCancel() {
+  if (isShared_) return;
+  std::vector<std::shared_ptr<URLSessionTask>> tasks;
+  {
+    std::lock_guard lock(inner_->mutex);
+    if (inner_->invalidated) return;
+    inner_->invalidated = true;
+    inner_->refusingTasks = true;
+    for (auto& [id, weak] : inner_->tasks)
+      if (auto task = weak.lock()) tasks.push_back(task);
+    inner_->tasks.clear();
+  }
+  for (auto& task : tasks) task->cancel();
+  auto self = shared_from_this();
+  queue_->async([self] {
+    {
+      std::lock_guard lock(self->inner_->mutex);
+      if (self->inner_->invalidationSent) return;
+      self->inner_->invalidationSent = true;
+    }
+    if (auto delegate = self->delegate_.lock()) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+  });
+}
+
+void URLSession::finishTasksAndInvalidate() {
+  if (isShared_) return;
+  {
+    std::lock_guard lock(inner_->mutex);
+    if (inner_->refusingTasks) return;
+    inner_->refusingTasks = true;
+  }
+  // Checks once on the queue in case nothing is open; otherwise the last task sends it.
+  auto self = shared_from_this();
+  queue_->async([self] {
+    {
+      std::lock_guard lock(self->inner_->mutex);
+      if (self->inner_->openTasks > 0 || self->inner_->invalidationSent || self->inner_->invalidated) {
+        return;
+      }
+      self->inner_->invalidationSent = true;
+    }
+    if (auto delegate = self->delegate_.lock()) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+  });
+}
+
+}  // namespace foundation

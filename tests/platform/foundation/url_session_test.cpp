@@ -1,0 +1,367 @@
+#include "platform/foundation/url_session.h"
+
+#include <atomic>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/module_state.h"
+#include "platform/core/run_loop.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/testing/loopback_server.h"
+#include "platform/testing/task_environment.h"
+
+namespace foundation {
+namespace {
+
+using ::testing::LoopbackServer;
+using ::testing::ScriptedReply;
+
+struct Outcome {
+  int calls = 0;
+  std::optional<Data> data;
+  std::optional<HTTPURLResponse> response;
+  core::OptionalError error;
+  bool onMain = true;
+  bool onSessionQueue = false;
+};
+
+class URLSessionTest : public ::testing::Test {
+ protected:
+  URL url(const std::string& path) const { return *URL::fromString(server.baseUrl() + path); }
+
+  // Starts a data task on `session` whose completion records into `outcome`.
+  std::shared_ptr<URLSessionDataTask> start(URLRequest request,
+                                            std::shared_ptr<URLSession> session = URLSession::shared()) {
+    auto task = session->dataTask(std::move(request), [this, session](auto& data, auto& response,
+                                                                       auto& error) {
+      outcome.update([&](Outcome& o) {
+        ++o.calls;
+        o.data = data;
+        o.response = response;
+        o.error = error;
+        o.onMain = core::isMainThread();
+        o.onSessionQueue = session->delegateQueue()->isCurrent();
+      });
+    });
+    task->resume();
+    return task;
+  }
+
+  Outcome waitForCompletion() {
+    EXPECT_TRUE(env.runUntil([&] { return outcome.get().calls > 0; }));
+    return outcome.get();
+  }
+
+  ::testing::TaskEnvironment env;
+  LoopbackServer server;
+  core::Guarded<Outcome> outcome;
+};
+
+TEST_F(URLSessionTest, DataTaskDeliversStatusHeadersAndBodyOffTheMainThread) {
+  ScriptedReply reply = ScriptedReply::json(R"({"ok":true})", 201);
+  reply.headers = {{"X-Reply", "yes"}};
+  server.reply("GET", "/config", reply);
+
+  auto task = start(URLRequest(url("/config?x=1")));
+  Outcome o = waitForCompletion();
+  ASSERT_FALSE(o.error) << o.error->localizedDescription;
+  ASSERT_TRUE(o.data);
+  EXPECT_EQ(toString(*o.data), R"({"ok":true})");
+  ASSERT_TRUE(o.response);
+  EXPECT_EQ(o.response->statusCode(), 201);
+  EXPECT_EQ(o.response->value("x-reply"), "yes");
+  EXPECT_EQ(o.response->url(), url("/config?x=1"));
+  EXPECT_FALSE(o.onMain);
+  EXPECT_TRUE(o.onSessionQueue);
+  EXPECT_EQ(task->state(), URLSessionTask::State::completed);
+  EXPECT_EQ(server.requests().at(0).query, "x=1");
+}
+
+TEST_F(URLSessionTest, HTTPErrorStatusStillDeliversTheBody) {
+  server.reply("GET", "/missing", ScriptedReply::json(R"({"message":"nope"})", 404));
+  start(URLRequest(url("/missing")));
+  Outcome o = waitForCompletion();
+  EXPECT_FALSE(o.error);
+  EXPECT_EQ(o.response->statusCode(), 404);
+  EXPECT_EQ(toString(*o.data), R"({"message":"nope"})");
+}
+
+TEST_F(URLSessionTest, PostSendsBodyAndHeadersAsSet) {
+  server.reply("POST", "/api/app_detail", ScriptedReply::json("{}"));
+  URLRequest request(url("/api/app_detail"));
+  request.httpMethod = "POST";
+  request.addValue("application/json", "Content-Type");
+  request.addValue("Bearer abc", "Authorization");
+  // A value with a line break would smuggle in another header: it is not sent.
+  request.setValue(std::string("a\r\nX-Injected: 1"), "X-Note");
+  request.httpBody = toData(R"({"app_id":"a1b2c3"})");
+  start(request);
+  waitForCompletion();
+
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].body, R"({"app_id":"a1b2c3"})");
+  EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(seen[0].header("Authorization"), "Bearer abc");
+  EXPECT_FALSE(seen[0].header("X-Note"));
+  EXPECT_FALSE(seen[0].header("X-Injected"));
+}
+
+TEST_F(URLSessionTest, RequestHeadersKeepOrderAndReplaceCaseInsensitively) {
+  URLRequest request(*URL::fromString("https://example.com"));
+  EXPECT_EQ(request.timeoutInterval, 60.0);
+  EXPECT_EQ(request.cachePolicy, CachePolicy::useProtocolCachePolicy);
+  EXPECT_EQ(request.httpMethod, "GET");
+  request.addValue("application/json", "Accept");
+  request.addValue("key", "X-RapidAPI-Key");
+  request.setValue(std::string("text/html"), "accept");
+  request.addValue("gzip", "Accept");
+  EXPECT_EQ(request.allHTTPHeaderFields(),
+            (std::vector<HTTPHeaderField>{{"Accept", "text/html,gzip"}, {"X-RapidAPI-Key", "key"}}));
+  request.setValue(std::nullopt, "ACCEPT");
+  EXPECT_FALSE(request.value("Accept"));
+}
+
+TEST_F(URLSessionTest, TransportFailuresCarryThePlatformErrors) {
+  ScriptedReply cut = ScriptedReply::json(std::string(1000, 'x'));
+  cut.cutShortAfter = 100;
+  server.reply("GET", "/cut", cut);
+  server.reply("GET", "/redirect", [] {
+    ScriptedReply r;
+    r.status = 302;
+    r.headers = {{"Location", "file:///etc/passwd"}};
+    return r;
+  }());
+
+  struct Case {
+    std::string url;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(LoopbackServer::unusedPort()) + "/", kURLErrorCannotConnectToHost,
+       "Could not connect to the server."},
+      {server.baseUrl() + "/cut", kURLErrorNetworkConnectionLost, "The network connection was lost."},
+      {"ftp://127.0.0.1/file", kURLErrorUnsupportedURL, "unsupported URL"},
+      {"file:///etc/passwd", kURLErrorUnsupportedURL, "unsupported URL"},
+      {"relative/path", kURLErrorUnsupportedURL, "unsupported URL"},
+      {server.baseUrl() + "/redirect", kURLErrorUnsupportedURL, "unsupported URL"},
+  };
+  for (const auto& c : cases) {
+    outcome.set({});
+    start(URLRequest(*URL::fromString(c.url)));
+    Outcome o = waitForCompletion();
+    ASSERT_TRUE(o.error) << c.url;
+    EXPECT_EQ(o.error->domain, "NSURLErrorDomain");
+    EXPECT_EQ(o.error->code, c.code) << c.url;
+    EXPECT_EQ(o.error->localizedDescription, c.text) << c.url;
+    EXPECT_FALSE(o.data) << c.url;
+    EXPECT_FALSE(o.onMain);
+  }
+}
+
+TEST_F(URLSessionTest, IdleRequestTimesOutOnTheAppClock) {
+  ScriptedReply slow = ScriptedReply::json("{}");
+  slow.delay = std::chrono::seconds(5);
+  server.reply("GET", "/slow", slow);
+  start(URLRequest(url("/slow"), CachePolicy::useProtocolCachePolicy, 2.0));
+  ASSERT_TRUE(server.waitForRequests(1));
+  env.fastForwardBy(1.0);
+  EXPECT_EQ(outcome.get().calls, 0);
+  env.fastForwardBy(1.5);
+  Outcome o = waitForCompletion();
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->code, kURLErrorTimedOut);
+  EXPECT_EQ(o.error->localizedDescription, "The request timed out.");
+}
+
+TEST_F(URLSessionTest, CancelCompletesExactlyOnceWithCancelled) {
+  ScriptedReply slow = ScriptedReply::json("{}");
+  slow.delay = std::chrono::milliseconds(300);
+  server.reply("GET", "/slow", slow);
+  auto task = start(URLRequest(url("/slow")));
+  ASSERT_TRUE(server.waitForRequests(1));
+  task->cancel();
+  task->cancel();
+  Outcome o = waitForCompletion();
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->code, kURLErrorCancelled);
+  EXPECT_EQ(o.error->localizedDescription, "cancelled");
+  // Let the delayed reply arrive: nothing more may be delivered.
+  server.stop();
+  env.runUntilIdle();
+  EXPECT_EQ(outcome.get().calls, 1);
+  EXPECT_EQ(task->state(), URLSessionTask::State::completed);
+
+  // A task cancelled before it starts never reaches the server.
+  outcome.set({});
+  auto unstarted = URLSession::shared()->dataTask(URLRequest(url("/never")), [this](auto&, auto&, auto& error) {
+    outcome.update([&](Outcome& o) {
+      ++o.calls;
+      o.error = error;
+    });
+  });
+  unstarted->cancel();
+  unstarted->resume();
+  EXPECT_EQ(waitForCompletion().error->code, kURLErrorCancelled);
+  env.runUntilIdle();
+  EXPECT_EQ(outcome.get().calls, 1);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(URLSessionTest, CancelRacingCompletionStillCompletesOnce) {
+  server.reply("GET", "/fast", ScriptedReply::json("{}"));
+  std::atomic<int> calls{0};
+  std::vector<std::shared_ptr<URLSessionDataTask>> tasks;
+  for (int i = 0; i < 20; ++i) {
+    auto task = URLSession::shared()->dataTask(URLRequest(url("/fast")),
+                                               [&calls](auto&, auto&, auto&) { ++calls; });
+    task->resume();
+    tasks.push_back(task);
+  }
+  for (auto& task : tasks) task->cancel();
+  EXPECT_TRUE(env.runUntil([&] { return calls.load() == 20; }));
+  env.runUntilIdle();
+  EXPECT_EQ(calls.load(), 20);
+}
+
+class RecordingDelegate : public URLSessionDelegate {
+ public:
+  struct Record {
+    std::vector<std::int64_t> written;
+    std::vector<std::int64_t> expected;
+    std::optional<std::string> fileText;
+    std::optional<std::string> location;
+    int finished = 0;
+    int completed = 0;
+    int invalid = 0;
+    core::OptionalError error;
+    bool onMain = true;
+  };
+  void didWriteData(URLSession&, URLSessionDownloadTask&, std::int64_t bytes, std::int64_t,
+                    std::int64_t expected) override {
+    record.update([&](Record& r) {
+      r.written.push_back(bytes);
+      r.expected.push_back(expected);
+      r.onMain = core::isMainThread();
+    });
+  }
+  void didFinishDownloadingTo(URLSession&, URLSessionDownloadTask&, const URL& location) override {
+    auto data = dataContentsOf(location);
+    record.update([&](Record& r) {
+      ++r.finished;
+      r.location = location.path();
+      if (data) r.fileText = toString(*data);
+    });
+  }
+  void didCompleteWithError(URLSession&, URLSessionTask&, const core::OptionalError& error) override {
+    record.update([&](Record& r) {
+      ++r.completed;
+      r.error = error;
+    });
+  }
+  void didBecomeInvalidWithError(URLSession&, const core::OptionalError&) override {
+    record.update([](Record& r) { ++r.invalid; });
+  }
+  core::Guarded<Record> record;
+};
+
+TEST_F(URLSessionTest, DownloadReportsProgressPerChunkAndHandsOverATemporaryFile) {
+  ScriptedReply file;
+  file.body = std::string(4000, 'v');
+  file.contentType = "video/mp4";
+  file.chunkSize = 1000;
+  file.chunkDelay = std::chrono::milliseconds(20);
+  server.reply("GET", "/clip.mp4", file);
+
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  auto task = session->downloadTask(URLRequest(url("/clip.mp4")));
+  task->resume();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
+  auto r = delegate->record.get();
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.finished, 1);
+  EXPECT_EQ(r.fileText, file.body);
+  ASSERT_TRUE(r.location);
+  EXPECT_EQ(std::filesystem::path(*r.location).parent_path(), temporaryDirectoryPath());
+  EXPECT_FALSE(std::filesystem::exists(*r.location));  // gone once the call returned
+  std::int64_t sum = 0;
+  for (auto b : r.written) {
+    EXPECT_GT(b, 0);
+    sum += b;
+  }
+  EXPECT_EQ(sum, 4000);
+  EXPECT_GE(r.written.size(), 2u);
+  for (auto e : r.expected) EXPECT_EQ(e, 4000);
+  EXPECT_FALSE(r.onMain);
+  session->finishTasksAndInvalidate();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
+}
+
+TEST_F(URLSessionTest, InvalidatedDownloadSessionCallsNothingMore) {
+  ScriptedReply file;
+  file.body = std::string(4000, 'v');
+  file.chunkSize = 500;
+  file.chunkDelay = std::chrono::milliseconds(50);
+  server.reply("GET", "/clip.mp4", file);
+
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  auto task = session->downloadTask(URLRequest(url("/clip.mp4")));
+  task->resume();
+  ASSERT_TRUE(env.runUntil([&] { return !delegate->record.get().written.empty(); }));
+  session->invalidateAndCancel();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
+  size_t progressAtInvalidation = delegate->record.get().written.size();
+  server.stop();
+  env.runUntilIdle();
+  auto r = delegate->record.get();
+  EXPECT_EQ(r.written.size(), progressAtInvalidation);
+  EXPECT_EQ(r.finished, 0);
+  EXPECT_EQ(r.completed, 0);
+  EXPECT_EQ(r.invalid, 1);
+  // A task made after invalidation never starts.
+  auto late = session->downloadTask(URLRequest(url("/clip.mp4")));
+  late->resume();
+  env.runUntilIdle();
+  EXPECT_EQ(delegate->record.get().completed, 0);
+}
+
+TEST_F(URLSessionTest, DownloadWithCompletionGetsFileAndHTTPStatus) {
+  server.reply("GET", "/gone", ScriptedReply::json("missing", 410));
+  std::atomic<bool> done{false};
+  std::string text;
+  int status = 0;
+  auto task = URLSession::shared()->downloadTask(
+      URLRequest(url("/gone")), [&](auto& location, auto& response, auto& error) {
+        if (location && !error) text = toString(dataContentsOf(*location).value_or(Data{}));
+        if (response) status = response->statusCode();
+        done = true;
+      });
+  task->resume();
+  ASSERT_TRUE(env.runUntil([&] { return done.load(); }));
+  EXPECT_EQ(text, "missing");
+  EXPECT_EQ(status, 410);
+}
+
+}  // namespace
+}  // namespace foundation
+
+namespace foundation {
+namespace {
+
+TEST_F(URLSessionTest, DataContentsOfFetchesHTTPAndRefusesOtherSchemes) {
+  server.reply("GET", "/thumb.jpg", ScriptedReply::json("jpeg-bytes"));
+  server.reply("GET", "/broken.jpg", ScriptedReply::json("", 500));
+  EXPECT_EQ(dataContentsOf(url("/thumb.jpg")), toData("jpeg-bytes"));
+  core::Error error;
+  EXPECT_FALSE(dataContentsOf(url("/broken.jpg"), &error));
+  EXPECT_FALSE(dataContentsOf(*URL::fromString("ftp://127.0.0.1/x"), &error));
+  EXPECT_EQ(error.code, kURLErrorUnsupportedURL);
+}
+
+}  // namespace
+}  // namespace foundation
