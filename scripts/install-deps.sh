@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libx264-dev ffmpeg
-  libpng-dev libjpeg-dev libgif-dev libicu-dev
+  libpng-dev libjpeg-dev libgif-dev libicu-dev libxml2-dev uuid-dev
   libedit-dev
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,69 @@
+#pragma once
+// A bitmap drawing context (CGContext / the image renderer's context). Coordinates are points
+// from the top-left; the context turns them into pixels by its scale. Text is drawn as one box
+// per character with the model's fixed metrics, and every string drawn is recorded so tests can
+// check where it went. One thread at a time; the current-context stack is per thread.
+#include <string>
+#include <vector>
+
+#include "platform/ui/attributed_string.h"
+#include "platform/ui/color.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/pixel_buffer.h"
+
+namespace ui {
+
+class Image;
+
+class GraphicsContext {
+ public:
+  // `origin` is the point drawn at the top-left pixel (a renderer over bounds not at zero).
+  GraphicsContext(Size size, double scale, bool opaque = false, Point origin = {});
+
+  Size size() const { return size_; }
+  double scale() const { return scale_; }
+  const PixelBuffer& pixels() const { return pixels_; }
+  PixelBuffer takePixels() { return std::move(pixels_); }
+
+  void setFillColor(Color color) { fill_ = color; }
+  Color fillColor() const { return fill_; }
+  // UIRectFill / fill(_:): the rectangle in the fill colour, laid over what is there.
+  void fill(const Rect& rect);
+  void fill(const Rect& rect, Color color);
+  void fillEllipse(const Rect& rect);
+  // Replaces pixels instead of blending (clearing to transparent).
+  void clear(const Rect& rect);
+  // UIImage.draw(in:): scaled to the rectangle (aspect not kept), laid over what is there.
+  void drawImage(const Image& image, const Rect& rect);
+
+  struct DrawnString {
+    std::string text;
+    Rect rect;  // where the text's box went
+    TextAttributes attributes;
+  };
+  // NSString.draw(at:withAttributes:).
+  void drawString(const std::string& text, Point at, const TextAttributes& attributes);
+  // draw(in:withAttributes:): aligned in the rectangle by the paragraph style.
+  void drawString(const std::string& text, const Rect& in, const TextAttributes& attributes);
+  const std::vector<DrawnString>& drawnStrings() const { return strings_; }
+
+  // The innermost context pushed on this thread (UIGraphicsGetCurrentContext), or null.
+  static GraphicsContext* current();
+  static void push(GraphicsContext* context);
+  static void pop();
+
+ private:
+  void blend(int x, int y, Color c);
+  void drawText(const std::u16string& text, Point origin, const TextAttributes& attributes);
+  template <typename Inside>
+  void fillWhere(const Rect& box, Color color, Inside inside);
+
+  Size size_;
+  double scale_;
+  Point origin_;
+  PixelBuffer pixels_;
+  Color fill_ = Color::black();
+  std::vector<DrawnString> strings_;
+};
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+#include "resources/resources.h"
+
+#include <mutex>
+
+#if LUMORA_RESOURCES_HAS_APP_SHELL
+#include "resources/scenes/internet_vc_scene.h"
+#endif
+#if LUMORA_RESOURCES_HAS_VIDEO_EDITING
+#include "resources/nibs/clearity_vc_nib.h"
+#include "resources/nibs/repeat_vc_nib.h"
+#include "resources/scenes/trim_vc_scene.h"
+#endif
+
+namespace lumora {
+
+void registerResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    registerAssetCatalog();
+    // The app's own scenes first: placeholders fill only what is still missing.
+#if LUMORA_RESOURCES_HAS_APP_SHELL
+    registerInternetVCScene();
+#endif
+#if LUMORA_RESOURCES_HAS_VIDEO_EDITING
+    registerTrimVCScene();
+    registerClearityVCNib();
+    registerRepeatVCNib();
+#endif
+    registerMainStoryboard();
+  });
+}
+
+}  // namespace lumora

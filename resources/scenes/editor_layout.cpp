@@ -1,0 +1,80 @@
+#include "resources/scenes/editor_layout.h"
+
+#include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/image.h"
+#include "platform/ui/screen.h"
+
+namespace lumora::editorlayout {
+namespace {
+
+constexpr double kSide = 20;
+constexpr double kTop = 60;
+constexpr double kButtonHeight = 52;
+constexpr double kBottom = 40;
+
+}  // namespace
+
+std::shared_ptr<ui::View> makeRoot() {
+  auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+  root->setBackgroundColor(ui::Color::black());
+  return root;
+}
+
+std::shared_ptr<ui::Label> makeTitle(ui::View& root, const std::string& text) {
+  const double width = root.bounds().size.width;
+  auto label = std::make_shared<ui::Label>(ui::Rect{{64, kTop}, {width - 128, 32}});
+  label->setOutletName("lbl_title");
+  label->setText(text);
+  label->setTextColor(ui::Color::white());
+  label->setTextAlignment(ui::TextAlignment::Center);
+  root.addSubview(label);
+  return label;
+}
+
+std::shared_ptr<ui::Button> makeCloseButton(ui::View& root, const std::string& outlet) {
+  auto button = std::make_shared<ui::Button>(ui::Rect{{kSide, kTop}, {32, 32}});
+  button->setOutletName(outlet);
+  button->setImage(ui::Image::systemName("xmark"), ui::ControlStates::kNormal);
+  root.addSubview(button);
+  return button;
+}
+
+std::shared_ptr<ui::View> makePreview(ui::View& root, double bottom) {
+  const double width = root.bounds().size.width;
+  const double top = kTop + 48;
+  auto preview = std::make_shared<ui::View>(ui::Rect{{kSide, top}, {width - 2 * kSide, bottom - top}});
+  preview->setOutletName("view_player");
+  preview->setBackgroundColor(ui::Color::darkGray());
+  preview->setClipsToBounds(true);
+  root.addSubview(preview);
+  return preview;
+}
+
+double saveButtonTop(const ui::View& root) { return root.bounds().size.height - kBottom - kButtonHeight; }
+
+std::shared_ptr<ui::Button> makeSaveButton(ui::View& root, const std::string& title) {
+  const double width = root.bounds().size.width;
+  auto button = std::make_shared<ui::Button>(ui::Rect{{kSide, saveButtonTop(root)}, {width - 2 * kSide, kButtonHeight}});
+  button->setOutletName("btn_save");
+  button->setTitle(title, ui::ControlStates::kNormal);
+  button->setTitleColor(ui::Color::white(), ui::ControlStates::kNormal);
+  button->setBackgroundColor(ui::Color::named("AccentColor").value_or(ui::Color::systemBlue()));
+  button->layer()->setCornerRadius(kButtonHeight / 2);
+  root.addSubview(button);
+  return button;
+}
+
+std::shared_ptr<ui::View> makeLoader(ui::View& root) {
+  auto loader = std::make_shared<ui::View>(root.bounds());
+  loader->setOutletName("view_loader");
+  loader->setBackgroundColor(ui::Color::black().withAlphaComponent(0.5));
+  auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Large);
+  spinner->setCenter({root.bounds().size.width / 2, root.bounds().size.height / 2});
+  spinner->setHidesWhenStopped(false);
+  spinner->startAnimating();
+  loader->addSubview(spinner);
+  root.addSubview(loader);
+  return loader;
+}
+
+}  // namespace lumora::editorlayout
