@@ -13,8 +13,12 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=add
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
+# Only the binaries labelled tsan (those that cross threads) are built and run under TSan.
+tsan_targets=$(grep -l 'LABELS tsan' $(find tests -name CMakeLists.txt) \
+  | xargs sed -n 's/^ *lumora_test(\([A-Za-z0-9_]*\).*/\1/p' | sort -u)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=thread
-cmake --build build/tsan -j "$jobs"
+# shellcheck disable=SC2086
+cmake --build build/tsan -j "$jobs" --target $tsan_targets
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
 

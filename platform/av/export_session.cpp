@@ -1,0 +1,192 @@
+#include "platform/av/export_session.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/av/export_engine.h"
+#include "platform/av/mutable_composition.h"
+
+namespace av {
+
+std::optional<ExportSession::PresetSettings> ExportSession::presetSettings(const std::string& name) {
+  PresetSettings s;
+  if (name == kExportPresetPassthrough) {
+    s.passthrough = true;
+    return s;
+  }
+  if (name == kExportPresetHighestQuality) {
+    s.crf = 18;
+    s.x264Preset = "fast";
+    s.audioBitRate = 192000;
+    return s;
+  }
+  if (name == kExportPresetMediumQuality) {
+    s.crf = 26;
+    s.x264Preset = "fast";
+    s.maxWidth = 960;
+    s.maxHeight = 540;
+    s.audioBitRate = 128000;
+    return s;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<ExportSession> ExportSession::make(std::shared_ptr<Asset> asset, const std::string& presetName) {
+  auto settings = presetSettings(presetName);
+  if (!asset || !settings || !asset->isReadable()) return nullptr;
+  return std::shared_ptr<ExportSession>(new ExportSession(std::move(asset), presetName, *settings));
+}
+
+ExportSession::ExportSession(std::shared_ptr<Asset> asset, std::string preset, PresetSettings settings)
+    : asset_(std::move(asset)), preset_(std::move(preset)), settings_(settings) {}
+
+ExportSession::~ExportSession() = default;
+
+void ExportSession::setOutputURL(std::filesystem::path url) {
+  std::lock_guard lock(mutex_);
+  outputURL_ = std::move(url);
+}
+std::filesystem::path ExportSession::outputURL() const {
+  std::lock_guard lock(mutex_);
+  return outputURL_;
+}
+void ExportSession::setOutputFileType(std::string type) {
+  std::lock_guard lock(mutex_);
+  fileType_ = std::move(type);
+}
+std::string ExportSession::outputFileType() const {
+  std::lock_guard lock(mutex_);
+  return fileType_;
+}
+void ExportSession::setTimeRange(TimeRange range) {
+  std::lock_guard lock(mutex_);
+  timeRange_ = range;
+}
+void ExportSession::setVideoComposition(std::shared_ptr<const VideoComposition> composition) {
+  std::lock_guard lock(mutex_);
+  videoComposition_ = std::move(composition);
+}
+void ExportSession::setShouldOptimizeForNetworkUse(bool on) {
+  std::lock_guard lock(mutex_);
+  optimizeForNetwork_ = on;
+}
+void ExportSession::setFileLengthLimit(int64_t bytes) {
+  std::lock_guard lock(mutex_);
+  fileLengthLimit_ = bytes;
+}
+int64_t ExportSession::fileLengthLimit() const {
+  std::lock_guard lock(mutex_);
+  return fileLengthLimit_;
+}
+ExportStats ExportSession::stats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+std::optional<core::Error> ExportSession::error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+void ExportSession::finish(ExportStatus status, std::optional<core::Error> error) {
+  {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+  }
+  status_.store(status);
+}
+
+void ExportSession::cancelExport() {
+  cancelled_->store(true);
+  ExportStatus s = status_.load();
+  if (s == ExportStatus::Unknown) status_.store(ExportStatus::Cancelled);
+}
+
+void ExportSession::exportAsynchronously(std::function<void()> completion) {
+  detail::ExportJob job;
+  {
+    std::lock_guard lock(mutex_);
+    if (started_) return;
+    started_ = true;
+    job.output = outputURL_;
+    job.timeRange = timeRange_;
+    job.videoComposition = videoComposition_;
+    job.faststart = optimizeForNetwork_;
+    job.fileLengthLimit = fileLengthLimit_;
+    job.muxer = fileType_ == kFileTypeQuickTimeMovie ? "mov" : "mp4";
+    if (fileType_ != kFileTypeMPEG4 && fileType_ != kFileTypeQuickTimeMovie) job.muxer.clear();
+  }
+  job.settings = settings_;
+  job.cancelled = cancelled_;
+  // The composition is copied now, so edits after this call do not reach the running export.
+  auto videoTracks = asset_->tracks(MediaType::Video);
+  auto audioTracks = asset_->tracks(MediaType::Audio);
+  if (!videoTracks.empty()) {
+    job.videoSegments = videoTracks.front()->segments();
+    job.videoTransform = videoTracks.front()->preferredTransform();
+    job.nominalFrameRate = videoTracks.front()->nominalFrameRate();
+    for (auto& s : job.videoSegments)
+      if (!s.empty && job.nominalFrameRate == 0) {
+        auto src = URLAsset::make(s.sourcePath);
+        for (auto& t : src->tracks(MediaType::Video))
+          if (t->sourceStreamIndex() == s.sourceStreamIndex) job.nominalFrameRate = t->nominalFrameRate();
+        break;
+      }
+  }
+  if (!audioTracks.empty()) job.audioSegments = audioTracks.front()->segments();
+
+  auto self = shared_from_this();
+  queue_ = core::DispatchQueue::makeSerial("com.lumora.av.export");
+  if (status_.load() != ExportStatus::Cancelled) status_.store(ExportStatus::Waiting);
+  job.progress = [weak = std::weak_ptr<ExportSession>(self)](float p) {
+    if (auto s = weak.lock()) s->progress_.store(p);
+  };
+  queue_->async([self, job = std::move(job), completion = std::move(completion)]() mutable {
+    namespace fs = std::filesystem;
+    auto done = [&](ExportStatus st, std::optional<core::Error> e) {
+      self->finish(st, std::move(e));
+      if (completion) completion();
+      // Drops the queue from its own thread last: the queue lets its worker go on its own.
+      auto keep = std::move(self->queue_);
+      completion = nullptr;
+      self.reset();
+    };
+    if (self->cancelled_->load()) return done(ExportStatus::Cancelled, std::nullopt);
+    std::error_code ec;
+    if (job.output.empty() || job.muxer.empty() || !job.output.has_filename())
+      return done(ExportStatus::Failed, makeAVError(kAVErrorExportFailed, "The operation could not be completed"));
+    if (fs::exists(job.output, ec))
+      return done(ExportStatus::Failed, makeAVError(kAVErrorFileAlreadyExists, "Cannot Save"));
+    if (!fs::is_directory(job.output.parent_path().empty() ? fs::path(".") : job.output.parent_path(), ec))
+      return done(ExportStatus::Failed, makeAVError(kAVErrorExportFailed, "Cannot Save"));
+    fs::path finalPath = job.output;
+    // Written beside its final name, so a failed or cancelled export leaves nothing under it.
+    job.output = finalPath.parent_path() / ("." + finalPath.filename().string() + ".part");
+    fs::remove(job.output, ec);
+    self->status_.store(ExportStatus::Exporting);
+    core::Error err;
+    ExportStats stats;
+    auto outcome = detail::runExport(job, &err, &stats);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->stats_ = stats;
+    }
+    if (outcome == detail::ExportOutcome::Completed) {
+      // link() refuses an existing name, so a file that appeared meanwhile is never replaced.
+      int rc = ::link(job.output.c_str(), finalPath.c_str());
+      int linkErrno = errno;
+      fs::remove(job.output, ec);
+      if (rc != 0)
+        return done(ExportStatus::Failed, linkErrno == EEXIST ? makeAVError(kAVErrorFileAlreadyExists, "Cannot Save")
+                                                              : makeAVError(kAVErrorExportFailed, "Cannot Save"));
+      return done(ExportStatus::Completed, std::nullopt);
+    }
+    fs::remove(job.output, ec);
+    if (outcome == detail::ExportOutcome::Cancelled) return done(ExportStatus::Cancelled, std::nullopt);
+    return done(ExportStatus::Failed, err);
+  });
+}
+
+}  // namespace av

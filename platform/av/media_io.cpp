@@ -1,0 +1,117 @@
+#include "platform/av/media_io.h"
+
+#include <cmath>
+#include <mutex>
+#include <system_error>
+
+#include "platform/av/asset.h"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/error.h>
+}
+
+namespace av::detail {
+
+std::string errorText(int averror) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(averror, buf, sizeof buf);
+  return buf;
+}
+
+int codecThreads(int requested) {
+#if defined(__SANITIZE_THREAD__)
+  (void)requested;
+  return 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  (void)requested;
+  return 1;
+#else
+  return requested;
+#endif
+#else
+  return requested;
+#endif
+}
+
+void quietLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+InputPtr openInput(const std::filesystem::path& path, core::Error* error) {
+  quietLibraryLog();
+  auto fail = [&](int code, std::string text) {
+    if (error) *error = makeAVError(code, std::move(text));
+    return InputPtr();
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return fail(kAVErrorFileFormatNotRecognized, "Cannot Open");
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
+  AVFormatContext* ctx = nullptr;
+  // The "file:" prefix keeps a name with a colon from being read as another protocol.
+  std::string url = "file:" + std::filesystem::absolute(path, ec).string();
+  int rc = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);
+  av_dict_free(&opts);
+  if (rc < 0) return fail(kAVErrorFileFormatNotRecognized, "Cannot Open");
+  InputPtr input(ctx);
+  if (avformat_find_stream_info(ctx, nullptr) < 0) return fail(kAVErrorFileFailedToParse, "Cannot Open");
+  return input;
+}
+
+CodecPtr openDecoder(const AVStream* stream, int threads, core::Error* error) {
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) {
+    if (error) *error = makeAVError(kAVErrorInvalidSourceMedia, "Cannot Decode");
+    return nullptr;
+  }
+  CodecPtr ctx(avcodec_alloc_context3(codec));
+  if (!ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0) {
+    if (error) *error = makeAVError(kAVErrorInvalidSourceMedia, "Cannot Decode");
+    return nullptr;
+  }
+  ctx->pkt_timebase = stream->time_base;
+  ctx->thread_count = codecThreads(threads);
+  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
+    if (error) *error = makeAVError(kAVErrorInvalidSourceMedia, "Cannot Decode");
+    return nullptr;
+  }
+  return ctx;
+}
+
+AffineTransform displayMatrixTransform(const AVStream* stream) {
+  size_t size = 0;
+  const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!data || size < 9 * sizeof(int32_t)) return {};
+  const auto* m = reinterpret_cast<const int32_t*>(data);
+  // QuickTime order: [a b u; c d v; tx ty w], 16.16 except u, v, w.
+  auto fx = [](int32_t v) { return v / 65536.0; };
+  return {fx(m[0]), fx(m[1]), fx(m[3]), fx(m[4]), fx(m[6]), fx(m[7])};
+}
+
+bool setDisplayMatrix(AVStream* stream, const AffineTransform& t) {
+  if (t.isIdentity()) return true;
+  auto* data = reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+  if (!data) return false;
+  auto fx = [](double v) {
+    double s = v * 65536.0;
+    if (!(s < 2147483647.0)) return INT32_MAX;
+    if (s < -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(std::llround(s));
+  };
+  data[0] = fx(t.a);
+  data[1] = fx(t.b);
+  data[2] = 0;
+  data[3] = fx(t.c);
+  data[4] = fx(t.d);
+  data[5] = 0;
+  data[6] = fx(t.tx);
+  data[7] = fx(t.ty);
+  data[8] = 1 << 30;
+  return true;
+}
+
+}  // namespace av::detail

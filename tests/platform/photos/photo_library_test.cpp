@@ -1,0 +1,177 @@
+#include "platform/photos/photo_library.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+
+#include "platform/av/testing/clip_maker.h"
+#include "platform/core/dispatch.h"
+#include "platform/photos/asset_change_request.h"
+#include "platform/photos/saved_photos_album.h"
+#include "platform/testing/task_environment.h"
+
+namespace {
+
+using photos::AuthorizationStatus;
+using photos::PhotoLibrary;
+namespace fs = std::filesystem;
+
+class PhotoLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    video_ = env.home().path() / "picked.mov";
+    ASSERT_FALSE(testing::makeClip(video_, testing::ClipSpec{}));
+    text_ = env.home().path() / "notes.mp4";
+    std::ofstream(text_) << "not a video";
+  }
+
+  // Runs a change that adds each file; waits for its completion.
+  std::pair<bool, std::optional<core::Error>> add(std::vector<fs::path> files) {
+    std::atomic<bool> done{false};
+    std::pair<bool, std::optional<core::Error>> result;
+    std::atomic<bool> onMain{true};
+    PhotoLibrary::shared().performChanges(
+        [files] {
+          for (auto& f : files) EXPECT_TRUE(photos::AssetChangeRequest::creationRequestForAssetFromVideo(f));
+        },
+        [&](bool ok, std::optional<core::Error> err) {
+          onMain = core::isMainThread();
+          result = {ok, err};
+          done = true;
+        });
+    EXPECT_TRUE(env.runUntil([&] { return done.load(); }));
+    EXPECT_FALSE(onMain.load());
+    return result;
+  }
+
+  AuthorizationStatus request() {
+    std::atomic<bool> done{false};
+    std::atomic<AuthorizationStatus> got{AuthorizationStatus::NotDetermined};
+    PhotoLibrary::requestAuthorization([&](AuthorizationStatus s) {
+      EXPECT_FALSE(core::isMainThread());
+      got = s;
+      done = true;
+    });
+    EXPECT_TRUE(env.runUntil([&] { return done.load(); }));
+    return got.load();
+  }
+
+  testing::TaskEnvironment env;
+  fs::path video_, text_;
+};
+
+TEST_F(PhotoLibraryTest, AuthorizationAsksOnceAndKeepsTheAnswer) {
+  for (auto answer : {AuthorizationStatus::Authorized, AuthorizationStatus::Limited, AuthorizationStatus::Denied,
+                      AuthorizationStatus::Restricted}) {
+    PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+    std::atomic<int> asked{0};
+    PhotoLibrary::setAuthorizationPrompt([&](std::function<void(AuthorizationStatus)> reply) {
+      ++asked;
+      // The prompt may answer from any thread.
+      core::DispatchQueue::global()->async([reply, answer] { reply(answer); });
+    });
+    EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::NotDetermined);
+    EXPECT_EQ(request(), answer);
+    EXPECT_EQ(request(), answer);
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(PhotoLibrary::authorizationStatus(), answer);
+  }
+  // A prompt closed without a choice is a refusal.
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::NotDetermined);
+  PhotoLibrary::setAuthorizationPrompt([](auto reply) { reply(AuthorizationStatus::NotDetermined); });
+  EXPECT_EQ(request(), AuthorizationStatus::Denied);
+}
+
+TEST_F(PhotoLibraryTest, StartsUndecidedInEveryTest) {
+  EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::NotDetermined);
+  EXPECT_TRUE(PhotoLibrary::assetFiles().empty());
+  EXPECT_EQ(PhotoLibrary::folder(), env.home().path() / "Photos");
+}
+
+TEST_F(PhotoLibraryTest, ChangeAddsACopyOfARealVideoEachTime) {
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
+  auto [ok, err] = add({video_});
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(err);
+  ASSERT_EQ(PhotoLibrary::assetFiles().size(), 1u);
+  auto asset = PhotoLibrary::assetFiles()[0];
+  EXPECT_NE(asset.filename(), video_.filename());
+  EXPECT_EQ(asset.extension(), ".mov");
+  EXPECT_EQ(fs::file_size(asset), fs::file_size(video_));
+  EXPECT_TRUE(fs::exists(video_));  // the original stays
+  EXPECT_TRUE(add({video_}).first);  // the same file again is one more asset
+  EXPECT_EQ(PhotoLibrary::assetFiles().size(), 2u);
+}
+
+TEST_F(PhotoLibraryTest, RefusedChangesAddNothing) {
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
+  struct Case {
+    std::vector<fs::path> files;
+    int code;
+  } cases[] = {
+      {{text_}, photos::kPhotosErrorInvalidResource},
+      {{video_, text_}, photos::kPhotosErrorInvalidResource},  // all or nothing
+      {{env.home().path() / "gone.mp4"}, photos::kPhotosErrorInvalidResource},
+  };
+  for (auto& c : cases) {
+    auto [ok, err] = add(c.files);
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->domain, photos::kPhotosErrorDomain);
+    EXPECT_EQ(err->code, c.code);
+  }
+  EXPECT_TRUE(PhotoLibrary::assetFiles().empty());
+  for (auto status : {AuthorizationStatus::Denied, AuthorizationStatus::Restricted}) {
+    PhotoLibrary::setAuthorizationStatus(status);
+    auto [ok, err] = add({video_});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err->code, photos::kPhotosErrorAccessUserDenied);
+  }
+  EXPECT_TRUE(PhotoLibrary::assetFiles().empty());
+  // Outside a change block there is no request to make.
+  EXPECT_FALSE(photos::AssetChangeRequest::creationRequestForAssetFromVideo(video_));
+}
+
+TEST_F(PhotoLibraryTest, UndecidedAccessIsAskedForByTheChange) {
+  std::atomic<int> asked{0};
+  PhotoLibrary::setAuthorizationPrompt([&](auto reply) {
+    ++asked;
+    reply(AuthorizationStatus::Denied);
+  });
+  EXPECT_FALSE(add({video_}).first);
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::Denied);
+}
+
+TEST_F(PhotoLibraryTest, AlbumSaveAddsOrReportsWhy) {
+  auto save = [&](const fs::path& p) {
+    std::atomic<bool> done{false};
+    std::optional<core::Error> error;
+    std::string gotPath;
+    photos::saveVideoAtPathToSavedPhotosAlbum(p.string(), [&](const std::string& path, std::optional<core::Error> e) {
+      gotPath = path;
+      error = e;
+      done = true;
+    });
+    EXPECT_TRUE(env.runUntil([&] { return done.load(); }));
+    EXPECT_EQ(gotPath, p.string());
+    return error;
+  };
+  EXPECT_TRUE(photos::videoAtPathIsCompatibleWithSavedPhotosAlbum(video_.string()));
+  EXPECT_FALSE(photos::videoAtPathIsCompatibleWithSavedPhotosAlbum(text_.string()));
+  PhotoLibrary::setAuthorizationPrompt([](auto reply) { reply(AuthorizationStatus::Authorized); });
+  EXPECT_FALSE(save(video_));
+  EXPECT_EQ(PhotoLibrary::assetFiles().size(), 1u);
+  auto bad = save(text_);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->code, photos::kAssetsLibraryWriteInvalidData);
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Denied);
+  auto denied = save(video_);
+  ASSERT_TRUE(denied);
+  EXPECT_EQ(denied->code, photos::kAssetsLibraryAccessUserDenied);
+  EXPECT_EQ(PhotoLibrary::assetFiles().size(), 1u);
+}
+
+}  // namespace
