@@ -90,7 +90,7 @@ void clearRect(PixelBuffer& canvas, const GifImageDesc& d) {
 
 }  // namespace
 
-std::optional<GifDecoder::Result> GifDecoder::decode(const Bytes& bytes) {
+std::optional<GifDecoder::Result> GifDecoder::decode(const Bytes& bytes, uint64_t maxPixels) {
   if (ImageCodec::sniff(bytes) != ImageFormat::Gif) return std::nullopt;
   Reader reader{&bytes};
   int error = 0;
@@ -105,7 +105,7 @@ std::optional<GifDecoder::Result> GifDecoder::decode(const Bytes& bytes) {
   } closer{gif};
 
   if (gif->SWidth <= 0 || gif->SHeight <= 0 ||
-      uint64_t(gif->SWidth) * uint64_t(gif->SHeight) > kMaxDecodedPixels) {
+      uint64_t(gif->SWidth) * uint64_t(gif->SHeight) > maxPixels) {
     return std::nullopt;
   }
   Result result;
@@ -114,6 +114,9 @@ std::optional<GifDecoder::Result> GifDecoder::decode(const Bytes& bytes) {
   // The screen starts transparent, as the platform shows it (not in the background colour).
   PixelBuffer canvas(result.width, result.height);
   std::optional<GraphicsControlBlock> pending;
+  // Every decoded frame holds a whole screen; stop before the frames together pass the limit.
+  const uint64_t screenPixels = uint64_t(result.width) * uint64_t(result.height);
+  uint64_t decodedPixels = 0;
 
   bool done = false;
   while (!done) {
@@ -121,6 +124,10 @@ std::optional<GifDecoder::Result> GifDecoder::decode(const Bytes& bytes) {
     if (DGifGetRecordType(gif, &type) != GIF_OK) break;
     switch (type) {
       case IMAGE_DESC_RECORD_TYPE: {
+        if (decodedPixels + screenPixels > maxPixels) {
+          done = true;
+          break;
+        }
         const std::optional<size_t> end = imageRecordEnd(bytes, reader.pos);
         Frame frame;
         std::optional<GraphicsControlBlock> gcb;
@@ -135,6 +142,7 @@ std::optional<GifDecoder::Result> GifDecoder::decode(const Bytes& bytes) {
         bool ok = DGifGetImageDesc(gif) == GIF_OK;
         if (ok) ok = drawFrame(gif, gcb ? &*gcb : nullptr, work);
         if (ok) {
+          decodedPixels += screenPixels;
           frame.image = work;
           if (frame.disposal == DISPOSE_BACKGROUND) {
             clearRect(work, gif->Image);

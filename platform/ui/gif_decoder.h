@@ -31,7 +31,8 @@ class GifDecoder {
   };
 
   // Nothing when the bytes are not a GIF or the header cannot be read.
-  static std::optional<Result> decode(const Bytes& bytes);
+  // `maxPixels` bounds the screen and the decoded frames together (tests lower it).
+  static std::optional<Result> decode(const Bytes& bytes, uint64_t maxPixels = kMaxDecodedPixels);
 };
 
 }  // namespace ui

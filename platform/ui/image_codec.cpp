@@ -136,7 +136,8 @@ std::optional<PixelBuffer> ImageCodec::decodeJpeg(const Bytes& bytes) {
 std::optional<Bytes> ImageCodec::encodeJpeg(const PixelBuffer& pixels, double quality) {
   if (pixels.empty()) return std::nullopt;
   if (std::isnan(quality)) quality = 0;
-  const int q = std::clamp(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), 1, 100);
+  // volatile: it lives across the setjmp below.
+  volatile const int q = std::clamp(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), 1, 100);
   jpeg_compress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);

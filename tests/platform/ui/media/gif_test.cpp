@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/gif_decoder.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_source.h"
 #include "tests/platform/ui/media/gif_fixture.h"
@@ -149,6 +150,15 @@ TEST(GifSource, RejectsWhatIsNoImage) {
   EXPECT_FALSE(ui::ImageSource::create({'h', 'e', 'l', 'l', 'o', '!', '!'}));
   // A screen too large to hold is refused instead of allocated.
   EXPECT_FALSE(ui::ImageSource::create({'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x3B}));
+}
+
+TEST(GifSource, DecodingStopsAtThePixelBudget) {
+  // Each decoded frame holds the whole 4 × 4 screen: a budget of 40 pixels takes two frames.
+  auto result = ui::GifDecoder::decode(compositingGif(), 40);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->frames.size(), 2u);
+  EXPECT_FALSE(ui::GifDecoder::decode(compositingGif(), 15));  // the screen alone is over it
+  EXPECT_EQ(ui::GifDecoder::decode(compositingGif())->frames.size(), 5u);
 }
 
 TEST(GifSource, ImageFromGifDataIsTheFirstFrame) {
