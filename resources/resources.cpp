@@ -4,6 +4,11 @@
 
 #if LUMORA_RESOURCES_HAS_APP_SHELL
 #include "resources/scenes/internet_vc_scene.h"
+#include "resources/nibs/google_native_ads_custome_view4_nib.h"
+#include "resources/scenes/open_ad_vc_scene.h"
+#include "resources/launch_wiring.h"
+#include "resources/scenes/setting_vc_scene.h"
+#include "resources/scenes/startup_scenes.h"
 #endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
 #include "resources/nibs/clearity_vc_nib.h"
@@ -20,6 +25,12 @@ void registerResources() {
     // The app's own scenes first: placeholders fill only what is still missing.
 #if LUMORA_RESOURCES_HAS_APP_SHELL
     registerInternetVCScene();
+    registerOpenAdVCScene();
+    registerGoogleNativeAdsCustomeView4Nib();
+    registerStartupScenes();
+    registerSettingVCScene();
+    registerSettingTVCNib();
+    registerLaunchWiring();
 #endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
     registerTrimVCScene();

@@ -1,0 +1,13 @@
+#include "app-shell/setting_tvc.h"
+
+#include "platform/ui/font.h"
+
+namespace lumora {
+
+void SettingTVC::awakeFromNib() {
+  ui::TableViewCell::awakeFromNib();
+  if (auto label = lbl_setting.lock())
+    label->setFont(ui::Font::named("ZalandoSans-Medium", 16).value_or(ui::Font::systemFont(16)));
+}
+
+}  // namespace lumora

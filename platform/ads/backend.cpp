@@ -1,0 +1,90 @@
+#include "platform/ads/backend.h"
+
+#include <cstdlib>
+
+#include "platform/core/module_state.h"
+#include "platform/foundation/settings.h"
+#include "platform/ui/color.h"
+
+namespace ads {
+namespace {
+
+core::Guarded<std::shared_ptr<Backend>>& installed() {
+  static auto* slot = new core::Guarded<std::shared_ptr<Backend>>();
+  return *slot;
+}
+
+[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] { installed().set(nullptr); });
+
+std::optional<Outcome> parseOutcome(const std::string& text) {
+  if (text == "fill") return Outcome::Fill;
+  if (text == "no_fill") return Outcome::NoFill;
+  if (text == "fail_to_present") return Outcome::FailToPresent;
+  return std::nullopt;
+}
+
+const char* kindKey(AdKind kind) {
+  switch (kind) {
+    case AdKind::AppOpen:
+      return setting::kAppOpenOutcome;
+    case AdKind::Interstitial:
+      return setting::kInterstitialOutcome;
+    case AdKind::Native:
+      return setting::kNativeOutcome;
+    case AdKind::Banner:
+      return setting::kBannerOutcome;
+  }
+  return setting::kOutcome;
+}
+
+}  // namespace
+
+Answer DemoBackend::answer(const LoadRecord& request) {
+  auto& settings = foundation::Settings::shared();
+  Answer a;
+  if (auto own = parseOutcome(settings.value(kindKey(request.kind)))) {
+    a.outcome = *own;
+  } else if (auto all = parseOutcome(settings.value(setting::kOutcome))) {
+    a.outcome = *all;
+  }
+  double delay = 0.5;
+  if (auto text = settings.find(setting::kLoadDelay)) {
+    char* end = nullptr;
+    double v = std::strtod(text->c_str(), &end);
+    if (end && *end == '\0' && end != text->c_str() && v >= 0 && v < 60) delay = v;
+  }
+  a.delay = core::seconds(delay);
+  return a;
+}
+
+NativeAdAssets DemoBackend::demoAssets() {
+  NativeAdAssets assets;
+  assets.headline = "Lumora Demo Ad";
+  assets.body = "A stand-in native ad served on this device.";
+  assets.callToAction = "Learn More";
+  assets.icon = ui::Image::filled(ui::Color::systemBlue(), {40, 40});
+  auto media = std::make_shared<MediaContent>();
+  media->aspectRatio = 16.0 / 9.0;
+  media->mainImage = ui::Image::filled(ui::Color::systemGray(), {320, 180});
+  assets.mediaContent = media;
+  return assets;
+}
+
+std::shared_ptr<Backend> backend() {
+  if (auto b = installed().get()) return b;
+  static auto* demo = new std::shared_ptr<Backend>(std::make_shared<DemoBackend>());
+  return *demo;
+}
+
+void installBackend(std::shared_ptr<Backend> backend) { installed().set(std::move(backend)); }
+
+Answer answerRequest(const LoadRecord& request) {
+  Answer a = backend()->answer(request);
+  if (request.adUnitID.empty()) {
+    a.outcome = Outcome::NoFill;
+    a.error = makeError(kErrorInvalidRequest);
+  }
+  return a;
+}
+
+}  // namespace ads

@@ -1,0 +1,248 @@
+#include "platform/device/command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace device {
+namespace {
+
+enum class Args { None, Text, OptionalText, NameText, NameRow, Index, NameNumber, Number, OnOff };
+
+struct CommandEntry {
+  CommandInfo info;
+  Args args;
+};
+
+const std::vector<CommandEntry>& commandEntries() {
+  static const std::vector<CommandEntry> table = {
+      {{"tap", "tap NAME", "tap a button, view or alert button by outlet name or title"}, Args::Text},
+      {{"type", "type NAME TEXT", "type TEXT into the text field NAME (replaces its text)"}, Args::NameText},
+      {{"return", "return", "press the keyboard's return key in the focused field"}, Args::None},
+      {{"select", "select LIST ROW", "select row ROW (or SECTION:ROW) of the list LIST"}, Args::NameRow},
+      {{"tab", "tab N", "select tab N of the tab bar (counted from 0)"}, Args::Index},
+      {{"slide", "slide NAME VALUE", "move the slider NAME to VALUE"}, Args::NameNumber},
+      {{"back", "back", "go back one screen in the navigation stack"}, Args::None},
+      {{"close", "close", "close the ad or sheet on top"}, Args::None},
+      {{"wait", "wait SECONDS", "let SECONDS of real time pass (timers fire, replies arrive)"}, Args::Number},
+      {{"network", "network on|off", "switch the device's network on or off"}, Args::OnOff},
+      {{"pick", "pick FILE", "answer the movie picker with the video FILE"}, Args::Text},
+      {{"paste", "paste TEXT", "put TEXT on the pasteboard"}, Args::Text},
+      {{"allow", "allow", "allow the permission being asked for"}, Args::None},
+      {{"deny", "deny", "deny the permission being asked for"}, Args::None},
+      {{"expect", "expect TEXT", "fail unless TEXT shows on screen within 5 seconds"}, Args::Text},
+      {{"screen", "screen", "print the screen"}, Args::None},
+      {{"tree", "tree", "print the whole view tree"}, Args::None},
+      {{"log", "log", "print the recent app log lines"}, Args::None},
+      {{"help", "help [COMMAND]", "list the commands"}, Args::OptionalText},
+      {{"quit", "quit", "leave the app"}, Args::None},
+  };
+  return table;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Takes the first word off `rest` (quoted or not) and leaves the remainder in `rest`.
+std::string takeWord(std::string_view& rest) {
+  rest = trim(rest);
+  std::string word;
+  if (!rest.empty() && rest.front() == '"') {
+    size_t end = rest.find('"', 1);
+    if (end == std::string_view::npos) end = rest.size();
+    word = std::string(rest.substr(1, end - 1));
+    rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
+  } else {
+    size_t end = 0;
+    while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+    word = std::string(rest.substr(0, end));
+    rest = rest.substr(end);
+  }
+  return word;
+}
+
+// The rest of the line as typed; one pair of surrounding quotes is dropped.
+std::string restText(std::string_view rest) {
+  rest = trim(rest);
+  if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+  return std::string(rest);
+}
+
+bool parseNumber(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+bool parseIndex(const std::string& text, long& out) {
+  if (text.empty()) return false;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size() && out >= 0;
+}
+
+ParseResult fail(const std::string& message) {
+  ParseResult r;
+  r.error = message;
+  return r;
+}
+
+}  // namespace
+
+const std::vector<CommandInfo>& commandTable() {
+  static const std::vector<CommandInfo> table = [] {
+    std::vector<CommandInfo> out;
+    for (const auto& s : commandEntries()) out.push_back(s.info);
+    return out;
+  }();
+  return table;
+}
+
+std::vector<std::string> splitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string_view rest = text;
+  while (!trim(rest).empty()) words.push_back(takeWord(rest));
+  return words;
+}
+
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                  std::tolower(static_cast<unsigned char>(b[j - 1]));
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (same ? 0 : 1)});
+    }
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+std::optional<std::string> closestMatch(std::string_view word, const std::vector<std::string>& candidates) {
+  std::optional<std::string> best;
+  size_t bestDistance = 0;
+  for (const auto& c : candidates) {
+    size_t d = editDistance(word, c);
+    if (!best || d < bestDistance) {
+      best = c;
+      bestDistance = d;
+    }
+  }
+  // Beyond this the suggestion would be a guess rather than a typo fix.
+  size_t limit = std::max<size_t>(2, std::max(word.size(), best ? best->size() : 0) / 2);
+  if (!best || bestDistance > limit) return std::nullopt;
+  return best;
+}
+
+std::string unknownNameMessage(std::string_view what, std::string_view word,
+                               const std::vector<std::string>& candidates) {
+  std::string message = "unknown " + std::string(what) + " '" + std::string(word) + "'";
+  if (auto near = closestMatch(word, candidates)) message += "; did you mean '" + *near + "'?";
+  return message;
+}
+
+ParseResult parseCommand(std::string_view line) {
+  std::string_view rest = trim(line);
+  if (rest.empty() || rest.front() == '#') return {};
+  std::string word = lower(takeWord(rest));
+
+  const CommandEntry* entry = nullptr;
+  std::vector<std::string> names;
+  for (const auto& s : commandEntries()) {
+    names.emplace_back(s.info.name);
+    if (word == s.info.name) entry = &s;
+  }
+  if (!entry) {
+    std::string message = unknownNameMessage("command", word, names);
+    if (message.find("did you mean") == std::string::npos) message += "; type 'help' for the commands";
+    return fail(message);
+  }
+
+  auto usage = [&] { return fail(std::string("usage: ") + entry->info.usage); };
+  Command cmd{word, {}};
+  switch (entry->args) {
+    case Args::None:
+      if (!trim(rest).empty()) return usage();
+      break;
+    case Args::Text: {
+      std::string text = restText(rest);
+      if (text.empty()) return usage();
+      cmd.args.push_back(text);
+      break;
+    }
+    case Args::OptionalText: {
+      std::string text = restText(rest);
+      if (!text.empty()) cmd.args.push_back(text);
+      break;
+    }
+    case Args::NameText: {
+      std::string name = takeWord(rest);
+      if (name.empty()) return usage();
+      cmd.args.push_back(name);
+      cmd.args.push_back(restText(rest));  // may be empty: clears the field
+      break;
+    }
+    case Args::NameRow: {
+      std::string name = takeWord(rest);
+      std::string row = takeWord(rest);
+      if (name.empty() || row.empty() || !trim(rest).empty()) return usage();
+      long section = 0, index = 0;
+      size_t colon = row.find(':');
+      bool good = colon == std::string::npos
+                      ? parseIndex(row, index)
+                      : parseIndex(row.substr(0, colon), section) && parseIndex(row.substr(colon + 1), index);
+      if (!good) return fail("row must be a number (or SECTION:ROW), not '" + row + "'");
+      cmd.args = {name, std::to_string(section), std::to_string(index)};
+      break;
+    }
+    case Args::Index: {
+      std::string n = takeWord(rest);
+      long index = 0;
+      if (n.empty() || !trim(rest).empty()) return usage();
+      if (!parseIndex(n, index)) return fail("tab must be a number from 0, not '" + n + "'");
+      cmd.args.push_back(std::to_string(index));
+      break;
+    }
+    case Args::NameNumber: {
+      std::string name = takeWord(rest);
+      std::string value = takeWord(rest);
+      double v = 0;
+      if (name.empty() || value.empty() || !trim(rest).empty()) return usage();
+      if (!parseNumber(value, v)) return fail("value must be a number, not '" + value + "'");
+      cmd.args = {name, value};
+      break;
+    }
+    case Args::Number: {
+      std::string value = takeWord(rest);
+      double v = 0;
+      if (value.empty() || !trim(rest).empty()) return usage();
+      if (!parseNumber(value, v) || v < 0) return fail("seconds must be a number from 0, not '" + value + "'");
+      cmd.args.push_back(value);
+      break;
+    }
+    case Args::OnOff: {
+      std::string value = lower(takeWord(rest));
+      if (!trim(rest).empty() || (value != "on" && value != "off")) return usage();
+      cmd.args.push_back(value);
+      break;
+    }
+  }
+  ParseResult r;
+  r.command = std::move(cmd);
+  return r;
+}
+
+}  // namespace device

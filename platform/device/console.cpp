@@ -1,0 +1,203 @@
+#include "platform/device/console.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/log.h"
+
+namespace device {
+namespace {
+
+constexpr size_t kRecentLogLines = 200;
+constexpr auto kPollStep = std::chrono::milliseconds(50);
+
+std::string prefixLines(const std::string& prefix, const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out += prefix + line + "\n";
+  if (out.empty()) out = prefix + "\n";
+  return out;
+}
+
+}  // namespace
+
+Console::Console(ConsoleOutput& output, ScreenDriver& driver) : output_(output), driver_(driver) {}
+
+Console::~Console() {
+  stopWatching();
+  if (logSink_) {
+    core::removeLogSink(logSink_);
+    core::setDefaultSinkEnabled(true);
+  }
+}
+
+void Console::attachLog() {
+  if (logSink_) return;
+  core::setDefaultSinkEnabled(false);
+  logSink_ = core::addLogSink([this](core::LogKind, const std::string& line) {
+    std::string text = prefixLines("│ log: ", line);
+    {
+      std::lock_guard lock(logMutex_);
+      recentLog_.push_back(line);
+      if (recentLog_.size() > kRecentLogLines) recentLog_.pop_front();
+    }
+    output_.write(text);
+  });
+}
+
+void Console::startWatching(core::Duration interval) {
+  watchInterval_ = interval;
+  if (watching_.exchange(true)) return;
+  watchTask_ = core::RunLoop::main().post([this] { watchTick(); }, watchInterval_);
+}
+
+void Console::watchTick() {
+  if (!watching_) return;
+  printScreenIfChanged();
+  watchTask_ = core::RunLoop::main().post([this] { watchTick(); }, watchInterval_);
+}
+
+void Console::stopWatching() {
+  if (!watching_.exchange(false)) return;
+  core::RunLoop::main().cancel(watchTask_);
+}
+
+void Console::mainLoopEnded() { mainEnded_ = true; }
+
+bool Console::onMain(const std::function<void()>& work) {
+  if (core::isMainThread()) {
+    work();
+    return true;
+  }
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto state = std::make_shared<State>();
+  core::RunLoop::main().post([state, work] {
+    work();
+    std::lock_guard lock(state->mutex);
+    state->done = true;
+    state->cv.notify_all();
+  });
+  std::unique_lock lock(state->mutex);
+  while (!state->done) {
+    if (mainEnded_) return false;
+    state->cv.wait_for(lock, kPollStep);
+  }
+  return true;
+}
+
+void Console::printScreen(bool force) {
+  std::string text = driver_.screen();
+  if (!force && text == lastScreen_) return;
+  lastScreen_ = text;
+  output_.write(text);
+}
+
+void Console::printScreenIfChanged() { printScreen(false); }
+
+std::string Console::helpText(const std::string& topic) const {
+  std::ostringstream out;
+  for (const auto& info : commandTable()) {
+    if (!topic.empty() && topic != info.name) continue;
+    out << "  " << info.usage;
+    for (size_t pad = std::string(info.usage).size(); pad < 20; ++pad) out << ' ';
+    out << info.help << "\n";
+  }
+  return out.str();
+}
+
+LineOutcome Console::handleLine(const std::string& line) {
+  ParseResult parsed = parseCommand(line);
+  if (!parsed.ok()) {
+    output_.write("error: " + parsed.error);
+    return {false, false};
+  }
+  if (!parsed.command) return {};
+  const Command& cmd = *parsed.command;
+  const bool onMainThread = core::isMainThread();
+
+  if (cmd.name == "quit") {
+    core::RunLoop::main().post([] { core::RunLoop::main().quit(); });
+    return {true, true};
+  }
+  if (cmd.name == "help") {
+    std::string topic = cmd.args.empty() ? "" : cmd.args[0];
+    std::string text = helpText(topic);
+    if (text.empty()) {
+      std::vector<std::string> names;
+      for (const auto& info : commandTable()) names.emplace_back(info.name);
+      output_.write("error: " + unknownNameMessage("command", topic, names));
+      return {false, false};
+    }
+    output_.write(text);
+    return {};
+  }
+  if (cmd.name == "log") {
+    std::string text;
+    {
+      std::lock_guard lock(logMutex_);
+      for (const auto& l : recentLog_) text += prefixLines("│ log: ", l);
+    }
+    output_.write(text.empty() ? "(no log lines yet)" : text);
+    return {};
+  }
+  if (cmd.name == "wait") {
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(std::strtod(cmd.args[0].c_str(), nullptr)));
+    // The app keeps running meanwhile; only this reader thread waits.
+    while (!onMainThread && !mainEnded_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPollStep, until - std::chrono::steady_clock::now()));
+    if (onMainThread) core::RunLoop::main().runDueTasks();
+    onMain([this] { printScreen(false); });
+    return {};
+  }
+  if (cmd.name == "expect") {
+    auto until = std::chrono::steady_clock::now() + expectTimeout_;
+    while (true) {
+      std::string text;
+      if (!onMain([&] { text = driver_.screen(); })) break;
+      if (text.find(cmd.args[0]) != std::string::npos) return {};
+      if (onMainThread || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(kPollStep);
+    }
+    onMain([this] { printScreen(true); });
+    output_.write("error: expected '" + cmd.args[0] + "' on screen");
+    return {false, false};
+  }
+  if (cmd.name == "screen") {
+    onMain([this] { printScreen(true); });
+    return {};
+  }
+  if (cmd.name == "tree") {
+    onMain([this] { output_.write(driver_.tree()); });
+    return {};
+  }
+
+  std::string error;
+  if (!onMain([&] { error = driver_.run(cmd); })) {
+    output_.write("error: the app has stopped");
+    return {false, true};
+  }
+  if (!error.empty()) {
+    output_.write("error: " + error);
+    return {false, false};
+  }
+  // Let what the command queued for now run before showing the result.
+  if (onMainThread)
+    core::RunLoop::main().runDueTasks();
+  else
+    onMain([] {});
+  onMain([this] { printScreen(true); });
+  return {};
+}
+
+}  // namespace device

@@ -1,0 +1,63 @@
+#pragma once
+// The device console: runs each command line against the app on the main queue, prints the top
+// screen after every command and whenever its text changes, and prints the app's log lines as they
+// come, set apart with "│ log: ". Lines arrive on the reader thread; everything that touches the
+// app runs on the main thread.
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "platform/core/run_loop.h"
+#include "platform/device/command_reader.h"
+#include "platform/device/console_output.h"
+#include "platform/device/screen_driver.h"
+
+namespace device {
+
+class Console {
+ public:
+  Console(ConsoleOutput& output, ScreenDriver& driver);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Takes the app's log over from the default sink.
+  void attachLog();
+  // Main thread: checks the screen every `interval` (real time) and prints it when it changed.
+  void startWatching(core::Duration interval = core::seconds(0.1));
+  void stopWatching();
+
+  // Runs one line. From the reader thread it waits for the main thread; on the main thread itself
+  // (tests) it runs in place and `wait` does not sleep.
+  LineOutcome handleLine(const std::string& line);
+
+  // Prints the top screen now if it differs from the last one printed (main thread).
+  void printScreenIfChanged();
+  // Called when the app's run loop has stopped, so no line waits on it any more.
+  void mainLoopEnded();
+
+  // How long `expect` waits for its text (real time).
+  void setExpectTimeout(core::Duration timeout) { expectTimeout_ = timeout; }
+
+ private:
+  bool onMain(const std::function<void()>& work);
+  void watchTick();
+  void printScreen(bool force);
+  std::string helpText(const std::string& topic) const;
+
+  ConsoleOutput& output_;
+  ScreenDriver& driver_;
+  uint64_t logSink_ = 0;
+  std::mutex logMutex_;
+  std::deque<std::string> recentLog_;
+  std::string lastScreen_;  // main thread only
+  std::atomic<bool> watching_{false};
+  core::TaskId watchTask_ = 0;
+  core::Duration watchInterval_{};
+  std::atomic<bool> mainEnded_{false};
+  core::Duration expectTimeout_ = core::seconds(5);
+};
+
+}  // namespace device

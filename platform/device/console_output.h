@@ -1,0 +1,36 @@
+#pragma once
+// Where the console writes. Any thread may write; while the user is editing a line at the prompt,
+// text is held and handed to the reader thread, which prints it above the prompt and redraws the
+// line, so app log lines never tear the line being typed.
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+namespace device {
+
+class ConsoleOutput {
+ public:
+  explicit ConsoleOutput(std::ostream& out);
+  ~ConsoleOutput();
+  ConsoleOutput(const ConsoleOutput&) = delete;
+  ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+
+  // Writes text; a line break is added when the text does not end with one.
+  void write(const std::string& text);
+
+  // Prompt mode: writes are held until takeHeld(); wakeFd() becomes readable when text is held.
+  void setHolding(bool holding);
+  std::string takeHeld();
+  int wakeFd() const { return wakeRead_; }
+
+ private:
+  std::ostream& out_;
+  std::mutex mutex_;
+  bool holding_ = false;
+  std::string held_;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+};
+
+}  // namespace device

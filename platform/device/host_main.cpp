@@ -1,0 +1,153 @@
+#include "platform/device/host_main.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "platform/core/dispatch.h"
+#include "platform/core/run_loop.h"
+#include "platform/device/command_reader.h"
+#include "platform/device/console.h"
+#include "platform/device/console_output.h"
+#include "platform/device/host_wiring.h"
+#include "platform/device/stand_in_services.h"
+#include "platform/device/ui_screen_driver.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/network/host_network.h"
+#include "platform/ui/application.h"
+
+namespace device {
+namespace {
+
+constexpr const char* kFallbackDelegate = "DeviceFallbackDelegate";
+
+struct Options {
+  std::optional<std::string> script;
+  std::optional<bool> network;
+  bool help = false;
+  std::string error;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--script" && i + 1 < argc) {
+      o.script = argv[++i];
+    } else if (arg.rfind("--script=", 0) == 0) {
+      o.script = arg.substr(9);
+    } else if (arg == "--network" && i + 1 < argc && (std::string(argv[i + 1]) == "on" || std::string(argv[i + 1]) == "off")) {
+      o.network = std::string(argv[++i]) == "on";
+    } else {
+      o.error = "unknown option '" + arg + "'";
+    }
+  }
+  return o;
+}
+
+const char* kUsage =
+    "usage: lumora [--script FILE] [--network on|off]\n"
+    "  Runs Lumora on the device console. Without --script, commands are read from the terminal\n"
+    "  (or from standard input when it is not a terminal). Type 'help' for the commands.\n"
+    "  --network on|off starts with the network forced on or off (as the 'network' command does);\n"
+    "  without it the host's own connection counts.\n";
+
+std::string appVersion() {
+  auto version = foundation::Bundle::main().object("CFBundleShortVersionString");
+  return version && version->is_string() ? version->get<std::string>() : "1.0";
+}
+
+}  // namespace
+
+int hostMain(int argc, char** argv, const std::string& delegateClassName) {
+  Options options = parseOptions(argc, argv);
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (!options.error.empty()) {
+    std::cerr << "lumora: " << options.error << "\n" << kUsage;
+    return 2;
+  }
+  std::unique_ptr<std::ifstream> scriptFile;
+  if (options.script) {
+    scriptFile = std::make_unique<std::ifstream>(*options.script);
+    if (!*scriptFile) {
+      std::cerr << "lumora: cannot read the script '" << *options.script << "'\n";
+      return 2;
+    }
+  }
+
+  ConsoleOutput output(std::cout);
+  const auto home = foundation::homeDirectory();
+  output.write("Lumora device console — home folder " + home.string() + " — type 'help' for the commands");
+
+  // With no service settings given, the app talks to local stand-ins (set before the app reads them).
+  std::unique_ptr<StandInServices> standIns;
+  if (!serviceSettingsGiven(home)) {
+    standIns = std::make_unique<StandInServices>(StandInServices::Options{
+        standInFixturesDir(), foundation::FileManager::defaultManager().temporaryDirectory().path(), appVersion(),
+        "standin-download-key"});
+    std::string error;
+    if (standIns->start(error)) {
+      for (const auto& [name, value] : standIns->settingsOverrides()) ::setenv(name.c_str(), value.c_str(), 1);
+      output.write("Stand-in services on " + standIns->baseUrl() + " (no service settings given; see README)");
+    } else {
+      output.write("Stand-in services could not start: " + error);
+      standIns.reset();
+    }
+  }
+
+  std::string delegateName = delegateClassName;
+  if (!ui::Application::makeDelegate(delegateName)) {
+    output.write("No app delegate class '" + delegateName +
+                 "' is in this build: the app's launch steps do not run; the storyboard's first screen shows alone.");
+    ui::Application::registerDelegateClass(kFallbackDelegate, [] { return std::make_shared<ui::ApplicationDelegate>(); });
+    delegateName = kFallbackDelegate;
+  }
+
+  if (options.network) network::setForcedState(*options.network);
+
+  UiScreenDriver driver;
+  Console console(output, driver);
+  console.attachLog();
+  HostWiring wiring(output);
+
+  // These run once the application main enters the loop, after launching.
+  core::RunLoop::main().post([&] { console.startWatching(); });
+
+  int scriptStatus = 0;
+  std::atomic<bool> mainEnded{false};
+  std::thread reader([&] {
+    auto handle = [&](const std::string& line) { return console.handleLine(line); };
+    if (scriptFile) {
+      scriptStatus = runScript(*scriptFile, output, handle);
+    } else if (::isatty(STDIN_FILENO)) {
+      runTerminal(output, home / "console_history", handle, [&] { return mainEnded.load(); });
+    } else {
+      scriptStatus = runScript(std::cin, output, handle);
+    }
+    // End of input ends the session.
+    core::RunLoop::main().post([] { core::RunLoop::main().quit(); });
+  });
+
+  int status = ui::applicationMain(argc > 0 ? 1 : 0, argv, std::nullopt, delegateName);
+  mainEnded = true;
+  console.mainLoopEnded();
+  output.write(status == 0 ? "Lumora has quit." : "Lumora stopped with status " + std::to_string(status) + ".");
+  reader.join();
+  console.stopWatching();
+  if (standIns) standIns->stop();
+  return status != 0 ? status : scriptStatus;
+}
+
+}  // namespace device

@@ -1,0 +1,65 @@
+#include "platform/device/prompt_board.h"
+
+namespace device {
+
+PromptBoard& PromptBoard::shared() {
+  static PromptBoard* board = new PromptBoard();
+  return *board;
+}
+
+void PromptBoard::ask(std::string message, Answer answer) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back({Kind::Permission, std::move(message), std::move(answer), nullptr});
+}
+
+void PromptBoard::askForMovie(std::string message, PickAnswer answer) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back({Kind::MoviePicker, std::move(message), nullptr, std::move(answer)});
+}
+
+std::optional<PromptBoard::Entry> PromptBoard::takeOldest(Kind kind) {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->kind != kind) continue;
+    Entry entry = std::move(*it);
+    entries_.erase(it);
+    return entry;
+  }
+  return std::nullopt;
+}
+
+bool PromptBoard::answer(bool allowed) {
+  auto entry = takeOldest(Kind::Permission);
+  if (!entry) return false;
+  // Called outside the lock: the answer may ask the next question.
+  if (entry->answer) entry->answer(allowed);
+  return true;
+}
+
+std::string PromptBoard::pick(const std::string& file) {
+  auto entry = takeOldest(Kind::MoviePicker);
+  if (!entry) return "no movie picker is showing";
+  std::string error = entry->pickAnswer ? entry->pickAnswer(file) : "";
+  if (!error.empty()) {
+    // A refused file leaves the picker open for another try.
+    std::lock_guard lock(mutex_);
+    entries_.insert(entries_.begin(), std::move(*entry));
+  }
+  return error;
+}
+
+std::vector<std::string> PromptBoard::waiting() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& e : entries_)
+    out.push_back(e.kind == Kind::Permission ? "permission: " + e.message + "  [allow] [deny]"
+                                              : "movie picker: " + e.message + "  [pick FILE]");
+  return out;
+}
+
+void PromptBoard::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+}  // namespace device

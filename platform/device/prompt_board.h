@@ -1,0 +1,46 @@
+#pragma once
+// Permission prompts and pickers waiting for the user. The platform's prompt sources put their
+// questions here; the console shows them on screen and `allow` / `deny` / `pick` answer them.
+// Thread-safe: questions arrive on any thread, answers are given on the main thread.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace device {
+
+class PromptBoard {
+ public:
+  enum class Kind { Permission, MoviePicker };
+  using Answer = std::function<void(bool allowed)>;
+  using PickAnswer = std::function<std::string(const std::string& file)>;  // "" or an error line
+
+  static PromptBoard& shared();
+
+  void ask(std::string message, Answer answer);
+  void askForMovie(std::string message, PickAnswer answer);
+
+  // Answers the oldest permission prompt. False when none is waiting.
+  bool answer(bool allowed);
+  // Answers the oldest picker with a file; an error line when none is waiting or the file is refused.
+  std::string pick(const std::string& file);
+
+  // One line per waiting question, oldest first.
+  std::vector<std::string> waiting() const;
+  void clear();
+
+ private:
+  struct Entry {
+    Kind kind;
+    std::string message;
+    Answer answer;
+    PickAnswer pickAnswer;
+  };
+  std::optional<Entry> takeOldest(Kind kind);
+
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace device

@@ -1,0 +1,345 @@
+#include "platform/device/screen_printer.h"
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/controller_hierarchy.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace device {
+namespace {
+
+constexpr int kRowsShown = 5;
+constexpr size_t kTextLimit = 80;
+
+std::string clip(const std::string& text) {
+  std::string flat;
+  for (char c : text) flat += (c == '\n' || c == '\t') ? ' ' : c;
+  if (flat.size() <= kTextLimit) return flat;
+  size_t cut = kTextLimit;
+  while (cut > 0 && (static_cast<unsigned char>(flat[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
+  return flat.substr(0, cut) + "…";
+}
+
+std::string inQuotes(const std::string& text) { return "\"" + clip(text) + "\""; }
+
+std::string named(const ui::View& view) { return view.outletName().empty() ? "" : " " + view.outletName(); }
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+bool isSheet(const ui::ViewController& vc) {
+  auto style = vc.modalPresentationStyle();
+  return style == ui::ModalPresentationStyle::Automatic || style == ui::ModalPresentationStyle::PageSheet ||
+         style == ui::ModalPresentationStyle::FormSheet;
+}
+
+std::string title(const std::shared_ptr<ui::ViewController>& vc) {
+  if (vc->title() && !vc->title()->empty()) return *vc->title();
+  if (vc->navigationItem().title()) return *vc->navigationItem().title();
+  return "";
+}
+
+// The texts of a list cell, joined: what a row shows.
+std::string cellText(const std::shared_ptr<ui::View>& cell) {
+  std::string out;
+  ui::walkViews(cell, [&](ui::View& v, int) {
+    if (!isShown(v, cell.get())) return false;
+    std::string text = viewText(v);
+    if (!text.empty() && !dynamic_cast<ui::TextField*>(&v)) out += (out.empty() ? "" : " | ") + text;
+    return true;
+  });
+  return out.empty() ? "(no text)" : clip(out);
+}
+
+template <typename List, typename Cell>
+void printRows(std::ostream& out, const std::string& prefix, List& list, int sections,
+               const std::function<int(int)>& count, const std::function<std::shared_ptr<Cell>(ui::IndexPath)>& cellAt,
+               const char* noun) {
+  int total = 0;
+  for (int s = 0; s < sections; ++s) total += count(s);
+  out << prefix << "list" << named(list) << ": " << total << " " << noun << (total == 1 ? "" : "s") << "\n";
+  int shown = 0;
+  for (int s = 0; s < sections && shown < kRowsShown; ++s) {
+    for (int r = 0; r < count(s) && shown < kRowsShown; ++r, ++shown) {
+      auto cell = cellAt(ui::IndexPath{s, r});
+      out << prefix << "  [" << (sections > 1 ? std::to_string(s) + ":" : "") << r << "] "
+          << (cell ? cellText(cell) : std::string("(not on screen)")) << "\n";
+    }
+  }
+  if (total > shown) out << prefix << "  … " << (total - shown) << " more\n";
+}
+
+// One line for a view the user can see or use; false when the view's subviews are covered by it.
+bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
+  if (auto* table = dynamic_cast<ui::TableView*>(&view)) {
+    printRows<ui::TableView, ui::TableViewCell>(
+        out, prefix, *table, table->numberOfSections(), [table](int s) { return table->numberOfRows(s); },
+        [table](ui::IndexPath ip) { return table->cellForRow(ip); }, "row");
+    return false;
+  }
+  if (auto* collection = dynamic_cast<ui::CollectionView*>(&view)) {
+    printRows<ui::CollectionView, ui::CollectionViewCell>(
+        out, prefix, *collection, collection->numberOfSections(),
+        [collection](int s) { return collection->numberOfItems(s); },
+        [collection](ui::IndexPath ip) { return collection->cellForItem(ip); }, "item");
+    return false;
+  }
+  if (auto* field = dynamic_cast<ui::TextField*>(&view)) {
+    out << prefix << "field" << named(view) << ": " << inQuotes(field->text());
+    if (field->text().empty() && field->placeholder()) out << " (placeholder " << inQuotes(*field->placeholder()) << ")";
+    if (field->isFirstResponder()) out << " ✎";
+    if (!field->isEnabled()) out << " (disabled)";
+    out << "\n";
+    return false;
+  }
+  if (auto* button = dynamic_cast<ui::Button*>(&view)) {
+    std::string text = viewText(view);
+    out << prefix << "button" << named(view);
+    if (!text.empty()) out << " " << inQuotes(text);
+    if (view.outletName().empty() && text.empty()) out << " (tag " << view.tag() << ")";
+    if (!button->isEnabled()) out << " (disabled)";
+    if (button->isSelected()) out << " (selected)";
+    out << "\n";
+    return false;
+  }
+  if (auto* label = dynamic_cast<ui::Label*>(&view)) {
+    std::string text = viewText(*label);
+    if (!text.empty()) out << prefix << "label" << named(view) << ": " << inQuotes(text) << "\n";
+    return false;
+  }
+  if (auto* slider = dynamic_cast<ui::Slider*>(&view)) {
+    out << prefix << "slider" << named(view) << ": " << number(slider->value()) << " (" << number(slider->minimumValue())
+        << "…" << number(slider->maximumValue()) << ")\n";
+    return false;
+  }
+  if (auto* toggle = dynamic_cast<ui::Switch*>(&view)) {
+    out << prefix << "switch" << named(view) << ": " << (toggle->isOn() ? "on" : "off") << "\n";
+    return false;
+  }
+  if (auto* progress = dynamic_cast<ui::ProgressView*>(&view)) {
+    out << prefix << "progress" << named(view) << ": " << static_cast<int>(progress->progress() * 100 + 0.5) << "%\n";
+    return false;
+  }
+  if (auto* spinner = dynamic_cast<ui::ActivityIndicatorView*>(&view)) {
+    if (spinner->isAnimating()) out << prefix << "loader" << named(view) << " (spinning)\n";
+    return false;
+  }
+  if (auto* image = dynamic_cast<ui::ImageView*>(&view)) {
+    // An animated picture (the GIF loader) is the one image worth a line.
+    bool animated = image->isAnimating() || (image->image() && image->image()->images().size() > 1);
+    if (animated) out << prefix << "loader" << named(view) << " (animating)\n";
+    return true;
+  }
+  if (!view.outletName().empty() && !view.gestureRecognizers().empty())
+    out << prefix << "view" << named(view) << " (tappable)\n";
+  return true;
+}
+
+void printViews(std::ostream& out, const std::string& prefix, const std::shared_ptr<ui::View>& root) {
+  if (!root) return;
+  ui::walkViews(root, [&](ui::View& v, int depth) {
+    if (!isShown(v, root.get())) return false;
+    if (depth == 0) return true;
+    return describe(out, prefix, v);
+  });
+}
+
+void printNavigationBar(std::ostream& out, const std::shared_ptr<ui::ViewController>& leaf) {
+  auto nav = leaf->navigationController();
+  if (!nav || nav->isNavigationBarHidden()) return;
+  const auto& item = leaf->navigationItem();
+  std::string line;
+  if (nav->viewControllers().size() > 1 && !item.hidesBackButton()) line += " ‹ back";
+  if (auto t = title(leaf); !t.empty()) line += " · " + inQuotes(t);
+  for (const auto& bar : {item.leftBarButtonItem(), item.rightBarButtonItem()}) {
+    if (!bar) continue;
+    line += " · [" + (bar->title() ? *bar->title() : bar->customView() ? bar->customView()->outletName() : "item") + "]";
+  }
+  if (!line.empty()) out << "│ nav:" << line << "\n";
+}
+
+void printTabBar(std::ostream& out, const std::shared_ptr<ui::ViewController>& leaf) {
+  auto tabs = leaf->tabBarController();
+  if (!tabs || !tabs->tabBar() || !isShown(*tabs->tabBar())) return;
+  out << "│ tabs:";
+  const auto& items = tabs->tabBar()->items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::string name = items[i]->title() ? *items[i]->title() : tabs->viewControllers()[i]->className();
+    bool selected = static_cast<int>(i) == tabs->selectedIndex();
+    out << " " << (selected ? "[" : "") << i << " " << name << (selected ? "]" : "");
+  }
+  out << "\n";
+}
+
+void printAlert(std::ostream& out, ui::AlertController& alert) {
+  out << "├─ alert";
+  if (alert.title()) out << " " << inQuotes(*alert.title());
+  if (alert.message()) out << ": " << inQuotes(*alert.message());
+  out << "\n│ ";
+  for (const auto& action : alert.actions()) out << " [" << action->title() << "]";
+  out << "\n";
+}
+
+}  // namespace
+
+bool isShown(const ui::View& view, const ui::View* root) {
+  for (const ui::View* v = &view; v; v = v->superview().get()) {
+    if (v->isHidden() || v->alpha() <= 0.01) return false;
+    if (v == root) break;
+  }
+  return true;
+}
+
+std::string viewText(ui::View& view) {
+  if (auto* field = dynamic_cast<ui::TextField*>(&view)) return field->text();
+  if (auto* button = dynamic_cast<ui::Button*>(&view)) {
+    if (auto t = button->currentTitle()) return *t;
+    if (auto a = button->currentAttributedTitle()) return a->string();
+    return "";
+  }
+  if (auto* label = dynamic_cast<ui::Label*>(&view)) {
+    if (label->text()) return *label->text();
+    if (label->attributedText()) return label->attributedText()->string();
+  }
+  return "";
+}
+
+std::shared_ptr<ui::Window> displayedWindow() {
+  auto& app = ui::Application::shared();
+  if (auto key = app.keyWindow()) return key;
+  auto windows = app.windows();
+  return windows.empty() ? nullptr : windows.front();
+}
+
+std::shared_ptr<ui::ViewController> leafController(const std::shared_ptr<ui::ViewController>& controller) {
+  auto vc = controller;
+  while (vc) {
+    if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(vc)) {
+      auto top = nav->topViewController();
+      if (!top) break;
+      vc = top;
+    } else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(vc)) {
+      auto selected = tabs->selectedViewController();
+      if (!selected) break;
+      vc = selected;
+    } else {
+      break;
+    }
+  }
+  return vc;
+}
+
+std::vector<ScreenLayer> visibleLayers(const std::shared_ptr<ui::Window>& window) {
+  std::vector<ScreenLayer> layers;
+  if (!window || !window->rootViewController()) return layers;
+  for (const auto& vc : ui::presentationChain(window->rootViewController())) {
+    ScreenLayer layer;
+    layer.controller = vc;
+    layer.leaf = leafController(vc);
+    if (layers.empty()) {
+      layer.kind = ScreenLayer::Kind::Screen;
+    } else if (std::dynamic_pointer_cast<ui::AlertController>(vc)) {
+      layer.kind = ScreenLayer::Kind::Alert;
+    } else if (isSheet(*vc)) {
+      layer.kind = ScreenLayer::Kind::Sheet;
+    } else {
+      layers.clear();  // a full-screen presentation hides what is under it
+      layer.kind = ScreenLayer::Kind::Screen;
+    }
+    layers.push_back(layer);
+  }
+  return layers;
+}
+
+std::vector<std::shared_ptr<ui::View>> overlayViews(const std::shared_ptr<ui::Window>& window) {
+  std::vector<std::shared_ptr<ui::View>> out;
+  if (!window) return out;
+  std::set<const ui::View*> controllerViews;
+  if (auto root = window->rootViewController())
+    for (const auto& vc : ui::presentationChain(root))
+      if (auto v = vc->viewIfLoaded()) controllerViews.insert(v.get());
+  // A controller's view still on the window while it is being dismissed is not an overlay.
+  for (const auto& sub : window->subviews())
+    if (!controllerViews.count(sub.get()) && !std::dynamic_pointer_cast<ui::ViewController>(sub->owningController()) &&
+        isShown(*sub))
+      out.push_back(sub);
+  return out;
+}
+
+std::string renderScreen(const std::shared_ptr<ui::Window>& window, const std::vector<std::string>& prompts) {
+  std::ostringstream out;
+  auto layers = visibleLayers(window);
+  if (layers.empty()) {
+    out << "┌─ (no screen)\n";
+  }
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const auto& layer = layers[i];
+    if (layer.kind == ScreenLayer::Kind::Alert) {
+      printAlert(out, static_cast<ui::AlertController&>(*layer.controller));
+      continue;
+    }
+    std::string t = title(layer.leaf);
+    out << (layer.kind == ScreenLayer::Kind::Sheet ? "├─ sheet " : "┌─ ") << layer.leaf->className()
+        << (t.empty() ? "" : " — " + t) << "\n";
+    printNavigationBar(out, layer.leaf);
+    std::ostringstream body;
+    printViews(body, "│ ", layer.leaf->viewIfLoaded());
+    out << body.str();
+    printTabBar(out, layer.leaf);
+  }
+  for (const auto& overlay : overlayViews(window)) {
+    std::ostringstream body;
+    if (describe(body, "│ ", *overlay)) printViews(body, "│ ", overlay);
+    out << "├─ overlay " << overlay->className() << named(*overlay) << "\n" << body.str();
+  }
+  for (const auto& prompt : prompts) out << "├─ " << prompt << "\n";
+  out << "└─";
+  return out.str();
+}
+
+std::string renderTree(const std::shared_ptr<ui::Window>& window) {
+  std::ostringstream out;
+  if (!window) return "(no window)";
+  out << "controllers: " << ui::describeControllerPath(window->rootViewController()) << "\n";
+  ui::walkViews(window, [&](ui::View& v, int depth) {
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << v.className() << named(v);
+    auto f = v.frame();
+    out << " (" << number(f.origin.x) << "," << number(f.origin.y) << " " << number(f.size.width) << "×"
+        << number(f.size.height) << ")";
+    if (v.tag() != 0) out << " tag " << v.tag();
+    std::string text = viewText(v);
+    if (!text.empty()) out << " " << inQuotes(text);
+    if (v.isHidden()) out << " [hidden]";
+    else if (v.alpha() <= 0.01) out << " [transparent]";
+    if (auto owner = std::dynamic_pointer_cast<ui::ViewController>(v.owningController()))
+      out << " ← " << owner->className();
+    out << "\n";
+    return true;
+  });
+  std::string s = out.str();
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+}  // namespace device

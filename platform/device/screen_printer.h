@@ -1,0 +1,48 @@
+#pragma once
+// Shows the app's view tree as text, generically: no screen has code of its own here. The top
+// screen (and a sheet or alert over it, overlays such as toasts, the tab bar) is printed compactly;
+// `tree` prints every view. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+class View;
+class ViewController;
+class Window;
+}  // namespace ui
+
+namespace device {
+
+// One thing on screen, bottom to top.
+struct ScreenLayer {
+  enum class Kind { Screen, Sheet, Alert };
+  Kind kind = Kind::Screen;
+  std::shared_ptr<ui::ViewController> controller;  // as presented (or the window's root)
+  std::shared_ptr<ui::ViewController> leaf;        // the screen shown inside its containers
+};
+
+// The window the user sees: the key window, else the first window.
+std::shared_ptr<ui::Window> displayedWindow();
+
+// What is visible: the last controller that covers the whole screen and what sits over it.
+std::vector<ScreenLayer> visibleLayers(const std::shared_ptr<ui::Window>& window);
+
+// A container's shown screen: a navigation controller's top, a tab bar controller's selection.
+std::shared_ptr<ui::ViewController> leafController(const std::shared_ptr<ui::ViewController>& controller);
+
+// Views added to the window beside the controllers' views (toasts, banners).
+std::vector<std::shared_ptr<ui::View>> overlayViews(const std::shared_ptr<ui::Window>& window);
+
+// Whether a view and its ancestors up to `root` are shown (not hidden, not fully transparent).
+bool isShown(const ui::View& view, const ui::View* root = nullptr);
+
+// The text a view shows: a label's text, a button's title, a field's text; "" otherwise.
+std::string viewText(ui::View& view);
+
+// The compact screen, "┌─ ClassName — title" first.
+std::string renderScreen(const std::shared_ptr<ui::Window>& window, const std::vector<std::string>& prompts = {});
+// Every view of the window, indented, hidden ones marked.
+std::string renderTree(const std::shared_ptr<ui::Window>& window);
+
+}  // namespace device

@@ -1,0 +1,236 @@
+#include "platform/device/stand_in_services.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/device/stand_in_media.h"
+#include "platform/foundation/bundle.h"
+
+namespace device {
+namespace {
+
+// Settings that name where a service lives; any of them given means "use real services".
+const std::vector<std::string>& serviceKeys() {
+  static const std::vector<std::string> keys = {"config_base_url", "search_api_base_url", "download_api_base_url"};
+  return keys;
+}
+
+std::string envName(const std::string& key) {
+  std::string name = "LUMORA_";
+  for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Puts a value where the fixture holds "{{NAME}}", quoted and escaped as a JSON text.
+void substitute(std::string& text, const std::string& name, const std::string& value) {
+  replaceAll(text, "\"{{" + name + "}}\"", nlohmann::json(value).dump());
+}
+
+std::string errorBody(const std::string& message) { return nlohmann::json{{"message", message}}.dump(); }
+
+}  // namespace
+
+struct StandInServices::Impl {
+  Options options;
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  std::map<std::string, std::string> fixtures;
+  std::string video;
+
+  mutable std::mutex mutex;
+  std::vector<Request> requests;
+  std::map<std::string, std::string> pictures;  // by path, made on first request
+
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  std::string fixture(const std::string& name) const {
+    std::string text = fixtures.at(name);
+    replaceAll(text, "{{BASE}}", base());
+    return text;
+  }
+
+  void json(httplib::Response& res, int status, const std::string& body) {
+    res.status = status;
+    res.set_content(body, "application/json; charset=utf-8");
+  }
+
+  void routes() {
+    server.Post("/tarvendi/multiApp/api/app_detail", [this](const httplib::Request& req, httplib::Response& res) {
+      // Any token will do here; a request without one is refused as the real service does.
+      if (req.get_header_value("Authorization").rfind("Bearer", 0) != 0)
+        return json(res, 401, nlohmann::json{{"status", false}, {"message", "Unauthorized"}}.dump());
+      auto body = nlohmann::json::parse(req.body, nullptr, false);
+      if (body.is_discarded() || !body.is_object() || !body.contains("app_id") || !body["app_id"].is_string())
+        return json(res, 400, nlohmann::json{{"status", false}, {"message", "app_id is required"}}.dump());
+      std::string text = fixture("app_detail");
+      substitute(text, "VERSION", options.appVersion);
+      substitute(text, "DOWNLOAD_KEY", options.downloadKey);
+      json(res, 200, text);
+    });
+    server.Get("/trending", [this](const httplib::Request&, httplib::Response& res) {
+      json(res, 200, fixture("trending"));
+    });
+    server.Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!req.has_param("query")) return json(res, 400, errorBody("query is required"));
+      json(res, 200, fixture("search"));
+    });
+    server.Get("/channel", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_param_value("id").empty()) return json(res, 400, errorBody("id is required"));
+      std::string text = fixture("channel");
+      substitute(text, "CHANNEL", req.get_param_value("id"));
+      json(res, 200, text);
+    });
+    server.Get("/video/related", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_param_value("id").empty()) return json(res, 400, errorBody("id is required"));
+      json(res, 200, fixture("related"));
+    });
+    server.Post("/v1/social/autolink", [this](const httplib::Request& req, httplib::Response& res) {
+      auto body = nlohmann::json::parse(req.body, nullptr, false);
+      if (body.is_discarded() || !body.is_object() || !body.contains("url") || !body["url"].is_string())
+        return json(res, 400, nlohmann::json{{"error", true}, {"message", "url is required"}}.dump());
+      std::string text = fixture("autolink");
+      substitute(text, "LINK", body["url"].get<std::string>());
+      json(res, 200, text);
+    });
+    server.Get("/media/sample.mp4", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(video, "video/mp4");
+    });
+    server.Get(R"(/media/(thumb|avatar)/(\d{1,4})\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+      bool avatar = req.matches[1] == "avatar";
+      int n = std::stoi(req.matches[2]);
+      std::string key = req.path;
+      std::string png;
+      {
+        std::lock_guard lock(mutex);
+        auto it = pictures.find(key);
+        if (it == pictures.end()) {
+          it = pictures.emplace(key, avatar ? makeSamplePng(48, 48, n * 70) : makeSamplePng(160, 90, n * 37)).first;
+        }
+        png = it->second;
+      }
+      if (png.empty()) return json(res, 500, errorBody("no picture"));
+      res.set_content(png, "image/png");
+    });
+    server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (res.status == 404) json(res, 404, errorBody("Endpoint '" + req.path + "' does not exist"));
+    });
+    // Recorded before routing, so a client that has its reply always finds its request here.
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+      std::string query;
+      for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + "=" + v;
+      std::lock_guard lock(mutex);
+      requests.push_back({req.method, req.path, query});
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
+};
+
+StandInServices::StandInServices(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
+
+StandInServices::~StandInServices() { stop(); }
+
+bool StandInServices::start(std::string& error) {
+  if (impl_->thread.joinable()) return true;
+  for (const char* name : {"app_detail", "trending", "search", "channel", "related", "autolink"}) {
+    auto file = impl_->options.fixturesDir / (std::string(name) + ".json");
+    std::string text = readFile(file);
+    if (text.empty()) {
+      error = "missing fixture " + file.string();
+      return false;
+    }
+    impl_->fixtures[name] = std::move(text);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(impl_->options.workDir, ec);
+  auto clip = impl_->options.workDir / "standin-sample.mp4";
+  if (!makeSampleVideo(clip, SampleVideoOptions{}, error)) return false;
+  impl_->video = readFile(clip);
+  std::filesystem::remove(clip, ec);
+  if (impl_->video.empty()) {
+    error = "the sample video came out empty";
+    return false;
+  }
+
+  impl_->routes();
+  impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  if (impl_->port <= 0) {
+    error = "cannot listen on 127.0.0.1";
+    return false;
+  }
+  impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+  // Stopping a server that has not entered its accept loop would leave the thread waiting.
+  for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void StandInServices::stop() {
+  if (!impl_->thread.joinable()) return;
+  impl_->server.stop();
+  impl_->thread.join();
+}
+
+int StandInServices::port() const { return impl_->port; }
+
+std::string StandInServices::baseUrl() const { return impl_->base(); }
+
+std::vector<StandInServices::Request> StandInServices::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+std::vector<std::pair<std::string, std::string>> StandInServices::settingsOverrides() const {
+  std::string base = baseUrl();
+  std::string host = "127.0.0.1:" + std::to_string(port());
+  return {
+      {envName("config_base_url"), base},      {envName("search_api_base_url"), base},
+      {envName("search_api_host"), host},      {envName("download_api_base_url"), base},
+      {envName("download_api_host"), host},
+  };
+}
+
+std::filesystem::path standInFixturesDir() {
+  return foundation::Bundle::main().resourcePath() / "fixtures";
+}
+
+bool serviceSettingsGiven(const std::filesystem::path& home) {
+  for (const auto& key : serviceKeys()) {
+    const char* value = std::getenv(envName(key).c_str());
+    if (value && *value) return true;
+  }
+  std::string text = readFile(home / "settings.json");
+  if (text.empty()) return false;
+  auto settings = nlohmann::json::parse(text, nullptr, false);
+  if (!settings.is_object()) return false;
+  for (const auto& key : serviceKeys())
+    if (settings.contains(key) && settings[key].is_string() && !settings[key].get<std::string>().empty())
+      return true;
+  return false;
+}
+
+}  // namespace device

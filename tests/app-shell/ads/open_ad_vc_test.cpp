@@ -1,0 +1,122 @@
+#include "ads_fixture.h"
+#include "app-shell/ads/open_ad_vc.h"
+#include "app-shell/config/app_flags.h"
+#include "platform/ads/ad_screen.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/storyboard.h"
+
+namespace lumora::test {
+namespace {
+
+class OpenAdVCTest : public AdsTest {
+ protected:
+  // Presents the screen as an activation does: from the storyboard, full screen, unanimated.
+  std::shared_ptr<OpenAdVC> presentOpenAd() {
+    auto screen = std::dynamic_pointer_cast<OpenAdVC>(
+        ui::Storyboard::named("Main")->instantiateViewController(OpenAdVC::kStoryboardIdentifier));
+    EXPECT_TRUE(screen);
+    screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    root->present(screen, false);
+    return screen;
+  }
+};
+
+TEST_F(OpenAdVCTest, LoadsAndShowsTheAdAndClosesUnanimatedAsTheAdStartsToClose) {
+  showWindow();
+  setOpen(entry(1, 0, "open-unit"));
+  auto screen = presentOpenAd();
+  EXPECT_TRUE(env.log().contains("Open Ads ID:  open-unit"));
+  env.runUntilIdle();
+  auto ad = std::dynamic_pointer_cast<ads::AdScreen>(screen->presentedViewController());
+  ASSERT_TRUE(ad) << "the ad is presented from the screen";
+  EXPECT_TRUE(screen->openads);
+  env.fastForwardBy(ui::kTransitionDuration);
+
+  ui::tap(ad->view()->viewWithOutletName("btn_close"));
+  env.runUntilIdle();
+  EXPECT_FALSE(screen->isPresented()) << "closing with the ad, not after it";
+  EXPECT_FALSE(screen->isBeingDismissed()) << "without animation";
+  env.fastForwardBy(ui::kTransitionDuration);
+  EXPECT_TRUE(presented().empty());
+}
+
+TEST_F(OpenAdVCTest, EveryFailureClosesTheScreenAsItsRowSays) {
+  struct Case {
+    const char* name;
+    bool showAds;
+    std::optional<ads::Outcome> outcome;  // nothing: no request expected
+    double closesAfter;
+    bool animated;
+    const char* logLine;
+  } cases[] = {
+      {"ads not allowed", false, std::nullopt, 0, false, nullptr},
+      {"load error", true, ads::Outcome::NoFill, 0.6, false,
+       "Failed to load app open ad with error: Request Error: No ad to show."},
+      {"no ad, no error", true, ads::Outcome::Empty, 0.6, false, nullptr},
+      {"presentation fails", true, ads::Outcome::FailToPresent, 0.6, true,
+       "Ad failed to present full screen content with error: The ad could not be presented."},
+  };
+  showWindow();
+  setOpen(entry(1, 0, "open-unit"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    isShowAds = c.showAds;
+    if (c.outcome) scripted->setOutcome("open-unit", *c.outcome);
+    size_t loadsBefore = scripted->loadCount(ads::AdKind::AppOpen);
+    env.log().clear();
+
+    auto screen = presentOpenAd();
+    env.runUntilIdle();
+    if (c.closesAfter > 0) {
+      EXPECT_TRUE(screen->isPresented());
+      env.fastForwardBy(c.closesAfter - 0.01);
+      EXPECT_TRUE(screen->isPresented()) << "not before " << c.closesAfter << " s";
+      env.fastForwardBy(0.01);
+    }
+    EXPECT_FALSE(screen->isPresented());
+    EXPECT_EQ(screen->isBeingDismissed(), c.animated);
+    EXPECT_EQ(scripted->loadCount(ads::AdKind::AppOpen) - loadsBefore, c.outcome ? 1u : 0u);
+    if (c.logLine) {
+      EXPECT_TRUE(env.log().contains(c.logLine));
+    }
+    EXPECT_TRUE(scripted->presentations().empty());
+    env.fastForwardBy(ui::kTransitionDuration);
+    EXPECT_TRUE(presented().empty());
+  }
+}
+
+TEST_F(OpenAdVCTest, AnEmptyLinkStillSendsARequestWhoseFailureCloses) {
+  showWindow();
+  setOpen(entry(1, 0, std::nullopt));
+  auto screen = presentOpenAd();
+  env.fastForwardBy(0.6);
+  ASSERT_EQ(scripted->loadCount(ads::AdKind::AppOpen), 1u);
+  EXPECT_EQ(scripted->loads()[0].adUnitID, "");
+  EXPECT_TRUE(env.log().contains("Open Ads ID:  "));
+  EXPECT_FALSE(screen->isPresented());
+}
+
+TEST_F(OpenAdVCTest, LoadingBarSlidesFromTheStartOnEveryAppearance) {
+  showWindow();
+  isShowAds = false;
+  auto screen = presentOpenAd();
+  ASSERT_TRUE(screen->isAnimating);
+  auto bar = screen->view_progress.lock();
+  auto track = screen->view_track.lock();
+  ASSERT_TRUE(bar && track);
+  double t = track->bounds().size.width;
+  EXPECT_EQ(bar->transform().tx, t) << "the animation's end state";
+  auto record = ui::animation::last();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->duration, 2.0);
+  EXPECT_EQ(record->options, ui::AnimationOption::kRepeat | ui::AnimationOption::kCurveLinear);
+  auto moves = record->changesOf(bar->layer(), "transform");
+  ASSERT_FALSE(moves.empty());
+  size_t before = ui::animation::records().size();
+  screen->viewDidAppear(false);
+  EXPECT_EQ(ui::animation::records().size(), before + 1) << "restarted on appearance";
+}
+
+}  // namespace
+}  // namespace lumora::test

@@ -1,0 +1,130 @@
+// End to end: the `lumora` program, a script of console commands, a private home folder and the
+// stand-in services the program starts for itself.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/temp_home.h"
+
+extern char** environ;
+
+namespace {
+
+struct Session {
+  int status = -1;
+  std::string output;
+  bool contains(const std::string& text) const { return output.find(text) != std::string::npos; }
+  // Whether `first` shows up before `second`.
+  bool inOrder(const std::string& first, const std::string& second) const {
+    auto a = output.find(first);
+    return a != std::string::npos && output.find(second, a + first.size()) != std::string::npos;
+  }
+};
+
+class ConsoleSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The program must start its own stand-ins: no service settings may leak in.
+    for (const char* name : {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
+      ::unsetenv(name);
+  }
+
+  Session run(const std::string& script, std::vector<std::string> extraArgs = {}) {
+    auto scriptFile = home_.path() / "session.txt";
+    std::ofstream(scriptFile) << script;
+    auto outFile = home_.path() / "output.txt";
+
+    std::vector<std::string> args = {LUMORA_PROGRAM, "--script", scriptFile.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    Session session;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
+    if (spawned != 0) return session;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    session.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    std::ifstream in(outFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    session.output = text.str();
+    return session;
+  }
+
+  ::testing::TempHome home_;
+};
+
+TEST_F(ConsoleSession, LaunchesOnStandInsAndShowsTheFirstScreen) {
+  Session s = run(
+      "network on\n"
+      "expect SplashVC\n"
+      "screen\n"
+      "tree\n"
+      "help\n"
+      "quit\n");
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("Stand-in services on http://127.0.0.1:")) << s.output;
+  EXPECT_TRUE(s.inOrder("> expect SplashVC", "> screen")) << s.output;
+  EXPECT_TRUE(s.contains("┌─ SplashVC")) << s.output;
+  EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+}
+
+TEST_F(ConsoleSession, NetworkOffShowsTheNoInternetScreenAndOnHidesIt) {
+  Session s = run(
+      "expect SplashVC\n"
+      "network off\n"
+      "expect InternetVC\n"
+      "network on\n"
+      "wait 1\n"
+      "screen\n"
+      "quit\n",
+      {"--network", "on"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no connectivity monitor";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.inOrder("> network off", "InternetVC")) << s.output;
+  // After the network is back the top screen is no longer the no-internet screen.
+  auto last = s.output.rfind("> screen");
+  ASSERT_NE(last, std::string::npos) << s.output;
+  auto top = s.output.find("┌─ ", last);
+  ASSERT_NE(top, std::string::npos) << s.output;
+  EXPECT_EQ(s.output.substr(top, s.output.find('\n', top) - top).find("InternetVC"), std::string::npos) << s.output;
+}
+
+TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
+  Session s = run(
+      "tpa btn_search\n"
+      "screen\n");
+  EXPECT_EQ(s.status, 1) << s.output;
+  EXPECT_TRUE(s.contains("error: unknown command 'tpa'; did you mean 'tap'?")) << s.output;
+  EXPECT_FALSE(s.contains("> screen")) << s.output;
+
+  Session missing = run("tap no_such_button_anywhere\n");
+  EXPECT_EQ(missing.status, 1) << missing.output;
+  EXPECT_TRUE(missing.contains("error: ")) << missing.output;
+}
+
+TEST_F(ConsoleSession, BadOptionsAreRefused) {
+  Session s = run("quit\n", {"--bogus"});
+  EXPECT_EQ(s.status, 2) << s.output;
+  EXPECT_TRUE(s.contains("unknown option '--bogus'")) << s.output;
+}
+
+}  // namespace

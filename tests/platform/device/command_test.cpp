@@ -1,0 +1,110 @@
+#include "platform/device/command.h"
+
+#include <gtest/gtest.h>
+
+namespace device {
+namespace {
+
+struct ParseCase {
+  const char* line;
+  const char* name;  // nullptr: no command
+  std::vector<std::string> args;
+  const char* errorFragment;  // nullptr: no error
+};
+
+TEST(CommandParse, Table) {
+  const std::vector<ParseCase> cases = {
+      {"tap btn_search", "tap", {"btn_search"}, nullptr},
+      {"  TAP   Download Now  ", "tap", {"Download Now"}, nullptr},
+      {"tap \"OK\"", "tap", {"OK"}, nullptr},
+      {"type tf_search https://example.com/v?id=1 ", "type", {"tf_search", "https://example.com/v?id=1"}, nullptr},
+      {"type \"Search here\" two words", "type", {"Search here", "two words"}, nullptr},
+      {"type tf_search", "type", {"tf_search", ""}, nullptr},
+      {"select table_trending 3", "select", {"table_trending", "0", "3"}, nullptr},
+      {"select table_trending 1:2", "select", {"table_trending", "1", "2"}, nullptr},
+      {"tab 2", "tab", {"2"}, nullptr},
+      {"slide slider 0.5", "slide", {"slider", "0.5"}, nullptr},
+      {"wait 1.5", "wait", {"1.5"}, nullptr},
+      {"network OFF", "network", {"off"}, nullptr},
+      {"paste https://www.instagram.com/reel/abc/", "paste", {"https://www.instagram.com/reel/abc/"}, nullptr},
+      {"help tap", "help", {"tap"}, nullptr},
+      {"help", "help", {}, nullptr},
+      {"", nullptr, {}, nullptr},
+      {"   # a comment", nullptr, {}, nullptr},
+      // Errors: one line, with the closest command where there is one.
+      {"tpa btn", nullptr, {}, "did you mean 'tap'?"},
+      {"netwrk on", nullptr, {}, "did you mean 'network'?"},
+      {"xyzzyplugh", nullptr, {}, "type 'help'"},
+      {"tap", nullptr, {}, "usage: tap NAME"},
+      {"back now", nullptr, {}, "usage: back"},
+      {"network maybe", nullptr, {}, "usage: network on|off"},
+      {"wait -1", nullptr, {}, "seconds must be a number from 0"},
+      {"wait soon", nullptr, {}, "seconds must be a number from 0"},
+      {"wait nan", nullptr, {}, "seconds must be a number from 0"},
+      {"tab -1", nullptr, {}, "tab must be a number"},
+      {"tab 1x", nullptr, {}, "tab must be a number"},
+      {"select table_trending x", nullptr, {}, "row must be a number"},
+      {"select table_trending", nullptr, {}, "usage: select LIST ROW"},
+      {"slide slider fast", nullptr, {}, "value must be a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ParseResult r = parseCommand(c.line);
+    if (c.errorFragment) {
+      EXPECT_FALSE(r.ok());
+      EXPECT_FALSE(r.command.has_value());
+      EXPECT_NE(r.error.find(c.errorFragment), std::string::npos) << r.error;
+      EXPECT_EQ(r.error.find('\n'), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(r.ok()) << r.error;
+    if (!c.name) {
+      EXPECT_FALSE(r.command.has_value());
+      continue;
+    }
+    ASSERT_TRUE(r.command.has_value());
+    EXPECT_EQ(r.command->name, c.name);
+    EXPECT_EQ(r.command->args, c.args);
+  }
+}
+
+TEST(CommandParse, EveryCommandInTheTableParsesFromItsUsage) {
+  // The usage line doubles as an example once its placeholders are filled in.
+  for (const auto& info : commandTable()) {
+    std::string line = info.usage;
+    for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"on|off", "on"}, {"[COMMAND]", ""}, {"SECONDS", "1"}, {"VALUE", "0.5"}, {"ROW", "0"},
+             {" N", " 1"}, {"NAME", "x"}, {"TEXT", "hello"}, {"LIST", "list"}, {"FILE", "clip.mp4"}}) {
+      if (auto at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
+    }
+    ParseResult r = parseCommand(line);
+    EXPECT_TRUE(r.ok()) << line << ": " << r.error;
+    ASSERT_TRUE(r.command.has_value()) << line;
+    EXPECT_EQ(r.command->name, info.name);
+  }
+}
+
+TEST(ClosestMatch, PicksNearestAndRefusesFarOnes) {
+  std::vector<std::string> names = {"btn_search", "btn_paste", "tf_search", "Download"};
+  EXPECT_EQ(closestMatch("btn_serch", names), "btn_search");
+  EXPECT_EQ(closestMatch("BTN_PASTE", names), "btn_paste");
+  EXPECT_EQ(closestMatch("downlod", names), "Download");
+  EXPECT_EQ(closestMatch("completely_different_thing", names), std::nullopt);
+  EXPECT_EQ(closestMatch("x", {}), std::nullopt);
+
+  EXPECT_EQ(editDistance("", "abc"), 3u);
+  EXPECT_EQ(editDistance("kitten", "sitting"), 3u);
+  EXPECT_EQ(editDistance("Tap", "tap"), 0u);
+
+  EXPECT_EQ(unknownNameMessage("name", "btn_serch", names), "unknown name 'btn_serch'; did you mean 'btn_search'?");
+  EXPECT_EQ(unknownNameMessage("name", "zzzzzzzzzzzz", names), "unknown name 'zzzzzzzzzzzz'");
+}
+
+TEST(SplitWords, QuotesKeepBlanks) {
+  EXPECT_EQ(splitWords("a \"b c\"  d"), (std::vector<std::string>{"a", "b c", "d"}));
+  EXPECT_EQ(splitWords("\"unterminated quote"), (std::vector<std::string>{"unterminated quote"}));
+  EXPECT_TRUE(splitWords("   ").empty());
+}
+
+}  // namespace
+}  // namespace device

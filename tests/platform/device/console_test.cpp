@@ -1,0 +1,112 @@
+#include "platform/device/console.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/device/prompt_board.h"
+#include "platform/testing/task_environment.h"
+
+namespace device {
+namespace {
+
+// A screen whose text the test sets; records the commands it is given.
+class ScriptedScreen : public ScreenDriver {
+ public:
+  std::string text = "┌ SplashVC";
+  std::vector<std::string> ran;
+  std::string screen() override { return text; }
+  std::string tree() override { return "tree of " + text; }
+  std::string run(const Command& command) override {
+    ran.push_back(command.name);
+    if (command.name == "tap" && command.args[0] != "btn_ok") return unknownNameMessage("name", command.args[0], {"btn_ok"});
+    if (command.name == "tap") text = "┌ HomeVC";
+    return "";
+  }
+};
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ::testing::TaskEnvironment env_;
+  std::ostringstream out_;
+  ConsoleOutput output_{out_};
+  ScriptedScreen screen_;
+  Console console_{output_, screen_};
+};
+
+TEST_F(ConsoleTest, ScriptStopsAtTheFirstFailureWithNonZeroStatus) {
+  std::istringstream script("# start\ntap btn_ok\n\ntap btn_okk\ntap btn_ok\n");
+  int status = runScript(script, output_, [&](const std::string& line) { return console_.handleLine(line); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(screen_.ran, (std::vector<std::string>{"tap", "tap"}));  // the third never ran
+  std::string text = out_.str();
+  EXPECT_NE(text.find("> tap btn_ok\n┌ HomeVC\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("error: unknown name 'btn_okk'; did you mean 'btn_ok'?"), std::string::npos) << text;
+
+  std::istringstream good("screen\nhelp tap\nquit\ntap nothing\n");
+  EXPECT_EQ(runScript(good, output_, [&](const std::string& line) { return console_.handleLine(line); }), 0);
+  EXPECT_NE(out_.str().find("tap NAME"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, ParseErrorsAndUnknownHelpTopicsFail) {
+  EXPECT_FALSE(console_.handleLine("tpa btn_ok").ok);
+  EXPECT_FALSE(console_.handleLine("help tpa").ok);
+  EXPECT_TRUE(console_.handleLine("   ").ok);
+  EXPECT_TRUE(screen_.ran.empty());
+  EXPECT_NE(out_.str().find("error: unknown command 'tpa'; did you mean 'tap'?"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, LogLinesAreSetApartAndKeptForTheLogCommand) {
+  console_.attachLog();
+  core::print("✅ first\nsecond");
+  core::systemLog("Message: 🟢 Show Native View");
+  EXPECT_NE(out_.str().find("│ log: ✅ first\n│ log: second\n│ log: Message: 🟢 Show Native View\n"), std::string::npos)
+      << out_.str();
+  out_.str("");
+  console_.handleLine("log");
+  EXPECT_NE(out_.str().find("│ log: Message: 🟢 Show Native View"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, WatcherPrintsOnlyWhenTheScreenChanges) {
+  console_.startWatching(core::seconds(0.1));
+  env_.fastForwardBy(0.1);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n");
+  env_.fastForwardBy(1.0);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n");  // unchanged: printed once
+  screen_.text = "┌ OnboardingVC";
+  env_.fastForwardBy(0.1);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n┌ OnboardingVC\n");
+  console_.stopWatching();
+  EXPECT_EQ(env_.pendingTaskCount(), 0u);
+}
+
+TEST_F(ConsoleTest, ExpectFailsWhenTheTextIsNotOnScreen) {
+  EXPECT_TRUE(console_.handleLine("expect Splash").ok);
+  EXPECT_FALSE(console_.handleLine("expect HomeVC").ok);
+  EXPECT_NE(out_.str().find("error: expected 'HomeVC' on screen"), std::string::npos);
+}
+
+TEST(PromptBoardTest, AnswersOldestFirstAndKeepsRefusedPicks) {
+  PromptBoard board;
+  std::vector<std::string> answers;
+  board.ask("Notifications", [&](bool allowed) { answers.push_back(std::string("n:") + (allowed ? "y" : "n")); });
+  board.askForMovie("Videos", [&](const std::string& file) {
+    return file.ends_with(".mp4") ? std::string() : std::string("not a video: ") + file;
+  });
+  board.ask("Tracking", [&](bool allowed) { answers.push_back(std::string("t:") + (allowed ? "y" : "n")); });
+  EXPECT_EQ(board.waiting().size(), 3u);
+
+  EXPECT_TRUE(board.answer(false));
+  EXPECT_TRUE(board.answer(true));
+  EXPECT_FALSE(board.answer(true));
+  EXPECT_EQ(answers, (std::vector<std::string>{"n:n", "t:y"}));
+
+  EXPECT_EQ(board.pick("notes.txt"), "not a video: notes.txt");
+  EXPECT_EQ(board.waiting().size(), 1u);  // still open after a refused file
+  EXPECT_EQ(board.pick("clip.mp4"), "");
+  EXPECT_EQ(board.pick("clip.mp4"), "no movie picker is showing");
+}
+
+}  // namespace
+}  // namespace device

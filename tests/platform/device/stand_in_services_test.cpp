@@ -1,0 +1,169 @@
+#include "platform/device/stand_in_services.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "platform/testing/task_environment.h"
+
+namespace device {
+namespace {
+
+using nlohmann::json;
+
+class StandInServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services_ = std::make_unique<StandInServices>(StandInServices::Options{
+        standInFixturesDir(), env_.home().path() / "work", "1.0.0", "key-123"});
+    std::string error;
+    ASSERT_TRUE(services_->start(error)) << error;
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", services_->port());
+  }
+
+  json getJson(const std::string& path, int expectStatus = 200) {
+    auto res = client_->Get(path.c_str());
+    EXPECT_TRUE(res) << path;
+    if (!res) return {};
+    EXPECT_EQ(res->status, expectStatus) << path;
+    return json::parse(res->body, nullptr, false);
+  }
+  json postJson(const std::string& path, const std::string& body, const httplib::Headers& headers,
+                int expectStatus = 200) {
+    auto res = client_->Post(path.c_str(), headers, body, "application/json");
+    EXPECT_TRUE(res) << path;
+    if (!res) return {};
+    EXPECT_EQ(res->status, expectStatus) << path << " " << res->body;
+    return json::parse(res->body, nullptr, false);
+  }
+
+  ::testing::TaskEnvironment env_;
+  std::unique_ptr<StandInServices> services_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(StandInServicesTest, ConfigurationReplyHoldsSeventeenEntriesWithVersionAndKey) {
+  json reply = postJson("/tarvendi/multiApp/api/app_detail", R"({"app_id":"abc123"})",
+                        {{"Authorization", "Bearer token"}});
+  ASSERT_TRUE(reply["data"].is_array());
+  const json& data = reply["data"];
+  ASSERT_GE(data.size(), 17u);
+  for (const auto& entry : data) {
+    EXPECT_TRUE(entry["status"].is_number_integer());
+    EXPECT_TRUE(entry["count"].is_number_integer());
+  }
+  for (int ad : {0, 1, 2, 3}) EXPECT_EQ(data[ad]["status"], 1) << ad;
+  EXPECT_LE(data[1]["count"].get<int>(), 5);   // small counts: ads show often enough to see
+  EXPECT_EQ(data[12]["status"], 1);             // the download switch
+  EXPECT_EQ(data[14]["link"], "1.0.0");         // the installed version: ads on, no update prompt
+  EXPECT_EQ(data[15]["link"], "key-123");
+
+  // Without the bearer token or the app id the service refuses, as the real one does.
+  postJson("/tarvendi/multiApp/api/app_detail", R"({"app_id":"abc123"})", {}, 401);
+  postJson("/tarvendi/multiApp/api/app_detail", "not json", {{"Authorization", "Bearer t"}}, 400);
+}
+
+TEST_F(StandInServicesTest, VideoSearchRepliesHaveTheListShapeAndPointBackHere) {
+  for (const char* path : {"/trending?gl=US&duration=s,l", "/search?gl=US&duration=l&query=Popular%20Videos&type=mu,mo,n",
+                           "/video/related?id=abc"}) {
+    SCOPED_TRACE(path);
+    json reply = getJson(path);
+    ASSERT_TRUE(reply["contents"].is_array());
+    ASSERT_FALSE(reply["contents"].empty());
+    int withLength = 0;
+    for (const auto& content : reply["contents"]) {
+      const json& video = content["video"];
+      EXPECT_TRUE(video["videoId"].is_string());
+      if (video.contains("lengthText")) ++withLength;
+      for (const auto& thumb : video["thumbnails"])
+        EXPECT_EQ(thumb["url"].get<std::string>().rfind(services_->baseUrl() + "/media/", 0), 0u);
+    }
+    EXPECT_GT(withLength, 0);
+  }
+  json channel = getJson("/channel?id=UC%22quoted");
+  EXPECT_EQ(channel["channelId"], "UC\"quoted");  // echoed safely as JSON text
+  ASSERT_TRUE(channel["avatar"]["thumbnails"].is_array());
+  std::string avatar = channel["avatar"]["thumbnails"][0]["url"];
+  auto picture = client_->Get(avatar.substr(services_->baseUrl().size()).c_str());
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->body.substr(1, 3), "PNG");
+
+  getJson("/channel", 400);
+  getJson("/search?gl=US", 400);
+  json missing = getJson("/nothing/here", 404);
+  EXPECT_TRUE(missing["message"].is_string());
+}
+
+TEST_F(StandInServicesTest, LinkDownloadReplyLeadsToARealVideo) {
+  std::string link = "https://www.instagram.com/reel/Cx1 \"q\"?a=1 ";
+  json reply = postJson("/v1/social/autolink", json{{"url", link}}.dump(), {});
+  EXPECT_EQ(reply["url"], link);
+  EXPECT_EQ(reply["error"], false);
+  ASSERT_TRUE(reply["medias"].is_array());
+  std::string media = reply["medias"][0]["url"];
+  ASSERT_EQ(media.rfind(services_->baseUrl(), 0), 0u) << media;
+  postJson("/v1/social/autolink", "{}", {}, 400);
+
+  auto res = client_->Get(media.substr(services_->baseUrl().size()).c_str());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "video/mp4");
+
+  // The file must open as a real video with a picture and a sound track.
+  auto file = env_.home().path() / "downloaded.mp4";
+  std::ofstream(file, std::ios::binary) << res->body;
+  AVFormatContext* fmt = nullptr;
+  ASSERT_EQ(avformat_open_input(&fmt, file.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(avformat_find_stream_info(fmt, nullptr), 0);
+  bool video = false, audio = false;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    video |= fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    audio |= fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+  }
+  double seconds = static_cast<double>(fmt->duration) / AV_TIME_BASE;
+  avformat_close_input(&fmt);
+  EXPECT_TRUE(video);
+  EXPECT_TRUE(audio);
+  EXPECT_NEAR(seconds, 2.0, 0.2);
+
+  auto seen = services_->requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().path, "/media/sample.mp4");
+}
+
+TEST_F(StandInServicesTest, SettingsPointEveryServiceHere) {
+  for (const auto& [name, value] : services_->settingsOverrides()) {
+    EXPECT_EQ(name.rfind("LUMORA_", 0), 0u);
+    EXPECT_NE(value.find("127.0.0.1:" + std::to_string(services_->port())), std::string::npos) << name;
+  }
+}
+
+TEST(ServiceSettingsGiven, EnvOrHomeSettingsTurnTheStandInsOff) {
+  ::testing::TempHome home;
+  ::unsetenv("LUMORA_CONFIG_BASE_URL");
+  ::unsetenv("LUMORA_SEARCH_API_BASE_URL");
+  ::unsetenv("LUMORA_DOWNLOAD_API_BASE_URL");
+  EXPECT_FALSE(serviceSettingsGiven(home.path()));
+
+  std::ofstream(home.path() / "settings.json") << R"({"store_app_id": "1"})";
+  EXPECT_FALSE(serviceSettingsGiven(home.path()));
+  std::ofstream(home.path() / "settings.json") << R"({"search_api_base_url": "https://search.example"})";
+  EXPECT_TRUE(serviceSettingsGiven(home.path()));
+  std::ofstream(home.path() / "settings.json") << "{ broken";
+  EXPECT_FALSE(serviceSettingsGiven(home.path()));
+
+  ::setenv("LUMORA_DOWNLOAD_API_BASE_URL", "https://dl.example", 1);
+  EXPECT_TRUE(serviceSettingsGiven(home.path()));
+  ::unsetenv("LUMORA_DOWNLOAD_API_BASE_URL");
+}
+
+}  // namespace
+}  // namespace device

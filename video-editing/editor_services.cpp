@@ -1,0 +1,68 @@
+#include "video-editing/editor_services.h"
+
+#include "app-shell/config/hide_current_toast.h"
+#include "platform/photos/asset_change_request.h"
+#include "platform/ui/haptics.h"
+#include "platform/ui/layer.h"
+
+namespace lumora {
+namespace {
+
+constexpr const char* kPlayerLayerName = "AVPlayerLayer";
+
+std::shared_ptr<ui::Layer> carrierOf(const ui::View& view, const std::shared_ptr<av::PlayerLayer>& playerLayer) {
+  for (const auto& sub : view.layer()->sublayers()) {
+    if (sub->name != kPlayerLayerName) continue;
+    auto* held = std::any_cast<std::shared_ptr<av::PlayerLayer>>(&sub->contents);
+    if (held && (!playerLayer || *held == playerLayer)) return sub;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void createVideoAssetRequest(const foundation::URL& fileURL) {
+  (void)photos::AssetChangeRequest::creationRequestForAssetFromVideo(fileURL);
+}
+
+void exportedURL(const std::shared_ptr<av::ExportSession>& session,
+                 const std::function<void(std::optional<foundation::URL>)>& completion, const foundation::URL& outputURL) {
+  if (session && session->status() == av::ExportStatus::Completed)
+    completion(outputURL);
+  else
+    completion(std::nullopt);
+}
+
+void showEditorToast(const std::string& title, components::ToastPosition position) {
+  auto toast = components::Toast::make(title, 1, "", 1, nullptr, [] { hideCurrentToast(); }, position,
+                                       kEditorToastDuration, kEditorToastAccessibilityMessage);
+  ui::ImpactFeedbackGenerator(ui::ImpactFeedbackGenerator::Style::Light).impactOccurred();
+  toast->show();
+}
+
+ui::Font editorFont(const std::string& face, double size) {
+  if (auto font = ui::Font::named(face, size)) return *font;
+  return ui::Font::systemFont(size);
+}
+
+void addPlayerLayer(ui::View& view, const std::shared_ptr<av::PlayerLayer>& playerLayer) {
+  auto carrier = std::make_shared<ui::Layer>();
+  carrier->name = kPlayerLayerName;
+  carrier->contents = playerLayer;
+  view.layer()->addSublayer(carrier);
+  setPlayerLayerFrame(view, playerLayer);
+}
+
+void setPlayerLayerFrame(ui::View& view, const std::shared_ptr<av::PlayerLayer>& playerLayer) {
+  if (!playerLayer) return;
+  const ui::Rect b = view.bounds();
+  playerLayer->frame = {b.origin.x, b.origin.y, b.size.width, b.size.height};
+  if (auto carrier = carrierOf(view, playerLayer)) carrier->setFrame(b);
+}
+
+std::shared_ptr<av::PlayerLayer> playerLayerIn(const ui::View& view) {
+  auto carrier = carrierOf(view, nullptr);
+  return carrier ? std::any_cast<std::shared_ptr<av::PlayerLayer>>(carrier->contents) : nullptr;
+}
+
+}  // namespace lumora

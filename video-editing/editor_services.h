@@ -1,0 +1,64 @@
+#pragma once
+// What every editing tool shares: the photo-library change that adds a video, the export
+// completion, the editor banner toast, the preview's player layer and the fonts.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/av/export_session.h"
+#include "platform/av/player.h"
+#include "platform/core/dispatch.h"
+#include "platform/core/run_loop.h"
+#include "platform/components/toast.h"
+#include "platform/foundation/url.h"
+#include "platform/ui/font.h"
+#include "platform/ui/view.h"
+
+namespace lumora {
+
+// Adds the file as a new video asset. Only inside a photo-library change block.
+void createVideoAssetRequest(const foundation::URL& fileURL);
+
+// Calls `completion` once, on the calling queue: with `outputURL` when the session completed,
+// with nothing for any other status. Writes no log.
+void exportedURL(const std::shared_ptr<av::ExportSession>& session,
+                 const std::function<void(std::optional<foundation::URL>)>& completion, const foundation::URL& outputURL);
+
+// The editor banner toast: one-line title, empty subtitle, no icon, 1.2 s, a light haptic tap; a tap
+// hides it. Main queue.
+inline constexpr double kEditorToastDuration = 1.2;
+inline constexpr const char* kEditorToastAccessibilityMessage = "Alert: title, message";
+void showEditorToast(const std::string& title, components::ToastPosition position);
+
+// The named face, else the system font of the same size.
+ui::Font editorFont(const std::string& face, double size);
+
+// The preview's layer lives in `view`'s layer as a sublayer that carries the player layer.
+void addPlayerLayer(ui::View& view, const std::shared_ptr<av::PlayerLayer>& playerLayer);
+// Sets the player layer's frame (and its carrier's) to `view`'s bounds.
+void setPlayerLayerFrame(ui::View& view, const std::shared_ptr<av::PlayerLayer>& playerLayer);
+// The player layer `view` shows, if any.
+std::shared_ptr<av::PlayerLayer> playerLayerIn(const ui::View& view);
+
+// Holds a screen from another queue. The hold is always given up on the main queue, so a screen
+// never ends its life off the main thread.
+template <typename T>
+class MainHeld {
+ public:
+  explicit MainHeld(std::shared_ptr<T> screen) : screen_(std::move(screen)) {}
+  MainHeld(const MainHeld&) = default;
+  MainHeld(MainHeld&&) noexcept = default;
+  MainHeld& operator=(const MainHeld&) = delete;
+  MainHeld& operator=(MainHeld&&) = delete;
+  ~MainHeld() {
+    if (screen_ && !core::isMainThread()) core::DispatchQueue::main()->async([held = std::move(screen_)] {});
+  }
+  T* operator->() const { return screen_.get(); }
+  T& operator*() const { return *screen_; }
+
+ private:
+  std::shared_ptr<T> screen_;
+};
+
+}  // namespace lumora
