@@ -5,6 +5,7 @@
 
 #include "app-shell/ads/ads_preload.h"
 #include "app-shell/ads/open_ad_vc.h"
+#include "app-shell/config/api_manager.h"
 #include "app-shell/config/app_flags.h"
 #include "app-shell/config/config_entries.h"
 #include "app-shell/defualt_notification_manager.h"
@@ -108,6 +109,8 @@ void installConfigurationLoadedSteps() {
     scheduleAdsLoad();
     SplashVC::configurationLoaded();
   });
+  // A splash waiting for a reply that cannot come (no address, transport failure) routes too.
+  ApiManager::setRequestFailedHook([] { SplashVC::configurationLoaded(); });
 }
 
 void registerAppDelegateClass() {

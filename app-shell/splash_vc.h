@@ -48,7 +48,8 @@ class SplashVC : public ui::ViewController, public ads::FullScreenContentDelegat
   void adWillDismissFullScreenContent(ads::FullScreenPresentingAd& ad) override;
   void adDidFailToPresentFullScreenContent(ads::FullScreenPresentingAd& ad, const core::Error& error) override;
 
-  // Any thread: a configuration reply has been handled. A splash still waiting routes now.
+  // Any thread: a configuration request has ended (reply handled, or no reply can come). A splash
+  // still waiting routes now.
   static void configurationLoaded();
 
   bool isWaitingForConfiguration() const { return waiting_; }

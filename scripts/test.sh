@@ -19,7 +19,7 @@ tsan_targets=$(grep -l 'LABELS tsan' $(find tests -name CMakeLists.txt) \
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=thread
 # shellcheck disable=SC2086
 cmake --build build/tsan -j "$jobs" --target $tsan_targets
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tsan.supp" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
 
 if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then

@@ -9,6 +9,7 @@
 #include "app-shell/config/config_entries.h"
 #include "app-shell/config/response.h"
 #include "platform/core/log.h"
+#include "platform/core/module_state.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/settings.h"
@@ -65,6 +66,23 @@ double versionNumber(const std::string& text) {
   return strtod_l(text.c_str(), nullptr, cLocale());
 }
 
+namespace {
+core::Guarded<std::function<void()>>& requestFailedHook() {
+  static auto* hook = [] {
+    auto* h = new core::Guarded<std::function<void()>>();
+    core::registerResetHook([h] { h->set(nullptr); });
+    return h;
+  }();
+  return *hook;
+}
+
+void requestFailed() {
+  if (auto hook = requestFailedHook().get()) hook();
+}
+}  // namespace
+
+void ApiManager::setRequestFailedHook(std::function<void()> hook) { requestFailedHook().set(std::move(hook)); }
+
 ApiManager& ApiManager::shared() {
   static ApiManager* instance = new ApiManager();
   return *instance;
@@ -74,7 +92,10 @@ void ApiManager::fetchAdsConfig(Completion completion) {
   auto& settings = foundation::Settings::shared();
   auto url = foundation::URL::fromString(settings.value(foundation::setting::kConfigBaseUrl) + kPath);
   // Only http(s) addresses are requested; anything else counts as no address.
-  if (!url || !url->isHTTP() || url->host().empty()) return;
+  if (!url || !url->isHTTP() || url->host().empty()) {
+    requestFailed();
+    return;
+  }
 
   foundation::JSONValue body = foundation::JSONValue::object();
   body["app_id"] = settings.value(foundation::setting::kConfigAppId);
@@ -98,7 +119,10 @@ void ApiManager::handleAdsConfigResponse(const std::optional<foundation::Data>& 
                                          const std::optional<foundation::HTTPURLResponse>& /*response*/,
                                          const core::OptionalError& error, const Completion& completion) {
   if (error) core::print("Error: 🔴 " + error->localizedDescription);
-  if (!data) return;
+  if (!data) {
+    requestFailed();
+    return;
+  }
   core::print("Message: 🟢 Google Ads API Called Successfully");
 
   auto decoded = Response::decode(*data);

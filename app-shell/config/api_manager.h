@@ -30,6 +30,11 @@ class ApiManager {
   // configured address does not form an http(s) URL (then nothing is sent).
   virtual void fetchAdsConfig(Completion completion);
 
+  // Runs, on whatever queue learns it, when a request ends without a reply to handle: a transport
+  // failure, no data, or no usable address. Screens waiting on the configuration use it so they
+  // never wait for a reply that cannot come. One hook; a new one replaces the old.
+  static void setRequestFailedHook(std::function<void()> hook);
+
   // The data task's completion.
   void handleAdsConfigResponse(const std::optional<foundation::Data>& data,
                                const std::optional<foundation::HTTPURLResponse>& response,

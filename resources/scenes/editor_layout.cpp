@@ -3,6 +3,7 @@
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/image.h"
 #include "platform/ui/screen.h"
+#include "resources/scenes/scene_kit.h"
 
 namespace lumora::editorlayout {
 namespace {
@@ -14,11 +15,7 @@ constexpr double kBottom = 40;
 
 }  // namespace
 
-std::shared_ptr<ui::View> makeRoot() {
-  auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
-  root->setBackgroundColor(ui::Color::black());
-  return root;
-}
+std::shared_ptr<ui::View> makeRoot() { return scenekit::makeRootView(ui::Color::black()); }
 
 std::shared_ptr<ui::Label> makeTitle(ui::View& root, const std::string& text) {
   const double width = root.bounds().size.width;

@@ -4,44 +4,36 @@
 
 #include "app-shell/ads/open_ad_vc.h"
 #include "platform/ui/label.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/storyboard.h"
 #include "platform/ui/view.h"
+#include "resources/scenes/scene_kit.h"
 
 namespace lumora {
 
 void registerOpenAdVCScene() {
-  ui::Storyboard::registerScene("Main", OpenAdVC::kStoryboardIdentifier, [](ui::Storyboard&) {
-    auto screen = std::make_shared<OpenAdVC>();
-    std::weak_ptr<OpenAdVC> weak = screen;
-    screen->setViewBuilder([weak](ui::ViewController&) {
-      const ui::Rect bounds = ui::Screen::main().bounds();
-      const double width = bounds.size.width;
-      const double middle = bounds.size.height / 2;
-      auto view = std::make_shared<ui::View>(bounds);
-      view->setBackgroundColor(ui::Color::systemBackground());
-      auto label = std::make_shared<ui::Label>(ui::Rect{24, middle - 40, width - 48, 24});
-      label->setOutletName("lbl_loading");
-      label->setText("Loading Ad...");
-      label->setTextAlignment(ui::TextAlignment::Center);
-      auto track = std::make_shared<ui::View>(ui::Rect{(width - 200) / 2, middle, 200, 6});
-      track->setOutletName("view_track");
-      track->setBackgroundColor(ui::Color::systemGray6());
-      track->setClipsToBounds(true);
-      auto progress = std::make_shared<ui::View>(ui::Rect{0, 0, 60, 6});
-      progress->setOutletName("view_progress");
-      progress->setBackgroundColor(ui::Color::systemBlue());
-      track->addSubview(progress);
-      view->addSubview(label);
-      view->addSubview(track);
-      if (auto self = weak.lock()) {
-        self->lbl_loading = label;
-        self->view_track = track;
-        self->view_progress = progress;
-      }
-      return view;
-    });
-    return screen;
+  scenekit::registerScene<OpenAdVC>(OpenAdVC::kStoryboardIdentifier, [](const std::weak_ptr<OpenAdVC>& weak) {
+    auto view = scenekit::makeRootView();
+    const double width = view->bounds().size.width;
+    const double middle = view->bounds().size.height / 2;
+    auto label = std::make_shared<ui::Label>(ui::Rect{24, middle - 40, width - 48, 24});
+    label->setOutletName("lbl_loading");
+    label->setText("Loading Ad...");
+    label->setTextAlignment(ui::TextAlignment::Center);
+    auto track = std::make_shared<ui::View>(ui::Rect{(width - 200) / 2, middle, 200, 6});
+    track->setOutletName("view_track");
+    track->setBackgroundColor(ui::Color::systemGray6());
+    track->setClipsToBounds(true);
+    auto progress = std::make_shared<ui::View>(ui::Rect{0, 0, 60, 6});
+    progress->setOutletName("view_progress");
+    progress->setBackgroundColor(ui::Color::systemBlue());
+    track->addSubview(progress);
+    view->addSubview(label);
+    view->addSubview(track);
+    if (auto self = weak.lock()) {
+      self->lbl_loading = label;
+      self->view_track = track;
+      self->view_progress = progress;
+    }
+    return view;
   });
 }
 

@@ -11,44 +11,39 @@
 #include "platform/ui/storyboard.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view.h"
+#include "resources/scenes/scene_kit.h"
 
 namespace lumora {
 
 void registerSettingVCScene() {
-  ui::Storyboard::registerScene("Main", SettingVC::kStoryboardIdentifier, [](ui::Storyboard&) {
-    auto screen = std::make_shared<SettingVC>();
-    std::weak_ptr<SettingVC> weak = screen;
-    screen->setViewBuilder([weak](ui::ViewController&) -> std::shared_ptr<ui::View> {
-      const ui::Rect bounds = ui::Screen::main().bounds();
-      const double width = bounds.size.width;
-      auto view = std::make_shared<ui::View>(bounds);
-      view->setBackgroundColor(ui::Color::systemGray6());
-      auto self = weak.lock();
-      if (!self) return view;
-      auto title = std::make_shared<ui::Label>(ui::Rect{20, 60, width - 40, 28});
-      title->setOutletName("lbl_title");
-      title->setText("Settings");
-      auto table = std::make_shared<ui::TableView>(ui::Rect{0, 100, width, 540}, ui::TableView::Style::Grouped);
-      table->setOutletName("table_setting");
-      auto height = ui::LayoutConstraint::make(table, ui::LayoutConstraint::Attribute::Height,
-                                               ui::LayoutConstraint::Relation::Equal, nullptr,
-                                               ui::LayoutConstraint::Attribute::NotAnAttribute, 1, 540);
-      height->setActive(true);
-      auto native = std::make_shared<ui::View>(ui::Rect{16, 650, width - 32, 110});
-      native->setOutletName("native");
-      native->setHidden(true);
-      auto banner = std::make_shared<ads::BannerView>(ui::Rect{0, bounds.size.height - 140, width, 60});
-      banner->setOutletName("banner");
-      for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, table, native, banner})
-        view->addSubview(sub);
-      self->lbl_title = title;
-      self->table_setting = table;
-      self->height_of_table = height;
-      self->native = native;
-      self->banner = banner;
-      return view;
-    });
-    return screen;
+  scenekit::registerScene<SettingVC>(SettingVC::kStoryboardIdentifier, [](const std::weak_ptr<SettingVC>& weak) {
+    auto view = scenekit::makeRootView(ui::Color::systemGray6());
+    const ui::Rect bounds = view->bounds();
+    const double width = bounds.size.width;
+    auto self = weak.lock();
+    if (!self) return view;
+    auto title = std::make_shared<ui::Label>(ui::Rect{20, 60, width - 40, 28});
+    title->setOutletName("lbl_title");
+    title->setText("Settings");
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 100, width, 540}, ui::TableView::Style::Grouped);
+    table->setOutletName("table_setting");
+    auto height = ui::LayoutConstraint::make(table, ui::LayoutConstraint::Attribute::Height,
+                                             ui::LayoutConstraint::Relation::Equal, nullptr,
+                                             ui::LayoutConstraint::Attribute::NotAnAttribute, 1, 540);
+    height->setActive(true);
+    auto native = std::make_shared<ui::View>(ui::Rect{16, 650, width - 32, 110});
+    native->setOutletName("native");
+    native->setHidden(true);
+    auto banner = std::make_shared<ads::BannerView>(ui::Rect{0, bounds.size.height - 140, width, 60});
+    banner->setOutletName("banner");
+    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, table, native, banner})
+      view->addSubview(sub);
+    self->lbl_title = title;
+    self->table_setting = table;
+    self->height_of_table = height;
+    self->native = native;
+    self->banner = banner;
+    return view;
   });
 }
 

@@ -17,21 +17,14 @@
 #include "platform/ui/storyboard.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/view.h"
+#include "resources/scenes/scene_kit.h"
 
 namespace lumora {
 namespace {
 
 constexpr const char* kStoryboard = "Main";
 
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const char* outlet, std::optional<std::string> text,
-                                     ui::TextAlignment alignment = ui::TextAlignment::Left) {
-  auto label = std::make_shared<ui::Label>(frame);
-  label->setOutletName(outlet);
-  label->setText(std::move(text));
-  label->setTextAlignment(alignment);
-  label->setNumberOfLines(0);
-  return label;
-}
+using scenekit::makeLabel;
 
 std::shared_ptr<ui::Button> makeButton(const ui::Rect& frame, const char* outlet, const char* title, int tag) {
   auto button = std::make_shared<ui::Button>(frame);
@@ -42,27 +35,20 @@ std::shared_ptr<ui::Button> makeButton(const ui::Rect& frame, const char* outlet
 }
 
 void registerSplash() {
-  ui::Storyboard::registerScene(kStoryboard, SplashVC::kStoryboardIdentifier, [](ui::Storyboard&) {
-    auto screen = std::make_shared<SplashVC>();
-    std::weak_ptr<SplashVC> weak = screen;
-    screen->setViewBuilder([weak](ui::ViewController&) {
-      const ui::Rect bounds = ui::Screen::main().bounds();
-      const double width = bounds.size.width;
-      const double middle = bounds.size.height / 2;
-      auto view = std::make_shared<ui::View>(bounds);
-      view->setBackgroundColor(ui::Color::systemBackground());
-      auto image = std::make_shared<ui::ImageView>(ui::Rect{(width - 180) / 2, middle - 150, 180, 180});
-      image->setOutletName("img_splash");
-      auto name = makeLabel({24, middle + 50, width - 48, 32}, "lbl_name", "Lumora", ui::TextAlignment::Center);
-      view->addSubview(image);
-      view->addSubview(name);
-      if (auto self = weak.lock()) {
-        self->img_splash = image;
-        self->lbl_name = name;
-      }
-      return view;
-    });
-    return screen;
+  scenekit::registerScene<SplashVC>(SplashVC::kStoryboardIdentifier, [](const std::weak_ptr<SplashVC>& weak) {
+    auto view = scenekit::makeRootView();
+    const double width = view->bounds().size.width;
+    const double middle = view->bounds().size.height / 2;
+    auto image = std::make_shared<ui::ImageView>(ui::Rect{(width - 180) / 2, middle - 150, 180, 180});
+    image->setOutletName("img_splash");
+    auto name = makeLabel({24, middle + 50, width - 48, 32}, "lbl_name", "Lumora", ui::TextAlignment::Center);
+    view->addSubview(image);
+    view->addSubview(name);
+    if (auto self = weak.lock()) {
+      self->img_splash = image;
+      self->lbl_name = name;
+    }
+    return view;
   });
 }
 
@@ -80,8 +66,7 @@ Page makePage(const char* pictureOutlet, const char* titleOutlet, const char* ti
   const ui::Rect bounds = ui::Screen::main().bounds();
   const double width = bounds.size.width;
   Page page;
-  page.view = std::make_shared<ui::View>(bounds);
-  page.view->setBackgroundColor(ui::Color::systemBackground());
+  page.view = scenekit::makeRootView();
   page.image = std::make_shared<ui::ImageView>(ui::Rect{(width - 180) / 2, 60, 180, 180});
   page.image->setOutletName(pictureOutlet);
   page.view->addSubview(page.image);
@@ -116,98 +101,87 @@ Page makePage(const char* pictureOutlet, const char* titleOutlet, const char* ti
 }
 
 void registerOnboarding() {
-  ui::Storyboard::registerScene(kStoryboard, OnboardVC::kStoryboardIdentifier, [](ui::Storyboard&) {
-    auto screen = std::make_shared<OnboardVC>();
-    std::weak_ptr<OnboardVC> weak = screen;
-    screen->setViewBuilder([weak](ui::ViewController&) -> std::shared_ptr<ui::View> {
-      auto self = weak.lock();
-      auto view = std::make_shared<ui::View>(ui::Screen::main().bounds());
-      if (!self) return view;
-      Page download = makePage("img_download", "lbl_titleDownload", "Download any video", "Next", 0, true, self.get());
-      Page edit = makePage("img_edit", "lbl_titleEdit", "Edit like a pro", "Get Started", 1, false, self.get());
-      download.view->setOutletName("view_download");
-      edit.view->setOutletName("view_edit");
-      view->addSubview(download.view);
-      view->addSubview(edit.view);
+  scenekit::registerScene<OnboardVC>(OnboardVC::kStoryboardIdentifier, [](const std::weak_ptr<OnboardVC>& weak) {
+    auto self = weak.lock();
+    auto view = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    if (!self) return view;
+    Page download = makePage("img_download", "lbl_titleDownload", "Download any video", "Next", 0, true, self.get());
+    Page edit = makePage("img_edit", "lbl_titleEdit", "Edit like a pro", "Get Started", 1, false, self.get());
+    download.view->setOutletName("view_download");
+    edit.view->setOutletName("view_edit");
+    view->addSubview(download.view);
+    view->addSubview(edit.view);
 
-      // The page picture's distance from the top and its height, both set by the screen.
-      auto top = ui::LayoutConstraint::make(download.image, ui::LayoutConstraint::Attribute::Top,
-                                            ui::LayoutConstraint::Relation::Equal, download.view,
-                                            ui::LayoutConstraint::Attribute::Top, 1, 60);
-      auto height = ui::LayoutConstraint::make(download.image, ui::LayoutConstraint::Attribute::Height,
-                                               ui::LayoutConstraint::Relation::Equal, nullptr,
-                                               ui::LayoutConstraint::Attribute::NotAnAttribute, 1, 180);
-      top->setActive(true);
-      height->setActive(true);
+    // The page picture's distance from the top and its height, both set by the screen.
+    auto top = ui::LayoutConstraint::make(download.image, ui::LayoutConstraint::Attribute::Top,
+                                          ui::LayoutConstraint::Relation::Equal, download.view,
+                                          ui::LayoutConstraint::Attribute::Top, 1, 60);
+    auto height = ui::LayoutConstraint::make(download.image, ui::LayoutConstraint::Attribute::Height,
+                                             ui::LayoutConstraint::Relation::Equal, nullptr,
+                                             ui::LayoutConstraint::Attribute::NotAnAttribute, 1, 180);
+    top->setActive(true);
+    height->setActive(true);
 
-      self->view_download = download.view;
-      self->view_edit = edit.view;
-      self->lbl_titleDownload = download.title;
-      self->lbl_titleEdit = edit.title;
-      self->top_of_img = top;
-      self->height_of_img = height;
-      self->native = {download.slot, edit.slot};
-      for (const auto& button : {download.button, edit.button}) {
-        button->addTarget(weak, "action_next:", [weak](ui::Control& sender) {
-          if (auto s = weak.lock()) s->action_next(sender);
-        }, ui::ControlEvent::kTouchUpInside);
-      }
-      return view;
-    });
-    return screen;
+    self->view_download = download.view;
+    self->view_edit = edit.view;
+    self->lbl_titleDownload = download.title;
+    self->lbl_titleEdit = edit.title;
+    self->top_of_img = top;
+    self->height_of_img = height;
+    self->native = {download.slot, edit.slot};
+    for (const auto& button : {download.button, edit.button}) {
+      button->addTarget(weak, "action_next:", [weak](ui::Control& sender) {
+        if (auto s = weak.lock()) s->action_next(sender);
+      }, ui::ControlEvent::kTouchUpInside);
+    }
+    return view;
   });
 }
 
 void registerPolicy() {
-  ui::Storyboard::registerScene(kStoryboard, PolicyVC::kStoryboardIdentifier, [](ui::Storyboard&) {
-    auto screen = std::make_shared<PolicyVC>();
-    std::weak_ptr<PolicyVC> weak = screen;
-    screen->setViewBuilder([weak](ui::ViewController&) -> std::shared_ptr<ui::View> {
-      const ui::Rect bounds = ui::Screen::main().bounds();
-      const double width = bounds.size.width;
-      auto view = std::make_shared<ui::View>(bounds);
-      view->setBackgroundColor(ui::Color::named("AccentColor").value_or(ui::Color::systemBackground()));
-      auto self = weak.lock();
-      if (!self) return view;
-      auto name = makeLabel({24, 120, width - 48, 32}, "lbl_Lumora", "Lumora", ui::TextAlignment::Center);
-      auto welcome = makeLabel({24, 170, width - 48, 50}, "lbl_welcome", std::nullopt, ui::TextAlignment::Center);
-      auto bottom = std::make_shared<ui::View>(ui::Rect{0, bounds.size.height - 380, width, 380});
-      bottom->setOutletName("view_bottom");
-      bottom->setBackgroundColor(ui::Color::systemBackground());
-      auto boxPrivacy = makeButton({24, 40, 28, 28}, "btn_privacy", "", 0);
-      auto privacy = makeLabel({60, 40, width - 84, 28}, "lbl_privacy", std::nullopt);
-      auto boxTerms = makeButton({24, 90, 28, 28}, "btn_terms", "", 1);
-      auto terms = makeLabel({60, 90, width - 84, 28}, "lbl_terms", std::nullopt);
-      auto agree = makeLabel({24, 140, width - 48, 60}, "lbl_agree",
-                             "Please read and accept both to start using Lumora.", ui::TextAlignment::Center);
-      auto proceed = makeButton({24, 260, width - 48, 52}, "btn_continue", "Continue", 0);
-      for (const auto& box : {boxPrivacy, boxTerms}) {
-        box->setTitle(std::nullopt, ui::ControlStates::kNormal);
-        box->setImage(ui::Image::systemName("square"), ui::ControlStates::kNormal);
-        box->addTarget(weak, "action_privacyTerms:", [weak](ui::Control& sender) {
-          if (auto s = weak.lock()) s->togglePolicyCheckbox(sender);
-        }, ui::ControlEvent::kTouchUpInside);
-      }
-      proceed->addTarget(weak, "action_continue:", [weak](ui::Control& sender) {
-        if (auto s = weak.lock()) s->continueTapped(sender);
+  scenekit::registerScene<PolicyVC>(PolicyVC::kStoryboardIdentifier, [](const std::weak_ptr<PolicyVC>& weak) {
+    auto view = scenekit::makeRootView(ui::Color::named("AccentColor").value_or(ui::Color::systemBackground()));
+    const ui::Rect bounds = view->bounds();
+    const double width = bounds.size.width;
+    auto self = weak.lock();
+    if (!self) return view;
+    auto name = makeLabel({24, 120, width - 48, 32}, "lbl_Lumora", "Lumora", ui::TextAlignment::Center);
+    auto welcome = makeLabel({24, 170, width - 48, 50}, "lbl_welcome", std::nullopt, ui::TextAlignment::Center);
+    auto bottom = std::make_shared<ui::View>(ui::Rect{0, bounds.size.height - 380, width, 380});
+    bottom->setOutletName("view_bottom");
+    bottom->setBackgroundColor(ui::Color::systemBackground());
+    auto boxPrivacy = makeButton({24, 40, 28, 28}, "btn_privacy", "", 0);
+    auto privacy = makeLabel({60, 40, width - 84, 28}, "lbl_privacy", std::nullopt);
+    auto boxTerms = makeButton({24, 90, 28, 28}, "btn_terms", "", 1);
+    auto terms = makeLabel({60, 90, width - 84, 28}, "lbl_terms", std::nullopt);
+    auto agree = makeLabel({24, 140, width - 48, 60}, "lbl_agree",
+                           "Please read and accept both to start using Lumora.", ui::TextAlignment::Center);
+    auto proceed = makeButton({24, 260, width - 48, 52}, "btn_continue", "Continue", 0);
+    for (const auto& box : {boxPrivacy, boxTerms}) {
+      box->setTitle(std::nullopt, ui::ControlStates::kNormal);
+      box->setImage(ui::Image::systemName("square"), ui::ControlStates::kNormal);
+      box->addTarget(weak, "action_privacyTerms:", [weak](ui::Control& sender) {
+        if (auto s = weak.lock()) s->togglePolicyCheckbox(sender);
       }, ui::ControlEvent::kTouchUpInside);
-      for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{boxPrivacy, privacy, boxTerms, terms, agree, proceed})
-        bottom->addSubview(sub);
-      view->addSubview(name);
-      view->addSubview(welcome);
-      view->addSubview(bottom);
-      self->view_bottom = bottom;
-      self->lbl_Lumora = name;
-      self->lbl_welcome = welcome;
-      self->lbl_privacy = privacy;
-      self->lbl_terms = terms;
-      self->btn_privacy = boxPrivacy;
-      self->btn_terms = boxTerms;
-      self->lbl_agree = agree;
-      self->btn_continue = proceed;
-      return view;
-    });
-    return screen;
+    }
+    proceed->addTarget(weak, "action_continue:", [weak](ui::Control& sender) {
+      if (auto s = weak.lock()) s->continueTapped(sender);
+    }, ui::ControlEvent::kTouchUpInside);
+    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{boxPrivacy, privacy, boxTerms, terms, agree, proceed})
+      bottom->addSubview(sub);
+    view->addSubview(name);
+    view->addSubview(welcome);
+    view->addSubview(bottom);
+    self->view_bottom = bottom;
+    self->lbl_Lumora = name;
+    self->lbl_welcome = welcome;
+    self->lbl_privacy = privacy;
+    self->lbl_terms = terms;
+    self->btn_privacy = boxPrivacy;
+    self->btn_terms = boxTerms;
+    self->lbl_agree = agree;
+    self->btn_continue = proceed;
+    return view;
   });
 }
 

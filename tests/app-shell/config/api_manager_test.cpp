@@ -30,7 +30,9 @@ class ApiManagerTest : public ::testing::Test {
     Settings::shared().setOverride(foundation::setting::kConfigBearerToken, std::string(kToken));
     Settings::shared().setOverride(foundation::setting::kConfigAppId, std::string("a1b2c3"));
     setInstalledVersion("1.0");
+    ApiManager::setRequestFailedHook([this] { ++failures; });
   }
+  ~ApiManagerTest() override { ApiManager::setRequestFailedHook(nullptr); }
 
   static void setInstalledVersion(const std::string& version) {
     foundation::Bundle::main().setInfoDictionaryForTesting(
@@ -54,6 +56,7 @@ class ApiManagerTest : public ::testing::Test {
   testing::TaskEnvironment env;
   testing::LoopbackServer server;
   std::atomic<int> completions{0};
+  std::atomic<int> failures{0};  // requests that ended with no reply to handle
   std::atomic<bool> onMainThread{true};
 };
 
@@ -75,6 +78,7 @@ TEST_F(ApiManagerTest, StoresAReplyOfSeventeenEntriesAndLogsEachEntry) {
   replyWith(configReply("1.1", "SECRETKEY-0123456789abcdefghijklmnop").dump());
   ASSERT_TRUE(fetch());
   env.runUntilIdle();
+  EXPECT_EQ(failures, 0);
 
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(onMainThread);
@@ -198,6 +202,7 @@ TEST_F(ApiManagerTest, ATransportFailureIsLoggedAndNeverCompletes) {
   ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error: 🔴 "); }));
   env.runUntilIdle();
   EXPECT_EQ(completions, 0);
+  EXPECT_EQ(failures, 1);
   EXPECT_TRUE(env.log().contains("Error: 🔴 Could not connect to the server."));
   EXPECT_FALSE(env.log().contains("Google Ads API Called Successfully"));
 }
@@ -212,6 +217,7 @@ TEST_F(ApiManagerTest, AnAddressThatIsNotHttpSendsNothing) {
     EXPECT_FALSE(called);
   }
   EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(failures, 4);
   EXPECT_TRUE(env.log().lines().empty());
 }
 
@@ -219,6 +225,7 @@ TEST_F(ApiManagerTest, NoDataEndsQuietly) {
   bool called = false;
   ApiManager::shared().handleAdsConfigResponse(std::nullopt, std::nullopt, std::nullopt, [&] { called = true; });
   EXPECT_FALSE(called);
+  EXPECT_EQ(failures, 1);
   EXPECT_TRUE(env.log().lines().empty());
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/color.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/label.h"
+#include "platform/ui/storyboard.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+
+// Shared scaffolding for the Main storyboard's scenes built in code.
+namespace lumora::scenekit {
+
+// Registers a Main scene whose controller is a fresh Screen; `build` gets a weak pointer to it
+// (the controller owns its view builder, so a strong one would leak) and returns the root view.
+template <class Screen, class Build>
+void registerScene(const std::string& identifier, Build build) {
+  ui::Storyboard::registerScene("Main", identifier, [build](ui::Storyboard&) {
+    auto screen = std::make_shared<Screen>();
+    std::weak_ptr<Screen> weak = screen;
+    screen->setViewBuilder(
+        [weak, build](ui::ViewController&) -> std::shared_ptr<ui::View> { return build(weak); });
+    return screen;
+  });
+}
+
+// A root view covering the main screen.
+std::shared_ptr<ui::View> makeRootView(const ui::Color& background = ui::Color::systemBackground());
+
+// A multi-line label with its outlet name set.
+std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const std::string& outlet,
+                                     std::optional<std::string> text,
+                                     ui::TextAlignment alignment = ui::TextAlignment::Left);
+
+}  // namespace lumora::scenekit
