@@ -11,7 +11,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=address
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+ctest --test-dir build/asan --output-on-failure -j "$jobs" | tee build/asan/ctest-summary.log
 
 # Only the binaries labelled tsan (those that cross threads) are built and run under TSan.
 tsan_targets=$(grep -l 'LABELS tsan' $(find tests -name CMakeLists.txt) \
@@ -20,7 +20,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=thr
 # shellcheck disable=SC2086
 cmake --build build/tsan -j "$jobs" --target $tsan_targets
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tsan.supp" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan | tee build/tsan/ctest-summary.log
 
 if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
@@ -42,3 +42,8 @@ if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
     echo "fuzz: $name ran 15 s, no failure"
   done
 fi
+
+# Both CTest runs passed (any failure stopped the script above): one closing line for the whole run.
+ran=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/asan/ctest-summary.log build/tsan/ctest-summary.log \
+  | awk '{n += $1} END {print n + 0}')
+echo "tests: $ran passed, 0 failed"
