@@ -6,8 +6,15 @@
 namespace core {
 namespace {
 
-std::mutex quietMutex;
-std::condition_variable quietCv;
+// Never destroyed: a queue's worker may still finish a task while the process exits.
+struct Quiet {
+  std::mutex mutex;
+  std::condition_variable cv;
+};
+Quiet& quiet() {
+  static Quiet* q = new Quiet();
+  return *q;
+}
 std::atomic<size_t> inFlightCount{0};
 
 class MainQueue final : public DispatchQueue {
@@ -143,16 +150,16 @@ void BackgroundWork::began() { inFlightCount.fetch_add(1); }
 
 void BackgroundWork::ended() {
   if (inFlightCount.fetch_sub(1) == 1) {
-    std::lock_guard lock(quietMutex);
-    quietCv.notify_all();
+    std::lock_guard lock(quiet().mutex);
+    quiet().cv.notify_all();
   }
 }
 
 size_t BackgroundWork::inFlight() { return inFlightCount.load(); }
 
 bool BackgroundWork::waitUntilQuiet(std::chrono::milliseconds limit) {
-  std::unique_lock lock(quietMutex);
-  return quietCv.wait_for(lock, limit, [] { return inFlightCount.load() == 0; });
+  std::unique_lock lock(quiet().mutex);
+  return quiet().cv.wait_for(lock, limit, [] { return inFlightCount.load() == 0; });
 }
 
 struct DispatchGroup::State {
