@@ -9,7 +9,7 @@
 namespace device {
 namespace {
 
-enum class Args { None, Text, OptionalText, NameText, NameRow, Index, NameNumber, Number, OnOff };
+enum class Args { None, Text, OptionalText, NameText, NameRow, NameDirection, Index, NameNumber, Number, OnOff };
 
 struct CommandEntry {
   CommandInfo info;
@@ -21,7 +21,10 @@ const std::vector<CommandEntry>& commandEntries() {
       {{"tap", "tap NAME", "tap a button, view or alert button by outlet name or title"}, Args::Text},
       {{"type", "type NAME TEXT", "type TEXT into the text field NAME (replaces its text)"}, Args::NameText},
       {{"return", "return", "press the keyboard's return key in the focused field"}, Args::None},
-      {{"select", "select LIST ROW", "select row ROW (or SECTION:ROW) of the list LIST"}, Args::NameRow},
+      {{"select", "select LIST ROW", "select row ROW (or SECTION:ROW, as printed) of the list LIST"}, Args::NameRow},
+      {{"scroll", "scroll NAME up|down|left|right [PAGES]",
+        "swipe the list or scroll view NAME to show what is up, down, ... (a page by default)"},
+       Args::NameDirection},
       {{"tab", "tab N", "select tab N of the tab bar (counted from 0)"}, Args::Index},
       {{"slide", "slide NAME VALUE", "move the slider NAME to VALUE"}, Args::NameNumber},
       {{"back", "back", "go back one screen in the navigation stack"}, Args::None},
@@ -199,6 +202,8 @@ ParseResult parseCommand(std::string_view line) {
       std::string name = takeWord(rest);
       std::string row = takeWord(rest);
       if (name.empty() || row.empty() || !trim(rest).empty()) return usage();
+      // The index as the screen prints it ("[3]", "[1:2]") is taken too.
+      if (row.size() >= 2 && row.front() == '[' && row.back() == ']') row = row.substr(1, row.size() - 2);
       long section = 0, index = 0;
       size_t colon = row.find(':');
       bool good = colon == std::string::npos
@@ -206,6 +211,19 @@ ParseResult parseCommand(std::string_view line) {
                       : parseIndex(row.substr(0, colon), section) && parseIndex(row.substr(colon + 1), index);
       if (!good) return fail("row must be a number (or SECTION:ROW), not '" + row + "'");
       cmd.args = {name, std::to_string(section), std::to_string(index)};
+      break;
+    }
+    case Args::NameDirection: {
+      std::string name = takeWord(rest);
+      std::string direction = lower(takeWord(rest));
+      std::string pages = takeWord(rest);
+      if (name.empty() || direction.empty() || !trim(rest).empty()) return usage();
+      if (direction != "up" && direction != "down" && direction != "left" && direction != "right")
+        return fail("direction must be up, down, left or right, not '" + direction + "'");
+      double count = 1;
+      if (!pages.empty() && (!parseNumber(pages, count) || count <= 0 || count > 1000))
+        return fail("pages must be a number above 0, not '" + pages + "'");
+      cmd.args = {name, direction, pages.empty() ? "1" : pages};
       break;
     }
     case Args::Index: {

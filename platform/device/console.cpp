@@ -1,5 +1,6 @@
 #include "platform/device/console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -108,7 +109,9 @@ std::string Console::helpText(const std::string& topic) const {
   for (const auto& info : commandTable()) {
     if (!topic.empty() && topic != info.name) continue;
     out << "  " << info.usage;
-    for (size_t pad = std::string(info.usage).size(); pad < 20; ++pad) out << ' ';
+    // A usage longer than the column still keeps its help apart.
+    for (size_t pad = std::string(info.usage).size(); pad < std::max<size_t>(20, std::string(info.usage).size() + 2); ++pad)
+      out << ' ';
     out << info.help << "\n";
   }
   return out.str();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/geometry.h"
+
 namespace ui {
 class View;
 class ViewController;
@@ -36,6 +38,10 @@ std::vector<std::shared_ptr<ui::View>> overlayViews(const std::shared_ptr<ui::Wi
 
 // Whether a view and its ancestors up to `root` are shown (not hidden, not fully transparent).
 bool isShown(const ui::View& view, const ui::View* root = nullptr);
+
+// The part of `view`'s bounds that is on screen, in its own coordinates: what no clipping
+// ancestor (a scroll view, a view that clips) and no edge of its root cuts away. Empty when none.
+ui::Rect visibleBounds(const ui::View& view);
 
 // The text a view shows: a label's text, a button's title, a field's text; "" otherwise.
 std::string viewText(ui::View& view);

@@ -47,6 +47,11 @@ Point ScrollView::clamped(Point offset) const {
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+  Point target = offsetShowing(rect);
+  if (target != contentOffset()) setContentOffset(target, animated);
+}
+
+Point ScrollView::offsetShowing(const Rect& rect) const {
   Point offset = contentOffset();
   Size b = bounds().size;
   auto axis = [](double at, double extent, double lo, double hi) {
@@ -55,9 +60,7 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
     if (hi - lo > extent || lo < at) return lo;
     return hi - extent;
   };
-  Point target{axis(offset.x, b.width, rect.minX(), rect.maxX()), axis(offset.y, b.height, rect.minY(), rect.maxY())};
-  target = clamped(target);
-  if (target != offset) setContentOffset(target, animated);
+  return clamped({axis(offset.x, b.width, rect.minX(), rect.maxX()), axis(offset.y, b.height, rect.minY(), rect.maxY())});
 }
 
 Point ScrollView::pagedTarget(Point offset, Point velocity) const {

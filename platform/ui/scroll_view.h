@@ -64,6 +64,8 @@ class ScrollView : public View {
 
   // Scrolls the least so that `rect` (content coordinates) is visible, within the scrollable range.
   void scrollRectToVisible(const Rect& rect, bool animated = false);
+  // The offset scrollRectToVisible would go to.
+  Point offsetShowing(const Rect& rect) const;
 
   // A user drag: the finger moves by `translation` in `steps` moves (the content follows it:
   // moving up shows what is further down) and lifts with `velocity` (points per second, finger

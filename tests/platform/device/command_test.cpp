@@ -22,6 +22,10 @@ TEST(CommandParse, Table) {
       {"type tf_search", "type", {"tf_search", ""}, nullptr},
       {"select table_trending 3", "select", {"table_trending", "0", "3"}, nullptr},
       {"select table_trending 1:2", "select", {"table_trending", "1", "2"}, nullptr},
+      {"select table_trending [4]", "select", {"table_trending", "0", "4"}, nullptr},  // as printed
+      {"select table_trending [1:2]", "select", {"table_trending", "1", "2"}, nullptr},
+      {"scroll table_trending down", "scroll", {"table_trending", "down", "1"}, nullptr},
+      {"scroll scrollView UP 2.5", "scroll", {"scrollView", "up", "2.5"}, nullptr},
       {"tab 2", "tab", {"2"}, nullptr},
       {"slide slider 0.5", "slide", {"slider", "0.5"}, nullptr},
       {"wait 1.5", "wait", {"1.5"}, nullptr},
@@ -46,6 +50,11 @@ TEST(CommandParse, Table) {
       {"select table_trending x", nullptr, {}, "row must be a number"},
       {"select table_trending", nullptr, {}, "usage: select LIST ROW"},
       {"slide slider fast", nullptr, {}, "value must be a number"},
+      {"scroll table_trending", nullptr, {}, "usage: scroll NAME up|down|left|right [PAGES]"},
+      {"scroll table_trending sideways", nullptr, {}, "direction must be up, down, left or right"},
+      {"scroll table_trending down 0", nullptr, {}, "pages must be a number above 0"},
+      {"scroll table_trending down two", nullptr, {}, "pages must be a number above 0"},
+      {"select table_trending [x]", nullptr, {}, "row must be a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -73,7 +82,8 @@ TEST(CommandParse, EveryCommandInTheTableParsesFromItsUsage) {
   for (const auto& info : commandTable()) {
     std::string line = info.usage;
     for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"on|off", "on"}, {"[COMMAND]", ""}, {"SECONDS", "1"}, {"VALUE", "0.5"}, {"ROW", "0"},
+             {"on|off", "on"}, {"[COMMAND]", ""}, {"up|down|left|right", "down"}, {"[PAGES]", "2"},
+             {"SECONDS", "1"}, {"VALUE", "0.5"}, {"ROW", "0"},
              {" N", " 1"}, {"NAME", "x"}, {"TEXT", "hello"}, {"LIST", "list"}, {"FILE", "clip.mp4"}}) {
       if (auto at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
     }
