@@ -1,6 +1,7 @@
 #include "platform/ui/layout_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -27,8 +28,9 @@ namespace {
 using Attribute = LayoutConstraint::Attribute;
 using Relation = LayoutConstraint::Relation;
 
-uint64_t gGeneration = 1;
-uint64_t gConstraintGeneration = 1;
+// Atomic so that a view made off the main thread (a cell built by a worker) cannot race the count.
+std::atomic<uint64_t> gGeneration{1};
+std::atomic<uint64_t> gConstraintGeneration{1};
 bool gCyclePending = false;
 // The test environment drops queued tasks, so a pending display cycle is forgotten with them.
 const bool kCycleResetRegistered = core::registerResetHook([] { gCyclePending = false; });
@@ -432,11 +434,12 @@ uint64_t constraintGeneration() { return gConstraintGeneration; }
 
 void updateConstraintsIfNeeded(View& view) {
   auto root = view.rootView();
-  if (root->solvedGeneration_ == gGeneration) return;
+  const uint64_t generation = gGeneration.load();
+  if (root->solvedGeneration_ == generation) return;
   System system(*root);
   system.collect();
   if (!system.empty()) system.solveAndApply();
-  root->solvedGeneration_ = gGeneration;
+  root->solvedGeneration_ = gGeneration.load();
 }
 
 EdgeInsets safeAreaInsets(const View& view) {

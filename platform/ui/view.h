@@ -72,7 +72,11 @@ class View : public Responder {
 
   // Appearance.
   bool isHidden() const { return layer_->isHidden(); }
-  void setHidden(bool hidden) { layer_->setHidden(hidden); }
+  // A bar shown or hidden moves the safe area, so the next pass solves again.
+  void setHidden(bool hidden) {
+    if (hidden != layer_->isHidden()) layout::geometryChanged();
+    layer_->setHidden(hidden);
+  }
   double alpha() const { return layer_->opacity(); }
   void setAlpha(double alpha);
   std::optional<Color> backgroundColor() const { return layer_->backgroundColor(); }

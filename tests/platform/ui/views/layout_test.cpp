@@ -6,9 +6,12 @@
 #include "platform/testing/task_environment.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/layout_constraint.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
 namespace ui {
@@ -133,6 +136,30 @@ TEST_F(LayoutTest, EqualRelationsSetFramesAndLeaveTheRestAsBuilt) {
     r->layoutIfNeeded();
     for (const auto& e : expected) EXPECT_EQ(e.view->frame(), e.frame);
   }
+}
+
+TEST_F(LayoutTest, TheSafeAreaLeavesOutTheNotchTheHomeIndicatorAndAShownNavigationBar) {
+  auto screen = std::make_shared<ViewController>();
+  std::shared_ptr<View> content;
+  screen->setViewBuilder([&](ViewController&) {
+    auto view = std::make_shared<View>(Screen::main().bounds());
+    content = child(view);
+    LayoutConstraint::activate({anchor(content, A::Top).constraint(safeAreaAnchor(view, A::Top)),
+                                anchor(content, A::Bottom).constraint(safeAreaAnchor(view, A::Bottom)),
+                                anchor(content, A::Leading).constraint(safeAreaAnchor(view, A::Leading)),
+                                anchor(content, A::Trailing).constraint(safeAreaAnchor(view, A::Trailing))});
+    return view;
+  });
+  auto nav = std::make_shared<NavigationController>(screen);
+  auto window = Window::make();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  EXPECT_EQ(content->frame(), Rect(0, 47 + 44, 390, 844 - 91 - 34));  // below the bar, above the indicator
+  nav->setNavigationBarHidden(true, false);
+  screen->view()->setNeedsLayout();
+  window->layoutIfNeeded();
+  EXPECT_EQ(content->frame(), Rect(0, 47, 390, 844 - 47 - 34));
 }
 
 TEST_F(LayoutTest, AFixedHeightTableInAScrollViewSetsTheContentSizeAndFollowsItsConstant) {
