@@ -8,6 +8,7 @@
 #include "app-shell/policy_vc.h"
 #include "app-shell/tab_bar_controller.h"
 #include "platform/ads/ad_screen.h"
+#include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controller_hierarchy.h"
@@ -245,6 +246,46 @@ TEST_F(StartupFlowTest, ASplashWithoutAConfigurationAtTheMarkRoutesOnceTheReplyA
   SplashVC::configurationLoaded();
   env.runUntilIdle();
   EXPECT_EQ(fadeCount(), 1u);
+}
+
+// A splash that passed its mark while waiting also routes when no reply can come: the request
+// failed in transport, or the network was reported gone.
+class WaitingSplashTest : public StartupFlowTest {
+ protected:
+  void waitAtTheMark() {
+    foundation::UserDefaults::standard().set(true, "isLogin");
+    isLogin = true;
+    window = ui::Window::make();
+    window->setRootViewController(ui::Storyboard::named("Main")->instantiateInitialViewController());
+    window->makeKeyAndVisible();
+    env.runUntilIdle();
+    reachTheMark();
+    ASSERT_TRUE(splash());
+    ASSERT_TRUE(splash()->isWaitingForConfiguration());
+  }
+
+  void expectRoutedOnce() {
+    EXPECT_TRUE(env.runUntil([&] { return rootClass() == "TabBarController"; }));
+    EXPECT_EQ(fadeCount(), 1u);
+  }
+};
+
+TEST_F(WaitingSplashTest, RoutesWhenTheConfigurationRequestFails) {
+  // Nothing listens on port 1: the request fails at once.
+  foundation::Settings::shared().setOverride(foundation::setting::kConfigBaseUrl, "http://127.0.0.1:1");
+  waitAtTheMark();
+  NetworkManager::shared()->startMonitoring();
+  expectRoutedOnce();
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(WaitingSplashTest, RoutesWhenTheNetworkIsReportedGoneAfterTheMark) {
+  waitAtTheMark();
+  control.setUnsatisfied();
+  NetworkManager::shared()->startMonitoring();
+  expectRoutedOnce();
+  env.fastForwardBy(ui::kTransitionDuration);
+  EXPECT_EQ(presented(), std::vector<std::string>{"InternetVC"});
 }
 
 TEST_F(StartupFlowTest, ActivationPresentsOneAppOpenScreenOnlyAfterTheSplash) {
