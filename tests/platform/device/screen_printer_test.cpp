@@ -223,6 +223,9 @@ TEST(ScreenPrinterTabs, TabBarAndOverlaysShowAndTabsAnswer) {
   EXPECT_EQ(driver.run(Command{"tap", {"trending"}}), "");  // a tab by its title
   EXPECT_EQ(tabs->selectedIndex(), 1);
   EXPECT_EQ(driver.run(Command{"tab", {"3"}}), "the tab bar has tabs 0 to 2");
+  EXPECT_EQ(driver.run(Command{"tab", {"edit"}}), "");  // `tab NAME` as `tab N`
+  EXPECT_EQ(tabs->selectedIndex(), 2);
+  EXPECT_EQ(driver.run(Command{"tab", {"Trendng"}}), "unknown tab 'Trendng'; did you mean 'Trending'?");
 
   // A toast-like view laid on the window itself is shown apart from the screen.
   auto toast = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 80));
