@@ -425,6 +425,12 @@ std::string renderTree(const std::shared_ptr<ui::Window>& window) {
     if (!text.empty()) out << " " << inQuotes(text);
     if (v.isHidden()) out << " [hidden]";
     else if (v.alpha() <= 0.01) out << " [transparent]";
+    else if (depth > 0) {
+      Placement where = placement(v);
+      if (where.state == Placement::State::OffScreen) out << " [off screen]";
+      if (where.state == Placement::State::Covered)
+        out << " [covered by " << (where.cover->outletName().empty() ? where.cover->className() : where.cover->outletName()) << "]";
+    }
     if (auto owner = std::dynamic_pointer_cast<ui::ViewController>(v.owningController()))
       out << " ← " << owner->className();
     out << "\n";

@@ -6,6 +6,9 @@
 
 #include <any>
 
+#include "platform/ads/full_screen_ad.h"
+#include "platform/ads/request.h"
+#include "platform/ads/scripted_backend.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
 #include "platform/device/ui_screen_driver.h"
@@ -159,10 +162,12 @@ TEST_F(FingerTest, PrintsOnlyWhatTheEyeSeesWithStates) {
   EXPECT_EQ(text.find("btn_privacy"), std::string::npos) << text;
   EXPECT_NE(text.find("│ label: \"Edit like a pro\"\n│ button btn_next \"Get Started\"\n└─"), std::string::npos) << text;
   // The tree still shows everything, for finding out why.
-  EXPECT_NE(driver_.tree().find("\"Learn More\""), std::string::npos);
+  std::string tree = driver_.tree();
+  EXPECT_NE(tree.find("UIButton btn_learn (10,30 200×40) \"Learn More\" [off screen]"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("UIButton btn_privacy (24,320 28×28) [covered by view_second]"), std::string::npos) << tree;
 }
 
-TEST_F(FingerTest, CloseTakesSheetsAndTheShareSheetOnly) {
+TEST_F(FingerTest, CloseTakesSheetsTheShareSheetAndAdsOnly) {
   auto page = std::make_shared<ui::ViewController>();
   page->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
   screen_->present(page, false);
@@ -186,6 +191,22 @@ TEST_F(FingerTest, CloseTakesSheetsAndTheShareSheetOnly) {
   EXPECT_EQ(completed, false);
   EXPECT_EQ(driver_.screen().find("share sheet"), std::string::npos);
   EXPECT_EQ(run("close"), "nothing to close: no sheet or ad is showing");
+
+  // A full-screen ad closes, and it hears so as from its own close button.
+  ads::ScriptedAds scripted;
+  std::shared_ptr<ads::InterstitialAd> ad;
+  ads::InterstitialAd::load("unit", ads::Request(), [&](std::shared_ptr<ads::InterstitialAd> loaded, core::OptionalError) {
+    ad = std::move(loaded);
+  });
+  env_.runUntilIdle();
+  ASSERT_TRUE(ad);
+  ad->present(screen_);
+  env_.fastForwardBy(1.0);
+  EXPECT_EQ(driver_.screen().rfind("┌─ FullScreenAdVC", 0), 0u) << driver_.screen();
+  EXPECT_EQ(run("close"), "");
+  env_.fastForwardBy(1.0);
+  EXPECT_FALSE(ad->isShowing());
+  EXPECT_EQ(driver_.screen().find("FullScreenAdVC"), std::string::npos);
 }
 
 TEST_F(FingerTest, SystemReactionsAreReportedOnceEach) {
