@@ -12,6 +12,7 @@
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
 #include "platform/device/ui_screen_driver.h"
+#include "run_command.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/audio_services.h"
@@ -85,13 +86,7 @@ class FingerTest : public ::testing::Test {
 
   void TearDown() override { PromptBoard::shared().clear(); }
 
-  std::string run(const std::string& line) {
-    auto parsed = parseCommand(line);
-    EXPECT_TRUE(parsed.command) << parsed.error;
-    std::string error = driver_.run(*parsed.command);
-    env_.runUntilIdle();
-    return error;
-  }
+  std::string run(const std::string& line) { return runCommand(driver_, env_, line); }
 
   ::testing::TaskEnvironment env_;
   std::shared_ptr<ui::ViewController> screen_;

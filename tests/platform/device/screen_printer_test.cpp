@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/ui_screen_driver.h"
+#include "run_command.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
@@ -87,13 +88,7 @@ class ScreenPrinterTest : public ::testing::Test {
     env_.runUntilIdle();
   }
 
-  std::string run(const std::string& line) {
-    auto parsed = parseCommand(line);
-    EXPECT_TRUE(parsed.command) << parsed.error;
-    std::string error = driver_.run(*parsed.command);
-    env_.runUntilIdle();
-    return error;
-  }
+  std::string run(const std::string& line) { return runCommand(driver_, env_, line); }
 
   ::testing::TaskEnvironment env_;
   std::shared_ptr<ListScreen> screen_;
