@@ -85,20 +85,26 @@ std::vector<std::string> namesOf(const std::vector<std::shared_ptr<ui::View>>& v
   return names;
 }
 
-// A view of type T named by outlet, or by its shown text (a button title, a field's placeholder).
+std::string unreachable(const std::shared_ptr<ui::View>& view, const std::string& name);
+
+// A view of type T named by outlet, or by its shown text (a button title, a field's placeholder);
+// one a finger can reach before one it cannot.
 template <typename T>
 std::shared_ptr<T> findNamed(const std::vector<std::shared_ptr<ui::View>>& views, const std::string& name) {
+  std::vector<std::shared_ptr<T>> found;
   for (const auto& v : views)
-    if (auto t = std::dynamic_pointer_cast<T>(v); t && v->outletName() == name) return t;
+    if (auto t = std::dynamic_pointer_cast<T>(v); t && v->outletName() == name) found.push_back(t);
   for (const auto& v : views) {
     auto t = std::dynamic_pointer_cast<T>(v);
-    if (!t) continue;
-    if (sameName(v->outletName(), name) || (!viewText(*v).empty() && sameName(viewText(*v), name))) return t;
-    if (auto field = std::dynamic_pointer_cast<ui::TextField>(v); field && field->placeholder() &&
-                                                                  sameName(*field->placeholder(), name))
-      return t;
+    if (!t || std::find(found.begin(), found.end(), t) != found.end()) continue;
+    auto field = std::dynamic_pointer_cast<ui::TextField>(v);
+    if (sameName(v->outletName(), name) || (!viewText(*v).empty() && sameName(viewText(*v), name)) ||
+        (field && field->placeholder() && sameName(*field->placeholder(), name)))
+      found.push_back(t);
   }
-  return nullptr;
+  for (const auto& t : found)
+    if (unreachable(t, name).empty()) return t;
+  return found.empty() ? nullptr : found.front();
 }
 
 bool isTappable(const ui::View& v) {
@@ -237,7 +243,7 @@ std::string runType(const std::string& name, const std::string& text) {
   auto views = shownViews(reach());
   auto field = findNamed<ui::TextField>(views, name);
   if (!field) return unknownNameMessage("text field", name, namesOf<ui::TextField>(views));
-  if (!field->isEnabled()) return "'" + name + "' is disabled";
+  if (std::string why = unreachable(field, name); !why.empty()) return why;
   // Replaces what is there, as select-all and typing would.
   if (!field->becomeFirstResponder() && !field->isFirstResponder()) return "'" + name + "' does not take text now";
   if (!field->text().empty()) field->clear();
@@ -303,7 +309,7 @@ std::string runSlide(const std::string& name, double value) {
   auto views = shownViews(reach());
   auto slider = findNamed<ui::Slider>(views, name);
   if (!slider) return unknownNameMessage("slider", name, namesOf<ui::Slider>(views));
-  if (!slider->isEnabled()) return "'" + name + "' is disabled";
+  if (std::string why = unreachable(slider, name); !why.empty()) return why;
   slider->slide(static_cast<float>(value));
   return "";
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/store_review_controller.h"
 #include "platform/ui/switch.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -69,6 +70,9 @@ class FingerTest : public ::testing::Test {
       auto ticked = makeButton({24, 360, 28, 28}, "btn_terms", "", taps_);
       ticked->setImage(ui::Image::systemName("checkmark.square.fill"), ui::ControlStates::kNormal);
       pages_[0]->addSubview(ticked);
+      field_ = std::make_shared<ui::TextField>(ui::Rect(24, 520, 342, 40));
+      field_->setOutletName("tf_link");
+      pages_[0]->addSubview(field_);
       auto toggle = std::make_shared<ui::Switch>(ui::Rect(300, 400, 51, 31));
       toggle->setOutletName("switch_sound");
       toggle->setOn(true);
@@ -93,6 +97,7 @@ class FingerTest : public ::testing::Test {
   std::shared_ptr<ui::Window> window_;
   std::vector<std::shared_ptr<ui::View>> pages_;
   std::shared_ptr<ui::Button> box_;
+  std::shared_ptr<ui::TextField> field_;
   std::vector<std::string> taps_;
   UiScreenDriver driver_;
 };
@@ -111,6 +116,8 @@ TEST_F(FingerTest, TapsGoThroughTheHitTestLikeAFinger) {
   taps_.clear();
   EXPECT_EQ(run("tap Next"), "'Next' is covered by view_second");
   EXPECT_EQ(run("tap btn_privacy"), "'btn_privacy' is covered by view_second");
+  EXPECT_EQ(run("type tf_link https://example.com/v/1"), "'tf_link' is covered by view_second");
+  EXPECT_EQ(field_->text(), "");
   EXPECT_EQ(run("tap btn_next"), "");
   EXPECT_EQ(taps_, std::vector<std::string>{"btn_next:Get Started"});
 
@@ -140,7 +147,7 @@ TEST_F(FingerTest, APermissionPromptBlocksWhatIsUnderIt) {
 
 TEST_F(FingerTest, PrintsOnlyWhatTheEyeSeesWithStates) {
   std::string text = driver_.screen();
-  EXPECT_NE(text.find("│ button btn_privacy [ ]\n│ button btn_terms [x]\n│ switch switch_sound: [x] on\n"),
+  EXPECT_NE(text.find("│ button btn_privacy [ ]\n│ button btn_terms [x]\n│ field tf_link: \"\"\n│ switch switch_sound: [x] on\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("Learn More"), std::string::npos) << text;  // below the screen
