@@ -39,7 +39,9 @@ class ScrollView : public View {
   static constexpr double kDecelerationFast = 0.99;
   static constexpr double kFrameSeconds = 1.0 / 60;
 
-  using View::View;
+  // Scroll views clip their content, as on the platform.
+  ScrollView() { setClipsToBounds(true); }
+  explicit ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
   ~ScrollView() override;
   std::string className() const override { return "UIScrollView"; }
 
