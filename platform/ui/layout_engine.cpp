@@ -433,7 +433,8 @@ void geometryChanged() { ++gGeneration; }
 uint64_t constraintGeneration() { return gConstraintGeneration; }
 
 void updateConstraintsIfNeeded(View& view) {
-  auto root = view.rootView();
+  View* root = &view;
+  while (auto s = root->superview()) root = s.get();
   const uint64_t generation = gGeneration.load();
   if (root->solvedGeneration_ == generation) return;
   System system(*root);

@@ -249,7 +249,7 @@ std::shared_ptr<View> View::hitTest(Point p) {
 
 void View::layoutIfNeeded() {
   ++layoutIfNeededCount_;
-  auto self = shared();
+  auto self = weak_from_this().lock();  // kept alive while its own pass runs
   // Code run by a pass (viewDidLayoutSubviews setting a constant) may ask for another; a few
   // rounds settle what a screen does, and a screen that keeps changing cannot hang the pass.
   constexpr int kRounds = 4;

@@ -202,6 +202,22 @@ TEST_F(ScreenPrinterTest, AListInsideAScrollViewShowsTheRowsTheScreenShows) {
   EXPECT_EQ(page->contentOffset().y, 31 * 44 - 1200);
 }
 
+TEST_F(ScreenPrinterTest, ASwipeOnAPagingViewSettlesOnTheNextPages) {
+  auto pages = std::make_shared<ui::ScrollView>(ui::Rect(0, 240, 390, 300));
+  pages->setOutletName("scroll_pages");
+  pages->isPagingEnabled = true;
+  pages->setContentSize({390 * 4, 300});
+  screen_->view()->addSubview(pages);
+  EXPECT_EQ(run("scroll scroll_pages right"), "");
+  EXPECT_TRUE(pages->isDecelerating());  // the release settles on the clock
+  env_.fastForwardBy(2.0);
+  EXPECT_EQ(pages->contentOffset().x, 390);
+  EXPECT_EQ(run("scroll scroll_pages right 2"), "");
+  env_.fastForwardBy(2.0);
+  EXPECT_EQ(pages->contentOffset().x, 3 * 390);
+  EXPECT_EQ(run("scroll scroll_pages up"), "'scroll_pages' does not scroll up or down");
+}
+
 TEST_F(ScreenPrinterTest, AlertShowsOverItsScreenAndTakesItsButtons) {
   auto alert = std::make_shared<ui::AlertController>("Error", "Could not download", ui::AlertController::Style::Alert);
   std::vector<std::string> tapped;
