@@ -131,8 +131,8 @@ class Elimination {
 enum Kind { kMinX, kMaxX, kMinY, kMaxY, kContentWidth, kContentHeight };
 
 bool isHorizontal(Attribute a) {
-  return a == Attribute::Left || a == Attribute::Right || a == Attribute::Leading || a == Attribute::Trailing ||
-         a == Attribute::Width || a == Attribute::CenterX;
+  return a == Attribute::Left || a == Attribute::Right || a == Attribute::Leading ||
+         a == Attribute::Trailing || a == Attribute::Width || a == Attribute::CenterX;
 }
 
 bool isVertical(Attribute a) {
@@ -192,7 +192,8 @@ class System {
     }
     if (!broken.empty()) {
       std::string line = "Unable to simultaneously satisfy constraints. Will attempt to recover by breaking";
-      for (size_t i = 0; i < broken.size(); ++i) line += (i ? "; " : " ") + ("<" + broken[i]->description() + ">");
+      for (size_t i = 0; i < broken.size(); ++i)
+        line += (i ? "; " : " ") + ("<" + broken[i]->description() + ">");
       core::systemLog(line);
     }
     apply(values);
@@ -258,10 +259,12 @@ class System {
     switch (a) {
       case Attribute::Left:
       case Attribute::Leading:
-      case Attribute::Top: return low;
+      case Attribute::Top:
+        return low;
       case Attribute::Right:
       case Attribute::Trailing:
-      case Attribute::Bottom: return high;
+      case Attribute::Bottom:
+        return high;
       default: {
         Expr centre;
         centre.add(low, 0.5).add(high, 0.5);
@@ -313,20 +316,24 @@ class System {
     return sum;
   }
 
+  // Every equation in the order it is tried: required ones, optional ones by priority, then the
+  // stays. Views that no equation links are solved apart, so a screen of many independent cells
+  // stays as cheap as one cell.
   std::vector<double> solve(std::vector<const LayoutConstraint*>& broken) {
-    int n = static_cast<int>(vars_.size());
-    Elimination el(n);
+    struct Row {
+      Expr expr;
+      const LayoutConstraint* required = nullptr;  // set for a required constraint
+    };
+    std::vector<Row> rows;
     auto holds = [](const Equation& e) { return e.relation == Relation::Equal || e.bound; };
     for (const auto& e : equations_)
-      if (e.priority >= LayoutConstraint::kRequired && holds(e) &&
-          el.add(e.expr) == Elimination::Result::Conflict)
-        broken.push_back(e.constraint);
+      if (e.priority >= LayoutConstraint::kRequired && holds(e)) rows.push_back({e.expr, e.constraint});
     std::vector<const Equation*> optional;
     for (const auto& e : equations_)
       if (e.priority < LayoutConstraint::kRequired && holds(e)) optional.push_back(&e);
     std::stable_sort(optional.begin(), optional.end(),
                      [](const Equation* a, const Equation* b) { return a->priority > b->priority; });
-    for (const auto* e : optional) el.add(e->expr);
+    for (const auto* e : optional) rows.push_back({e->expr, nullptr});
     // What no constraint decides stays as it is: sizes, then positions; views that are only
     // anchors for others first, then outer views before inner ones.
     std::vector<std::pair<View*, bool>> order;
@@ -336,19 +343,17 @@ class System {
       return positioned_.count(a) < positioned_.count(b);
     });
     for (auto [v, h] : order) {
+      auto lo = index_.find({v, h ? kMinX : kMinY});
+      if (lo == index_.end()) continue;
       Rect f = v->frame();
-      {
-        auto lo = index_.find({v, h ? kMinX : kMinY});
-        if (lo == index_.end()) continue;
-        int hi = index_[{v, h ? kMaxX : kMaxY}];
-        Expr size = varExpr(hi);
-        size.add(varExpr(lo->second), -1);
-        size.k = -(h ? f.size.width : f.size.height);
-        el.add(size);
-        Expr pos = varExpr(lo->second);
-        pos.k = -(h ? f.origin.x : f.origin.y);
-        el.add(pos);
-      }
+      int hi = index_[{v, h ? kMaxX : kMaxY}];
+      Expr size = varExpr(hi);
+      size.add(varExpr(lo->second), -1);
+      size.k = -(h ? f.size.width : f.size.height);
+      rows.push_back({size, nullptr});
+      Expr pos = varExpr(lo->second);
+      pos.k = -(h ? f.origin.x : f.origin.y);
+      rows.push_back({pos, nullptr});
     }
     for (View* v : views_) {
       auto* scroll = dynamic_cast<ScrollView*>(v);
@@ -358,11 +363,55 @@ class System {
         if (it == index_.end()) continue;
         Expr stay = varExpr(it->second);
         stay.k = -(h ? scroll->contentSize().width : scroll->contentSize().height);
-        el.add(stay);
+        rows.push_back({stay, nullptr});
       }
     }
-    std::vector<double> values(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = el.value(i);
+
+    // Groups of variables tied by some row.
+    const size_t n = vars_.size();
+    std::vector<size_t> parent(n);
+    for (size_t i = 0; i < n; ++i) parent[i] = i;
+    auto find = [&](size_t i) {
+      while (parent[i] != i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    for (const auto& row : rows) {
+      if (row.expr.coef.empty()) continue;
+      size_t first = find(static_cast<size_t>(row.expr.coef.begin()->first));
+      for (auto [v, c] : row.expr.coef) parent[find(static_cast<size_t>(v))] = first;
+    }
+    std::map<size_t, std::vector<size_t>> groups;
+    for (size_t i = 0; i < n; ++i) groups[find(i)].push_back(i);
+    std::map<size_t, std::vector<const Row*>> rowsOf;
+    for (const auto& row : rows) {
+      if (row.expr.coef.empty()) {
+        // Nothing to decide: only a required one that is false matters.
+        if (row.required && std::fabs(row.expr.k) > 1e-6) broken.push_back(row.required);
+        continue;
+      }
+      rowsOf[find(static_cast<size_t>(row.expr.coef.begin()->first))].push_back(&row);
+    }
+
+    std::vector<double> values(n);
+    std::vector<int> local(n, -1);
+    for (const auto& [group, members] : groups) {
+      for (size_t i = 0; i < members.size(); ++i) local[members[i]] = static_cast<int>(i);
+      Elimination el(static_cast<int>(members.size()));
+      for (const Row* row : rowsOf[group]) {
+        Expr e;
+        e.k = row->expr.k;
+        for (auto [v, c] : row->expr.coef) e.coef[local[static_cast<size_t>(v)]] = c;
+        if (el.add(e) == Elimination::Result::Conflict && row->required) broken.push_back(row->required);
+      }
+      for (size_t i = 0; i < members.size(); ++i) values[members[i]] = el.value(static_cast<int>(i));
+    }
+    // Broken constraints are named in the order they were tried.
+    std::vector<const LayoutConstraint*> ordered;
+    for (const auto& row : rows)
+      if (row.required && std::find(broken.begin(), broken.end(), row.required) != broken.end() &&
+          std::find(ordered.begin(), ordered.end(), row.required) == ordered.end())
+        ordered.push_back(row.required);
+    broken = std::move(ordered);
     return values;
   }
 
@@ -451,11 +500,13 @@ EdgeInsets safeAreaInsets(const View& view) {
   double left = unsafe.left, right = screen.width() - unsafe.right;
   for (auto v = view.superview(); v; v = v->superview()) {
     auto owner = v->owningController();
-    if (auto nav = std::dynamic_pointer_cast<NavigationController>(owner); nav && !nav->isNavigationBarHidden()) {
+    if (auto nav = std::dynamic_pointer_cast<NavigationController>(owner);
+        nav && !nav->isNavigationBarHidden()) {
       const auto& bar = nav->navigationBar();
       top = std::max(top, bar->convert(Point{0, bar->bounds().height()}, nullptr).y);
     }
-    if (auto tabs = std::dynamic_pointer_cast<TabBarController>(owner); tabs && tabs->tabBar() && !tabs->tabBar()->isHidden()) {
+    if (auto tabs = std::dynamic_pointer_cast<TabBarController>(owner);
+        tabs && tabs->tabBar() && !tabs->tabBar()->isHidden()) {
       const auto& bar = tabs->tabBar();
       if (bar->superview()) bottom = std::min(bottom, bar->convert(Point{0, 0}, nullptr).y);
     }

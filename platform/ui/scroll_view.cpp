@@ -60,7 +60,8 @@ Point ScrollView::offsetShowing(const Rect& rect) const {
     if (hi - lo > extent || lo < at) return lo;
     return hi - extent;
   };
-  return clamped({axis(offset.x, b.width, rect.minX(), rect.maxX()), axis(offset.y, b.height, rect.minY(), rect.maxY())});
+  return clamped({axis(offset.x, b.width, rect.minX(), rect.maxX()),
+                  axis(offset.y, b.height, rect.minY(), rect.maxY())});
 }
 
 Point ScrollView::pagedTarget(Point offset, Point velocity) const {
@@ -87,7 +88,8 @@ bool ScrollView::drag(Point translation, int steps, Point velocity) {
   Point start = contentOffset();
   for (int i = 1; i <= steps; ++i) {
     double f = static_cast<double>(i) / steps;
-    Point next{horizontal ? start.x - translation.x * f : start.x, vertical ? start.y - translation.y * f : start.y};
+    Point next{horizontal ? start.x - translation.x * f : start.x,
+               vertical ? start.y - translation.y * f : start.y};
     setContentOffset(clamped(next));
   }
   // The finger's velocity, turned into the offset's direction and points per millisecond.
@@ -103,7 +105,8 @@ bool ScrollView::drag(Point translation, int steps, Point velocity) {
   }
   if (auto d = scrollDelegate()) d->scrollViewWillEndDragging(*this, v, target);
   target = clamped(target);
-  bool decelerate = std::fabs(target.x - here.x) >= kSettleDistance || std::fabs(target.y - here.y) >= kSettleDistance;
+  bool decelerate =
+      std::fabs(target.x - here.x) >= kSettleDistance || std::fabs(target.y - here.y) >= kSettleDistance;
   dragging_ = false;
   if (auto d = scrollDelegate()) d->scrollViewDidEndDragging(*this, decelerate);
   if (!decelerate) return true;

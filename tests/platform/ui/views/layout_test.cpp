@@ -280,7 +280,8 @@ TEST_F(LayoutTest, ConflictsBreakTheLaterConstraintAndAreLoggedOncePerPass) {
 TEST_F(LayoutTest, InequalitiesHoldAtTheirBoundOnlyWhenBroken) {
   auto v = child(root, {0, 0, 300, 40});
   auto atMost = LayoutConstraint::make(v, A::Width, R::LessThanOrEqual, nullptr, A::NotAnAttribute, 1, 200);
-  auto atLeast = LayoutConstraint::make(v, A::Height, R::GreaterThanOrEqual, nullptr, A::NotAnAttribute, 1, 20);
+  auto atLeast =
+      LayoutConstraint::make(v, A::Height, R::GreaterThanOrEqual, nullptr, A::NotAnAttribute, 1, 20);
   LayoutConstraint::activate({atMost, atLeast});
   root->layoutIfNeeded();
   EXPECT_EQ(v->frame(), Rect(0, 0, 200, 40));  // the width was too wide; the height was fine

@@ -166,8 +166,8 @@ TEST_F(ScrollTest, AFingerOnAListLoadsTheRowsItBringsIntoViewAndReusesTheRest) {
   // A drag over a cell goes to the list, which takes only moves along the way it scrolls.
   drag(root, {200, 250}, {200, 50}, 2);
   EXPECT_EQ(table->contentOffset(), Point(0, 200));
-  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"beginDragging", "scroll", "cell 3", "scroll", "cell 4",
-                                                       "willEndDragging", "endDragging"}));
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"beginDragging", "scroll", "cell 3", "scroll",
+                                                       "cell 4", "willEndDragging", "endDragging"}));
   drag(root, {200, 250}, {200, 50}, 1, {0, -1500});
   env.fastForwardBy(5s);
   auto rows = table->indexPathsForVisibleRows();
