@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/device/screen_snapshot.h"
 
 namespace device {
 namespace {
@@ -205,6 +206,12 @@ LineOutcome Console::handleLine(const std::string& line) {
   if (cmd.name == "screen") {
     onMain([this] { printScreen(true); });
     return {};
+  }
+  if (cmd.name == "snap") {
+    std::string line;
+    if (!onMain([&] { line = snapCommand(cmd.args); })) line = "error: the app has stopped";
+    output_.write(line);
+    return {line.rfind("error:", 0) != 0, false};
   }
   if (cmd.name == "tree") {
     onMain([this] { output_.write(driver_.tree()); });

@@ -1,8 +1,9 @@
 #pragma once
-// A bitmap drawing context (CGContext / the image renderer's context). Coordinates are points
-// from the top-left; the context turns them into pixels by its scale. Text is drawn as one box
-// per character with the model's fixed metrics, and every string drawn is recorded so tests can
-// check where it went. One thread at a time; the current-context stack is per thread.
+// A bitmap drawing context (CGContext / the image renderer's context) on a Cairo image surface.
+// Coordinates are points from the top-left; the context turns them into pixels by its scale.
+// Text is laid out and drawn with Pango, and every string drawn is recorded so tests can check
+// where it went. One thread at a time; the current-context stack is per thread.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/pixel_buffer.h"
+
+struct _cairo;
+struct _cairo_surface;
 
 namespace ui {
 
@@ -19,11 +23,15 @@ class GraphicsContext {
  public:
   // `origin` is the point drawn at the top-left pixel (a renderer over bounds not at zero).
   GraphicsContext(Size size, double scale, bool opaque = false, Point origin = {});
+  ~GraphicsContext();
+  GraphicsContext(const GraphicsContext&) = delete;
+  GraphicsContext& operator=(const GraphicsContext&) = delete;
 
   Size size() const { return size_; }
   double scale() const { return scale_; }
-  const PixelBuffer& pixels() const { return pixels_; }
-  PixelBuffer takePixels() { return std::move(pixels_); }
+  // The picture so far, read back from the surface (straight alpha).
+  const PixelBuffer& pixels() const;
+  PixelBuffer takePixels();
 
   void setFillColor(Color color) { fill_ = color; }
   Color fillColor() const { return fill_; }
@@ -38,14 +46,17 @@ class GraphicsContext {
 
   struct DrawnString {
     std::string text;
-    Rect rect;  // where the text's box went
+    Rect rect;  // the text's box in the layout model's metrics
     TextAttributes attributes;
   };
   // NSString.draw(at:withAttributes:).
   void drawString(const std::string& text, Point at, const TextAttributes& attributes);
-  // draw(in:withAttributes:): aligned in the rectangle by the paragraph style.
+  // draw(in:withAttributes:): aligned in the rectangle by the paragraph style, clipped to it.
   void drawString(const std::string& text, const Rect& in, const TextAttributes& attributes);
   const std::vector<DrawnString>& drawnStrings() const { return strings_; }
+
+  // The Cairo context, in points (origin and scale applied). For the view and layer painter.
+  _cairo* cairo() const { return cr_; }
 
   // The innermost context pushed on this thread (UIGraphicsGetCurrentContext), or null.
   static GraphicsContext* current();
@@ -53,15 +64,12 @@ class GraphicsContext {
   static void pop();
 
  private:
-  void blend(int x, int y, Color c);
-  void drawText(const std::u16string& text, Point origin, const TextAttributes& attributes);
-  template <typename Inside>
-  void fillWhere(const Rect& box, Color color, Inside inside);
-
   Size size_;
   double scale_;
   Point origin_;
-  PixelBuffer pixels_;
+  _cairo_surface* surface_ = nullptr;
+  _cairo* cr_ = nullptr;
+  mutable PixelBuffer readBack_;
   Color fill_ = Color::black();
   std::vector<DrawnString> strings_;
 };

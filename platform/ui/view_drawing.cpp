@@ -1,52 +1,461 @@
 #include "platform/ui/view_drawing.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/core/clock.h"
+#include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/progress_view.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 
 namespace ui {
 namespace {
 
-// `origin` is where the view's bounds origin lands; `sx`, `sy` scale points of the view.
-void paint(View& view, GraphicsContext& g, Point origin, double sx, double sy, double alpha) {
-  if (view.isHidden()) return;
-  alpha *= view.alpha();
-  if (alpha <= 0) return;
-  const Rect b = view.bounds();
-  const Rect area(origin.x, origin.y, b.width() * sx, b.height() * sy);
-  if (auto bg = view.backgroundColor()) g.fill(area, bg->withAlphaComponent(bg->a * alpha));
-  if (auto* imageView = dynamic_cast<ImageView*>(&view); imageView && imageView->image()) {
-    imageView->image()->draw(area);
-  }
-  if (auto* label = dynamic_cast<Label*>(&view)) {
-    if (label->attributedText() || label->text()) {
-      const std::string text = label->attributedText() ? label->attributedText()->string() : *label->text();
-      TextAttributes attrs;
-      attrs.font = label->font().withSize(label->font().pointSize() * sy);
-      const Color c = label->textColor();
-      attrs.foregroundColor = c.withAlphaComponent(c.a * alpha);
-      attrs.paragraphStyle = ParagraphStyle{label->textAlignment()};
-      g.drawString(text, area, attrs);
+ViewPictureProvider& pictureProvider() {
+  static ViewPictureProvider provider;
+  return provider;
+}
+
+Rect local(const Rect& b) { return Rect(b.origin.x, b.origin.y, b.width(), b.height()); }
+
+// Moves `cr` from the superlayer's bounds space into the layer's bounds space: position, the 2-D
+// part of the transform about the centre, then the bounds origin.
+void enterLayer(cairo_t* cr, const Layer& layer) {
+  const Rect f = layer.frame();
+  const Rect b = layer.bounds();
+  cairo_translate(cr, f.midX(), f.midY());
+  const AffineTransform t = layer.affineTransform();
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  cairo_transform(cr, &m);
+  cairo_translate(cr, -b.width() / 2 - b.origin.x, -b.height() / 2 - b.origin.y);
+}
+
+void shadow(cairo_t* cr, const Layer& layer) {
+  if (layer.shadowOpacity() <= 0 || !layer.shadowColor()) return;
+  const Color c = *layer.shadowColor();
+  const Size off = layer.shadowOffset();
+  const double radius = std::max(0.0, layer.shadowRadius());
+  // A blur as a few widening, fainter copies of the shape.
+  const int steps = radius > 0 ? std::clamp(static_cast<int>(radius), 2, 6) : 1;
+  cairo_save(cr);
+  cairo_translate(cr, off.width, off.height);
+  for (int i = steps; i >= 1; --i) {
+    const double grow = radius * i / steps;
+    if (layer.shadowPath()) {
+      draw::path(cr, *layer.shadowPath());
+      cairo_set_line_width(cr, grow * 2);
+      draw::setColor(cr, c, layer.shadowOpacity() / steps);
+      cairo_fill_preserve(cr);
+      cairo_stroke(cr);
+    } else {
+      const Rect b = local(layer.bounds());
+      draw::roundedRect(cr, Rect(b.minX() - grow, b.minY() - grow, b.width() + 2 * grow, b.height() + 2 * grow),
+                        layer.cornerRadius() + grow);
+      draw::setColor(cr, c, layer.shadowOpacity() / steps);
+      cairo_fill(cr);
     }
   }
-  for (const auto& sub : view.subviews()) {
-    const Rect f = sub->frame();
-    const Point o{origin.x + (f.origin.x - b.origin.x) * sx, origin.y + (f.origin.y - b.origin.y) * sy};
-    paint(*sub, g, o, sx, sy, alpha);
+  cairo_restore(cr);
+}
+
+void gradient(cairo_t* cr, const GradientLayer& g) {
+  if (g.colors.empty()) return;
+  const Rect b = local(g.bounds());
+  cairo_pattern_t* p = cairo_pattern_create_linear(b.minX() + g.startPoint.x * b.width(), b.minY() + g.startPoint.y * b.height(),
+                                                   b.minX() + g.endPoint.x * b.width(), b.minY() + g.endPoint.y * b.height());
+  const size_t n = g.colors.size();
+  for (size_t i = 0; i < n; ++i) {
+    double at = n == 1 ? 0 : static_cast<double>(i) / static_cast<double>(n - 1);
+    if (g.locations && i < g.locations->size()) at = (*g.locations)[i];
+    const Color c = g.colors[i];
+    cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, c.a);
+  }
+  cairo_set_source(cr, p);
+  draw::roundedRect(cr, b, g.cornerRadius());
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+void shape(cairo_t* cr, const ShapeLayer& s) {
+  if (!s.path) return;
+  draw::path(cr, *s.path);
+  if (s.fillColor) {
+    draw::setColor(cr, *s.fillColor);
+    cairo_fill_preserve(cr);
+  }
+  if (s.strokeColor && s.lineWidth > 0) {
+    draw::setColor(cr, *s.strokeColor);
+    cairo_set_line_width(cr, s.lineWidth);
+    if (!s.lineDashPattern.empty())
+      cairo_set_dash(cr, s.lineDashPattern.data(), static_cast<int>(s.lineDashPattern.size()), 0);
+    cairo_stroke_preserve(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+  cairo_new_path(cr);
+}
+
+void border(cairo_t* cr, const Layer& layer) {
+  if (layer.borderWidth() <= 0 || !layer.borderColor()) return;
+  const Rect b = local(layer.bounds());
+  const double w = layer.borderWidth();
+  // The border lies inside the bounds.
+  draw::roundedRect(cr, Rect(b.minX() + w / 2, b.minY() + w / 2, b.width() - w, b.height() - w),
+                    std::max(0.0, layer.cornerRadius() - w / 2));
+  draw::setColor(cr, *layer.borderColor());
+  cairo_set_line_width(cr, w);
+  cairo_stroke(cr);
+}
+
+void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
+                    const std::function<void(Layer&)>& ownContent, bool placed = true);
+
+// Paints the layer's own drawing (already in its bounds space), its sublayers, mask and border.
+// `ownContent` draws what the view shows over its background (text, pictures, subviews).
+void paintLayerBody(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
+                    const std::function<void(Layer&)>& ownContent) {
+  const Rect b = local(layer.bounds());
+  const bool masked = layer.mask() != nullptr;
+  if (masked) cairo_push_group(cr);
+  if (auto bg = layer.backgroundColor(); bg && bg->a > 0) {
+    draw::roundedRect(cr, b, layer.cornerRadius());
+    draw::setColor(cr, *bg);
+    cairo_fill(cr);
+  }
+  cairo_save(cr);
+  if (layer.masksToBounds()) {
+    draw::roundedRect(cr, b, layer.cornerRadius());
+    cairo_clip(cr);
+  }
+  if (auto* g = dynamic_cast<GradientLayer*>(&layer)) gradient(cr, *g);
+  if (auto* s = dynamic_cast<ShapeLayer*>(&layer)) shape(cr, *s);
+  if (const auto* picture = std::any_cast<ImagePtr>(&layer.contents); picture && *picture)
+    draw::picture(cr, (*picture)->pixels(), b);
+  // Plain sublayers (not the layers of subviews) lie under the view's own content, as the app adds
+  // its gradients and shapes below the views it places on top.
+  for (const auto& sub : layer.sublayers())
+    if (!viewLayers.count(sub.get())) paintLayerTree(cr, *sub, viewLayers, nullptr);
+  if (ownContent) ownContent(layer);
+  cairo_restore(cr);
+  border(cr, layer);
+  if (masked) {
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    cairo_push_group(cr);
+    paintLayerTree(cr, *layer.mask(), {}, nullptr);
+    cairo_pattern_t* mask = cairo_pop_group(cr);
+    cairo_set_source(cr, content);
+    cairo_mask(cr, mask);
+    cairo_pattern_destroy(mask);
+    cairo_pattern_destroy(content);
+  }
+}
+
+// `placed` false: `cr` already maps the layer's bounds (the root of drawHierarchy).
+void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
+                    const std::function<void(Layer&)>& ownContent, bool placed) {
+  if (layer.isHidden() || layer.opacity() < 0.01) return;
+  cairo_save(cr);
+  if (placed) enterLayer(cr, layer);
+  else cairo_translate(cr, -layer.bounds().origin.x, -layer.bounds().origin.y);
+  shadow(cr, layer);
+  const bool group = layer.opacity() < 1;
+  if (group) cairo_push_group(cr);
+  paintLayerBody(cr, layer, viewLayers, ownContent);
+  if (group) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, layer.opacity());
+  }
+  cairo_restore(cr);
+}
+
+Color tintOf(const View& v) { return v.tintColor().value_or(Color::systemBlue()); }
+
+bool isTemplate(const Image& image) {
+  return image.renderingMode() == ImageRenderingMode::AlwaysTemplate ||
+         (image.symbolName() && image.renderingMode() != ImageRenderingMode::AlwaysOriginal);
+}
+
+// The frame of an animated image the clock is on.
+const Image& currentFrame(const Image& image) {
+  if (!image.isAnimated() || image.duration() <= 0) return image;
+  const auto& frames = image.images();
+  const double t = std::fmod(core::toSeconds(core::clock().now()), image.duration());
+  const size_t i = std::min(frames.size() - 1, static_cast<size_t>(t / image.duration() * static_cast<double>(frames.size())));
+  return *frames[i];
+}
+
+// Where a picture of `size` goes in `box` by the content mode.
+Rect placed(Size size, const Rect& box, ContentMode mode) {
+  if (size.width <= 0 || size.height <= 0) return box;
+  const double sx = box.width() / size.width, sy = box.height() / size.height;
+  switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw: return box;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+      const double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+      const Size d{size.width * s, size.height * s};
+      return Rect(box.midX() - d.width / 2, box.midY() - d.height / 2, d.width, d.height);
+    }
+    default: return Rect(box.midX() - size.width / 2, box.midY() - size.height / 2, size.width, size.height);
+  }
+}
+
+void image(cairo_t* cr, const Image& img, const Rect& box, ContentMode mode, std::optional<Color> tint) {
+  const Image& frame = currentFrame(img);
+  const Rect r = placed(img.size(), box, mode);
+  draw::picture(cr, frame.pixels(), r, 1, isTemplate(img) ? tint : std::nullopt);
+}
+
+void label(cairo_t* cr, const Label& l, const Rect& b) {
+  AttributedString text;
+  if (l.attributedText()) text = *l.attributedText();
+  else if (l.text()) text = AttributedString(*l.text());
+  else return;
+  TextAttributes base;
+  base.font = l.font();
+  base.foregroundColor = l.textColor();
+  draw::TextBox box;
+  box.rect = b;
+  box.maxLines = l.numberOfLines();
+  box.lineBreak = l.lineBreakMode();
+  box.alignment = l.textAlignment();
+  box.centreVertically = true;
+  cairo_save(cr);
+  cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+  cairo_clip(cr);
+  draw::text(cr, text, base, box);
+  cairo_restore(cr);
+}
+
+void button(cairo_t* cr, Button& btn, const Rect& b) {
+  const ControlState st = btn.state();
+  if (auto bg = btn.backgroundImage(st)) image(cr, *bg, b, ContentMode::ScaleToFill, tintOf(btn));
+  const auto title = btn.attributedTitle(st);
+  const auto plain = btn.title(st);
+  auto picture = btn.image(st);
+  const bool system = btn.buttonType() == Button::Type::System;
+  // A system button's title takes the tint; dimmed while held or disabled.
+  Color colour = btn.titleColor(st).value_or(system ? tintOf(btn) : Color::white());
+  if (system && !btn.titleColor(st) && (btn.isHighlighted() || !btn.isEnabled()))
+    colour = colour.withAlphaComponent(colour.a * (btn.isEnabled() ? 0.2 : 0.35));
+  Size textSize{0, 0};
+  AttributedString text;
+  TextAttributes base;
+  base.font = Font::systemFont(15);
+  for (const auto& sub : btn.subviews())
+    if (auto* l = dynamic_cast<Label*>(sub.get())) base.font = l->font();
+  base.foregroundColor = colour;
+  if (title) text = *title;
+  else if (plain) text = AttributedString(*plain);
+  if (text.length() > 0) {
+    // Measure by laying out off the surface.
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* m = cairo_create(scratch);
+    draw::TextBox probe;
+    probe.wrap = false;
+    textSize = draw::text(m, text, base, probe);
+    cairo_destroy(m);
+    cairo_surface_destroy(scratch);
+  }
+  const Size pic = picture ? picture->size() : Size{0, 0};
+  const double gap = picture && text.length() > 0 ? 4 : 0;
+  const double total = std::min(b.width(), pic.width + gap + textSize.width);
+  double x = b.midX() - total / 2;
+  if (picture) {
+    image(cr, *picture, Rect(x, b.midY() - pic.height / 2, pic.width, pic.height), ContentMode::ScaleToFill,
+          tintOf(btn));
+    x += pic.width + gap;
+  }
+  if (text.length() > 0) {
+    draw::TextBox box;
+    box.rect = Rect(x, b.minY(), std::max(0.0, b.maxX() - x), b.height());
+    box.maxLines = 1;
+    box.alignment = TextAlignment::Left;
+    box.centreVertically = true;
+    cairo_save(cr);
+    cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+    cairo_clip(cr);
+    draw::text(cr, text, base, box);
+    cairo_restore(cr);
+  }
+}
+
+void textField(cairo_t* cr, const TextField& f, const Rect& b) {
+  if (f.borderStyle == TextBorderStyle::RoundedRect) {
+    draw::roundedRect(cr, b, 5);
+    draw::setColor(cr, Color::white());
+    cairo_fill_preserve(cr);
+    draw::setColor(cr, Color::systemGray4());
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+  }
+  const double inset = f.borderStyle == TextBorderStyle::None ? 0 : 7;
+  TextAttributes base;
+  base.font = f.font;
+  AttributedString text;
+  if (!f.text().empty()) {
+    base.foregroundColor = f.textColor.value_or(Color::label());
+    std::string shown = f.text();
+    if (f.isSecureTextEntry) {
+      shown.clear();
+      for (size_t i = 0; i < toUtf16(f.text()).size(); ++i) shown += "\u2022";
+    }
+    text = AttributedString(shown);
+  } else if (f.attributedPlaceholder) {
+    base.foregroundColor = Color::systemGray3();
+    text = *f.attributedPlaceholder;
+  } else if (f.placeholder()) {
+    base.foregroundColor = Color::systemGray3();
+    text = AttributedString(*f.placeholder());
+  }
+  draw::TextBox box;
+  box.rect = Rect(b.minX() + inset, b.minY(), std::max(0.0, b.width() - 2 * inset), b.height());
+  box.maxLines = 1;
+  box.alignment = f.textAlignment;
+  box.centreVertically = true;
+  cairo_save(cr);
+  cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+  cairo_clip(cr);
+  if (text.length() > 0) draw::text(cr, text, base, box);
+  cairo_restore(cr);
+}
+
+void bar(cairo_t* cr, const Rect& b, double fraction, Color done, Color rest, double thickness) {
+  const Rect track(b.minX(), b.midY() - thickness / 2, b.width(), thickness);
+  draw::roundedRect(cr, track, thickness / 2);
+  draw::setColor(cr, rest);
+  cairo_fill(cr);
+  draw::roundedRect(cr, Rect(track.minX(), track.minY(), track.width() * std::clamp(fraction, 0.0, 1.0), thickness),
+                    thickness / 2);
+  draw::setColor(cr, done);
+  cairo_fill(cr);
+}
+
+void slider(cairo_t* cr, const Slider& s, const Rect& b) {
+  const double span = s.maximumValue() - s.minimumValue();
+  const double fraction = span > 0 ? (s.value() - s.minimumValue()) / span : 0;
+  const double thumb = std::min(28.0, b.height());
+  const Rect track(b.minX() + thumb / 2, b.minY(), std::max(0.0, b.width() - thumb), b.height());
+  bar(cr, track, fraction, s.minimumTrackTintColor.value_or(tintOf(s)), s.maximumTrackTintColor.value_or(Color::systemGray4()), 4);
+  const Point c{track.minX() + track.width() * std::clamp(fraction, 0.0, 1.0), b.midY()};
+  if (auto picture = s.thumbImage(s.state())) {
+    const Size p = picture->size();
+    image(cr, *picture, Rect(c.x - p.width / 2, c.y - p.height / 2, p.width, p.height), ContentMode::ScaleToFill, tintOf(s));
+    return;
+  }
+  cairo_arc(cr, c.x, c.y, thumb / 2, 0, 2 * M_PI);
+  draw::setColor(cr, Color(0, 0, 0, 0.15));
+  cairo_fill(cr);
+  cairo_arc(cr, c.x, c.y, thumb / 2 - 0.5, 0, 2 * M_PI);
+  draw::setColor(cr, s.thumbTintColor.value_or(Color::white()));
+  cairo_fill(cr);
+}
+
+void toggle(cairo_t* cr, const Switch& s, const Rect& b) {
+  const Rect track(b.minX(), b.minY(), std::min(b.width(), 51.0), std::min(b.height(), 31.0));
+  draw::roundedRect(cr, track, track.height() / 2);
+  draw::setColor(cr, s.isOn() ? s.onTintColor.value_or(Color::systemGreen()) : Color::systemGray5());
+  cairo_fill(cr);
+  const double r = track.height() / 2 - 2;
+  const double cx = s.isOn() ? track.maxX() - 2 - r : track.minX() + 2 + r;
+  cairo_arc(cr, cx, track.midY(), r, 0, 2 * M_PI);
+  draw::setColor(cr, s.thumbTintColor.value_or(Color::white()));
+  cairo_fill(cr);
+}
+
+void spinner(cairo_t* cr, const ActivityIndicatorView& a, const Rect& b) {
+  const double r = std::min(b.width(), b.height()) / 2;
+  const Color c = a.color.value_or(Color::systemGray());
+  cairo_set_line_width(cr, std::max(1.5, r / 5));
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int i = 0; i < 8; ++i) {
+    const double angle = i * M_PI / 4;
+    cairo_move_to(cr, b.midX() + std::cos(angle) * r * 0.5, b.midY() + std::sin(angle) * r * 0.5);
+    cairo_line_to(cr, b.midX() + std::cos(angle) * r * 0.95, b.midY() + std::sin(angle) * r * 0.95);
+    draw::setColor(cr, c, 0.25 + 0.75 * i / 7.0);
+    cairo_stroke(cr);
+  }
+}
+
+// What a view shows over its background, in its bounds space.
+void content(cairo_t* cr, View& v) {
+  const Rect b = local(v.bounds());
+  if (const auto& provider = pictureProvider()) {
+    if (auto picture = provider(v)) {
+      image(cr, *picture, b, ContentMode::ScaleAspectFit, std::nullopt);
+      return;
+    }
+  }
+  if (auto* iv = dynamic_cast<ImageView*>(&v)) {
+    if (iv->isAnimating() && !iv->animationImages().empty()) {
+      const auto& frames = iv->animationImages();
+      const double d = iv->animationDuration > 0 ? iv->animationDuration : frames.size() / 30.0;
+      const double t = std::fmod(core::toSeconds(core::clock().now()), d);
+      const size_t i = std::min(frames.size() - 1, static_cast<size_t>(t / d * static_cast<double>(frames.size())));
+      if (frames[i]) image(cr, *frames[i], b, iv->contentMode(), tintOf(v));
+    } else if (iv->image()) {
+      image(cr, *iv->image(), b, iv->contentMode(), tintOf(v));
+    }
+  } else if (auto* l = dynamic_cast<Label*>(&v)) {
+    label(cr, *l, b);
+  } else if (auto* btn = dynamic_cast<Button*>(&v)) {
+    button(cr, *btn, b);
+  } else if (auto* f = dynamic_cast<TextField*>(&v)) {
+    textField(cr, *f, b);
+  } else if (auto* s = dynamic_cast<Slider*>(&v)) {
+    slider(cr, *s, b);
+  } else if (auto* sw = dynamic_cast<Switch*>(&v)) {
+    toggle(cr, *sw, b);
+  } else if (auto* p = dynamic_cast<ProgressView*>(&v)) {
+    bar(cr, b, p->progress(), p->progressTintColor.value_or(tintOf(v)), p->trackTintColor.value_or(Color::systemGray5()),
+        std::max(1.0, std::min(4.0, b.height())));
+  } else if (auto* a = dynamic_cast<ActivityIndicatorView*>(&v)) {
+    spinner(cr, *a, b);
   }
 }
 
 }  // namespace
 
+void setViewPictureProvider(ViewPictureProvider provider) { pictureProvider() = std::move(provider); }
+
+void paintView(View& view, cairo_t* cr, bool placed) {
+  std::set<const Layer*> viewLayers;
+  for (const auto& sub : view.subviews()) viewLayers.insert(sub->layer().get());
+  Button* btn = dynamic_cast<Button*>(&view);
+  paintLayerTree(cr, *view.layer(), viewLayers, [&](Layer&) {
+    content(cr, view);
+    for (const auto& sub : view.subviews()) {
+      // A button draws its own title and picture; its label and image view stand in for them.
+      if (btn && (dynamic_cast<Label*>(sub.get()) || dynamic_cast<ImageView*>(sub.get()))) continue;
+      paintView(*sub, cr, true);
+    }
+  }, placed);
+}
+
 bool drawHierarchy(View& view, const Rect& rect, bool) {
   GraphicsContext* g = GraphicsContext::current();
   if (!g) return false;
+  cairo_t* cr = g->cairo();
   const Rect b = view.bounds();
   const Rect r = rect.standardized();
-  const double sx = b.width() > 0 ? r.width() / b.width() : 1;
-  const double sy = b.height() > 0 ? r.height() / b.height() : 1;
-  paint(view, *g, r.origin, sx, sy, 1.0);
+  cairo_save(cr);
+  cairo_translate(cr, r.minX(), r.minY());
+  cairo_scale(cr, b.width() > 0 ? r.width() / b.width() : 1, b.height() > 0 ? r.height() / b.height() : 1);
+  paintView(view, cr, false);
+  cairo_restore(cr);
   return true;
 }
 

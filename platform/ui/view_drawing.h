@@ -1,9 +1,18 @@
 #pragma once
 // UIView.drawHierarchy(in:afterScreenUpdates:): paints a view tree into the current drawing
-// context, as far as this model shows views: background colours, image views' pictures, labels'
-// text (as the text measurer's boxes), each subview at its frame, hidden views and views with
-// alpha 0 skipped, alpha multiplied down the tree. Main thread only.
+// context as the platform composites it: each view's layer (shadow, background, corner radius,
+// border, mask, opacity, the 2-D part of its transform), the layer's own sublayers (gradient and
+// shape layers, pictures), the view's content (images with their content mode and the current
+// frame of an animated one, labels' attributed text, buttons per state, text fields with their
+// placeholder, sliders, switches, progress bars), then the subviews at their frames, clipped
+// where the view clips. Hidden views and views with alpha under 0.01 are skipped. Main thread only.
+#include <functional>
+#include <memory>
+
 #include "platform/ui/geometry.h"
+#include "platform/ui/image.h"
+
+struct _cairo;
 
 namespace ui {
 
@@ -12,5 +21,15 @@ class View;
 // The view's bounds are mapped onto `rect` of the current context. Returns false when there is
 // no current context.
 bool drawHierarchy(View& view, const Rect& rect, bool afterScreenUpdates = true);
+
+// Paints the view at its frame in the coordinates `cr` draws in (the superview's bounds space);
+// with `placed` false, `cr` already draws in the view's own untransformed bounds.
+void paintView(View& view, _cairo* cr, bool placed = true);
+
+// Content a view kind owned elsewhere can supply (a web page's screenshot, a video frame): the
+// picture to show over the view's bounds, or nothing to fall back to the plain drawing. The
+// device registers them; views of other kinds are never asked.
+using ViewPictureProvider = std::function<ImagePtr(View&)>;
+void setViewPictureProvider(ViewPictureProvider provider);
 
 }  // namespace ui

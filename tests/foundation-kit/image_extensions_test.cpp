@@ -113,14 +113,37 @@ TEST_F(ImageExtensionsTest, TitleStems) {
   for (const auto& [title, stem] : cases) EXPECT_EQ(titleStem(title), stem) << title;
 }
 
+// The pixels that differ from the background.
+struct InkBox {
+  int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+  bool any() const { return maxX >= 0; }
+};
+InkBox inkBox(const ui::Image& image, ui::Color background) {
+  InkBox box;
+  const auto& px = image.pixels();
+  for (int y = 0; y < px.height; ++y)
+    for (int x = 0; x < px.width; ++x) {
+      const ui::Color c = image.pixelColor(x, y);
+      if (std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) < 0.3) continue;
+      box.minX = std::min(box.minX, x);
+      box.maxX = std::max(box.maxX, x);
+      box.minY = std::min(box.minY, y);
+      box.maxY = std::max(box.maxY, y);
+    }
+  return box;
+}
+
 TEST_F(ImageExtensionsTest, InitialImageCentresTheFirstLetter) {
   const ui::Font font = ui::Font::systemFont(20);  // a letter is 10 × 24 in the model's metrics
   auto image = initialImage("Show - Episode 1.final.mov", {60, 40}, ui::Color::blue(), font, ui::Color::white());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), (ui::Size{60, 40}));
   EXPECT_EQ(image->pixelColor(0, 0), ui::Color::blue());
-  EXPECT_EQ(image->pixelColor(30, 20), ui::Color::white());  // the letter's box, centred at (25, 8)
-  EXPECT_EQ(image->pixelColor(22, 20), ui::Color::blue());
+  // The letter's ink is centred on the picture.
+  const InkBox s = inkBox(*image, ui::Color::blue());
+  ASSERT_TRUE(s.any());
+  EXPECT_NEAR((s.minX + s.maxX) / 2.0, 30, 3);
+  EXPECT_NEAR((s.minY + s.maxY) / 2.0, 20, 4);
 
   auto blank = initialImage("", {8, 8}, ui::Color::green(), font, ui::Color::white());
   ASSERT_TRUE(blank);
@@ -130,11 +153,11 @@ TEST_F(ImageExtensionsTest, InitialImageCentresTheFirstLetter) {
   // A first character made of several code points stays whole.
   auto flag = initialImage("🇩🇪 tune", {40, 40}, ui::Color::blue(), font, ui::Color::white());
   ASSERT_TRUE(flag);
-  // Both regional indicators are drawn (a box each, 10 wide, centred together): 10–20 and 20–30.
-  EXPECT_EQ(flag->pixelColor(12, 14), ui::Color::white());
-  EXPECT_EQ(flag->pixelColor(27, 14), ui::Color::white());
-  EXPECT_EQ(flag->pixelColor(5, 14), ui::Color::blue());
-  EXPECT_EQ(flag->pixelColor(34, 14), ui::Color::blue());
+  // Drawn from where the model's metrics centre the pair (two characters, 20 wide, from x 10).
+  const InkBox f = inkBox(*flag, ui::Color::blue());
+  ASSERT_TRUE(f.any());
+  EXPECT_GE(f.minX, 10);
+  EXPECT_GT(f.maxX - f.minX, 10) << f.minX << ".." << f.maxX;
 }
 
 TEST_F(ImageExtensionsTest, SaveToTemporaryFileNamesAndReplacement) {

@@ -163,7 +163,15 @@ TEST(ImageRenderer, StringsAreMeasuredWithFixedMetrics) {
       [&](ui::GraphicsContext& g) { g.drawString("E", ui::Point{15, 8}, attrs); }, &drawn);
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].rect, ui::Rect(15, 8, 10, 24));
-  EXPECT_EQ(out->pixelColor(20, 20), Color::white());
+  // The glyph's ink lies in the recorded box (with a little room for the face's own width).
+  int inkInside = 0, inkOutside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      if (out->pixelColor(x, y).a < 0.5) continue;
+      (x >= 13 && x < 29 && y >= 8 && y < 32 ? inkInside : inkOutside)++;
+    }
+  EXPECT_GT(inkInside, 20);
+  EXPECT_EQ(inkOutside, 0);
   EXPECT_EQ(out->pixelColor(5, 5), Color::clear());
 }
 

@@ -1,0 +1,105 @@
+#include "platform/device/screen_snapshot.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/device/screen_printer.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/cairo_drawing.h"
+#include "platform/ui/graphics_context.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view_drawing.h"
+#include "platform/ui/window.h"
+
+namespace device {
+namespace {
+
+// The platform's centred alert: a rounded panel, title, message and the buttons in a row or a column.
+void alert(cairo_t* cr, const ui::AlertController& a, ui::Size screen) {
+  cairo_rectangle(cr, 0, 0, screen.width, screen.height);
+  ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
+  cairo_fill(cr);
+  const double width = 270;
+  const auto& actions = a.actions();
+  const bool row = actions.size() == 2;
+  const double buttons = actions.empty() ? 0 : (row ? 44 : 44.0 * static_cast<double>(actions.size()));
+  ui::TextAttributes titleStyle, messageStyle, buttonStyle;
+  titleStyle.font = ui::Font::systemFont(17, ui::Font::Weight::Semibold);
+  titleStyle.foregroundColor = ui::Color::label();
+  messageStyle.font = ui::Font::systemFont(13);
+  messageStyle.foregroundColor = ui::Color::label();
+  buttonStyle.font = ui::Font::systemFont(17);
+  const double textHeight = 20 + 22 + (a.message() ? 40 : 0);
+  const double height = textHeight + buttons;
+  const ui::Rect panel((screen.width - width) / 2, (screen.height - height) / 2, width, height);
+  ui::draw::roundedRect(cr, panel, 14);
+  ui::draw::setColor(cr, ui::Color(0.97, 0.97, 0.97, 1));
+  cairo_fill(cr);
+  ui::draw::TextBox box;
+  box.alignment = ui::TextAlignment::Center;
+  box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 19, width - 32, 22);
+  box.maxLines = 1;
+  ui::draw::text(cr, ui::AttributedString(a.title().value_or("")), titleStyle, box);
+  if (a.message()) {
+    box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 43, width - 32, 36);
+    box.maxLines = 2;
+    ui::draw::text(cr, ui::AttributedString(*a.message()), messageStyle, box);
+  }
+  for (size_t i = 0; i < actions.size(); ++i) {
+    const double w = row ? width / 2 : width;
+    const ui::Rect cell(panel.minX() + (row ? w * static_cast<double>(i) : 0),
+                        panel.minY() + textHeight + (row ? 0 : 44.0 * static_cast<double>(i)), w, 44);
+    ui::draw::setColor(cr, ui::Color::systemGray4());
+    cairo_rectangle(cr, cell.minX(), cell.minY(), cell.width(), 0.5);
+    cairo_fill(cr);
+    const auto& action = *actions[i];
+    buttonStyle.foregroundColor =
+        action.style() == ui::AlertAction::Style::Destructive ? ui::Color::systemRed() : ui::Color::systemBlue();
+    box.rect = cell;
+    box.maxLines = 1;
+    box.centreVertically = true;
+    ui::draw::text(cr, ui::AttributedString(action.title()), buttonStyle, box);
+  }
+}
+
+}  // namespace
+
+ui::ImagePtr snapScreen(double scale) {
+  auto& screen = ui::Screen::main();
+  if (scale != 2 && scale != 3) scale = screen.scale();
+  const ui::Size size = screen.bounds().size;
+  ui::GraphicsContext g(size, scale, true);
+  g.fill(ui::Rect({0, 0}, size), ui::Color::systemBackground());
+  if (auto window = displayedWindow()) {
+    ui::paintView(*window, g.cairo(), false);
+    const auto layers = visibleLayers(window);
+    if (!layers.empty())
+      if (auto a = std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller)) alert(g.cairo(), *a, size);
+  }
+  return ui::Image::withPixels(g.takePixels(), scale);
+}
+
+std::string snapCommand(const std::vector<std::string>& args) {
+  std::string file;
+  if (!args.empty() && !args[0].empty()) {
+    file = args[0];
+  } else {
+    static int count = 0;
+    do file = "snap-" + std::to_string(++count) + ".png";
+    while (std::filesystem::exists(file));
+  }
+  auto image = snapScreen();
+  auto png = image ? image->pngData() : std::nullopt;
+  if (!png) return "error: the screen could not be drawn";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  out.close();
+  if (!out) return "error: cannot write '" + file + "'";
+  const auto& px = image->pixels();
+  return "snapped " + file + " (" + std::to_string(px.width) + " x " + std::to_string(px.height) + " pixels)";
+}
+
+}  // namespace device
