@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/cairo_drawing.h"
@@ -17,13 +18,18 @@
 namespace device {
 namespace {
 
+struct AlertButton {
+  std::string title;
+  bool destructive = false;
+};
+
 // The platform's centred alert: a rounded panel, title, message and the buttons in a row or a column.
-void alert(cairo_t* cr, const ui::AlertController& a, ui::Size screen) {
+void alert(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
+           const std::vector<AlertButton>& actions, ui::Size screen) {
   cairo_rectangle(cr, 0, 0, screen.width, screen.height);
   ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
   cairo_fill(cr);
   const double width = 270;
-  const auto& actions = a.actions();
   const bool row = actions.size() == 2;
   const double buttons = actions.empty() ? 0 : (row ? 44 : 44.0 * static_cast<double>(actions.size()));
   ui::TextAttributes titleStyle, messageStyle, buttonStyle;
@@ -32,21 +38,22 @@ void alert(cairo_t* cr, const ui::AlertController& a, ui::Size screen) {
   messageStyle.font = ui::Font::systemFont(13);
   messageStyle.foregroundColor = ui::Color::label();
   buttonStyle.font = ui::Font::systemFont(17);
-  const double textHeight = 20 + 22 + (a.message() ? 40 : 0);
+  ui::draw::TextBox box;
+  box.alignment = ui::TextAlignment::Center;
+  box.rect = ui::Rect(0, 0, width - 32, 0);
+  const double titleHeight = ui::draw::measure(ui::AttributedString(title), titleStyle, box).height;
+  const double textHeight = 20 + titleHeight + (message ? 40 : 0) + 18;
   const double height = textHeight + buttons;
   const ui::Rect panel((screen.width - width) / 2, (screen.height - height) / 2, width, height);
   ui::draw::roundedRect(cr, panel, 14);
   ui::draw::setColor(cr, ui::Color(0.97, 0.97, 0.97, 1));
   cairo_fill(cr);
-  ui::draw::TextBox box;
-  box.alignment = ui::TextAlignment::Center;
-  box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 19, width - 32, 22);
-  box.maxLines = 1;
-  ui::draw::text(cr, ui::AttributedString(a.title().value_or("")), titleStyle, box);
-  if (a.message()) {
-    box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 43, width - 32, 36);
+  box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 19, width - 32, titleHeight);
+  ui::draw::text(cr, ui::AttributedString(title), titleStyle, box);
+  if (message) {
+    box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 21 + titleHeight, width - 32, 36);
     box.maxLines = 2;
-    ui::draw::text(cr, ui::AttributedString(*a.message()), messageStyle, box);
+    ui::draw::text(cr, ui::AttributedString(*message), messageStyle, box);
   }
   for (size_t i = 0; i < actions.size(); ++i) {
     const double w = row ? width / 2 : width;
@@ -55,13 +62,11 @@ void alert(cairo_t* cr, const ui::AlertController& a, ui::Size screen) {
     ui::draw::setColor(cr, ui::Color::systemGray4());
     cairo_rectangle(cr, cell.minX(), cell.minY(), cell.width(), 0.5);
     cairo_fill(cr);
-    const auto& action = *actions[i];
-    buttonStyle.foregroundColor =
-        action.style() == ui::AlertAction::Style::Destructive ? ui::Color::systemRed() : ui::Color::systemBlue();
+    buttonStyle.foregroundColor = actions[i].destructive ? ui::Color::systemRed() : ui::Color::systemBlue();
     box.rect = cell;
     box.maxLines = 1;
     box.centreVertically = true;
-    ui::draw::text(cr, ui::AttributedString(action.title()), buttonStyle, box);
+    ui::draw::text(cr, ui::AttributedString(actions[i].title), buttonStyle, box);
   }
 }
 
@@ -77,7 +82,20 @@ ui::ImagePtr snapScreen(double scale) {
     ui::paintView(*window, g.cairo(), false);
     const auto layers = visibleLayers(window);
     if (!layers.empty())
-      if (auto a = std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller)) alert(g.cairo(), *a, size);
+      if (auto a = std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller)) {
+        std::vector<AlertButton> buttons;
+        for (const auto& action : a->actions())
+          buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
+        alert(g.cairo(), a->title().value_or(""), a->message(), buttons, size);
+      }
+  }
+  // A permission question covers everything until it is answered.
+  if (auto question = PromptBoard::shared().permissionAsked()) {
+    // The board's line starts with the permission's name ("notifications — ...").
+    const std::string dash = " \u2014 ";
+    const auto at = question->find(dash);
+    alert(g.cairo(), at == std::string::npos ? *question : question->substr(at + dash.size()), std::nullopt,
+          {{"Don\u2019t Allow"}, {"Allow"}}, size);
   }
   return ui::Image::withPixels(g.takePixels(), scale);
 }

@@ -293,6 +293,17 @@ Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base,
   return size;
 }
 
+Size measure(const AttributedString& t, const TextAttributes& base, const TextBox& box) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_rectangle(cr, 0, 0, 0, 0);
+  cairo_clip(cr);
+  const Size s = text(cr, t, base, box);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return s;
+}
+
 }  // namespace ui::draw
 
 #if defined(__SANITIZE_ADDRESS__)

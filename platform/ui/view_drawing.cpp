@@ -261,14 +261,9 @@ void button(cairo_t* cr, Button& btn, const Rect& b) {
   if (title) text = *title;
   else if (plain) text = AttributedString(*plain);
   if (text.length() > 0) {
-    // Measure by laying out off the surface.
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* m = cairo_create(scratch);
     draw::TextBox probe;
     probe.wrap = false;
-    textSize = draw::text(m, text, base, probe);
-    cairo_destroy(m);
-    cairo_surface_destroy(scratch);
+    textSize = draw::measure(text, base, probe);
   }
   const Size pic = picture ? picture->size() : Size{0, 0};
   const double gap = picture && text.length() > 0 ? 4 : 0;

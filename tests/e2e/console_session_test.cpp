@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/testing/temp_home.h"
+#include "platform/ui/image.h"
 
 extern char** environ;
 
@@ -90,6 +91,35 @@ TEST_F(ConsoleSession, LaunchesOnStandInsAndShowsTheFirstScreen) {
   EXPECT_TRUE(s.inOrder("> expect SplashVC", "> screen")) << s.output;
   EXPECT_TRUE(s.contains("┌─ SplashVC")) << s.output;
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+}
+
+TEST_F(ConsoleSession, SnapDrawsTheFirstScreenAtThePhonesSize) {
+  const auto file = home_.path() / "first.png";
+  // A fresh run: the splash, with the notification question over it.
+  Session s = run("network on\nexpect SplashVC\nexpect Notifications\nsnap " + file.string() + "\nquit\n");
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("snapped " + file.string() + " (1170 x 2532 pixels)")) << s.output;
+  std::ifstream in(file, std::ios::binary);
+  const ui::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto image = ui::Image::fromData(bytes, 3);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (ui::Size{390, 844}));
+  const auto at = [&](double x, double y) { return image->pixelColor(static_cast<int>(x * 3), static_cast<int>(y * 3)); };
+  const auto near = [](ui::Color a, ui::Color b) {
+    return std::abs(a.r - b.r) < 0.01 && std::abs(a.g - b.g) < 0.01 && std::abs(a.b - b.b) < 0.01;
+  };
+  // The alert dims the screen by a fifth: the accent-coloured logo's top, the white around it.
+  const ui::Color accent = ui::Color::rgb255(124, 77, 255);
+  const ui::Color dimmed(accent.r * 0.8, accent.g * 0.8, accent.b * 0.8, 1);
+  EXPECT_TRUE(near(at(110, 277), dimmed)) << at(110, 277).r << " " << at(110, 277).g << " " << at(110, 277).b;
+  EXPECT_TRUE(near(at(195, 300), dimmed));
+  EXPECT_TRUE(near(at(20, 100), ui::Color(0.8, 0.8, 0.8, 1)));
+  // The question's panel in the middle, its buttons in the system blue.
+  EXPECT_TRUE(near(at(70, 380), ui::Color(0.97, 0.97, 0.97, 1)));
+  int blue = 0;
+  for (double x = 60; x < 330; x += 1.0 / 3)
+    for (double y = 420; y < 490; y += 1.0 / 3) blue += near(at(x, y), ui::Color::systemBlue()) ? 1 : 0;
+  EXPECT_GT(blue, 100);
 }
 
 TEST_F(ConsoleSession, NetworkOffShowsTheNoInternetScreenAndOnHidesIt) {
