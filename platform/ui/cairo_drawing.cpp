@@ -70,24 +70,31 @@ void addAttributes(PangoAttrList* list, const TextAttributes& a, guint start, gu
   }
 }
 
-// One Pango font map per thread: Pango's maps are not shared across threads.
-struct ThreadFontMap {
+// One Pango font map and context per thread: Pango's maps are not shared across threads.
+struct ThreadPango {
   PangoFontMap* map = pango_cairo_font_map_new();
-  ~ThreadFontMap() { g_object_unref(map); }
+  PangoContext* context = nullptr;
+  ThreadPango() {
+    context = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    // Metrics unhinted, so a label looks the same at every scale.
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+  }
+  ~ThreadPango() {
+    g_object_unref(context);
+    g_object_unref(map);
+  }
 };
 
+// The thread's context, matched to `cr`'s transformation.
 PangoContext* contextFor(cairo_t* cr) {
-  thread_local ThreadFontMap fonts;
-  PangoContext* context = pango_font_map_create_context(fonts.map);
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Metrics unhinted, so a label looks the same at every scale.
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_cairo_update_context(cr, context);
-  return context;
+  thread_local ThreadPango pango;
+  pango_cairo_update_context(cr, pango.context);
+  return pango.context;
 }
 
 }  // namespace
@@ -168,6 +175,13 @@ void readPixels(cairo_surface_t* s, PixelBuffer& out) {
     for (int x = 0; x < w; ++x, dst += 4) {
       const uint32_t p = row[x];
       const uint32_t a = p >> 24;
+      if (a == 255) {
+        dst[0] = static_cast<uint8_t>(p >> 16);
+        dst[1] = static_cast<uint8_t>(p >> 8);
+        dst[2] = static_cast<uint8_t>(p);
+        dst[3] = 255;
+        continue;
+      }
       if (a == 0) {
         dst[0] = dst[1] = dst[2] = dst[3] = 0;
         continue;
@@ -289,7 +303,6 @@ Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base,
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
   g_object_unref(layout);
-  g_object_unref(context);
   return size;
 }
 
