@@ -17,6 +17,7 @@
 #include "platform/ui/progress_view.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 
@@ -385,6 +386,45 @@ void spinner(cairo_t* cr, const ActivityIndicatorView& a, const Rect& b) {
   }
 }
 
+// The tab bar: a hairline on top, then the items side by side, each its picture over its title in
+// the item's current tint.
+void tabBar(cairo_t* cr, const TabBar& bar, const Rect& b) {
+  if (!bar.backgroundColor()) {
+    cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+    draw::setColor(cr, bar.barTintColor().value_or(Color(0.98, 0.98, 0.98, 1)));
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, b.minX(), b.minY(), b.width(), 0.5);
+  draw::setColor(cr, Color(0, 0, 0, 0.3));
+  cairo_fill(cr);
+  const auto& items = bar.items();
+  if (items.empty()) return;
+  const double w = b.width() / static_cast<double>(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& item = *items[i];
+    const Color tint = bar.effectiveTint(i);
+    const double x = b.minX() + w * static_cast<double>(i);
+    const bool selected = bar.selectedItem().get() == &item;
+    if (auto picture = selected && item.selectedImage() ? item.selectedImage() : item.image()) {
+      const Size p = picture->size();
+      const double s = p.height > 0 ? std::min(1.0, 25 / p.height) : 1;
+      const Rect r(x + w / 2 - p.width * s / 2, b.minY() + 5, p.width * s, p.height * s);
+      draw::picture(cr, currentFrame(*picture).pixels(), r, 1,
+                    picture->renderingMode() == ImageRenderingMode::AlwaysOriginal ? std::nullopt : std::optional(tint));
+    }
+    if (item.title()) {
+      TextAttributes a;
+      a.font = Font::systemFont(10, Font::Weight::Medium);
+      a.foregroundColor = tint;
+      draw::TextBox box;
+      box.rect = Rect(x, b.minY() + 33, w, 14);
+      box.maxLines = 1;
+      box.alignment = TextAlignment::Center;
+      draw::text(cr, AttributedString(*item.title()), a, box);
+    }
+  }
+}
+
 // What a view shows over its background, in its bounds space.
 void content(cairo_t* cr, View& v) {
   const Rect b = local(v.bounds());
@@ -417,6 +457,8 @@ void content(cairo_t* cr, View& v) {
   } else if (auto* p = dynamic_cast<ProgressView*>(&v)) {
     bar(cr, b, p->progress(), p->progressTintColor.value_or(tintOf(v)), p->trackTintColor.value_or(Color::systemGray5()),
         std::max(1.0, std::min(4.0, b.height())));
+  } else if (auto* bar = dynamic_cast<TabBar*>(&v)) {
+    tabBar(cr, *bar, b);
   } else if (auto* a = dynamic_cast<ActivityIndicatorView*>(&v)) {
     spinner(cr, *a, b);
   }
