@@ -17,6 +17,7 @@
 #include "platform/device/console.h"
 #include "platform/device/console_output.h"
 #include "platform/device/host_wiring.h"
+#include "platform/device/screen_window.h"
 #include "platform/device/stand_in_services.h"
 #include "platform/device/ui_screen_driver.h"
 #include "platform/foundation/bundle.h"
@@ -33,6 +34,7 @@ struct Options {
   std::optional<std::string> script;
   std::optional<bool> network;
   bool quiet = false;
+  bool window = false;
   bool help = false;
   std::string error;  // the first bad option, named
 };
@@ -62,6 +64,8 @@ Options parseOptions(int argc, char** argv) {
       o.help = true;
     } else if (name == "--quiet" && !inlineValue) {
       o.quiet = true;
+    } else if (name == "--window" && !inlineValue) {
+      o.window = true;
     } else if (name == "--script") {
       if (!takeValue() || value.empty()) refuse("--script takes a file");
       else o.script = value;
@@ -86,12 +90,13 @@ std::string checkScript(const std::string& path) {
 }
 
 const char* kUsage =
-    "usage: lumora [--script FILE] [--network on|off] [--quiet]\n"
+    "usage: lumora [--script FILE] [--network on|off] [--quiet] [--window]\n"
     "  Runs Lumora on the device console. Without --script, commands are read from the terminal\n"
     "  (or from standard input when it is not a terminal). Type 'help' for the commands.\n"
     "  --network on|off starts with the network forced on or off (as the 'network' command does);\n"
     "  without it the host's own connection counts.\n"
-    "  --quiet starts with the app's log lines off (as 'log off' does).\n";
+    "  --quiet starts with the app's log lines off (as 'log off' does).\n"
+    "  --window also shows the screen live in a window, where a click taps and a drag swipes.\n";
 
 std::string appVersion() {
   auto version = foundation::Bundle::main().object("CFBundleShortVersionString");
@@ -159,8 +164,16 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   if (options.quiet) console.setLogShown(false);
   HostWiring wiring(output);
 
+  std::unique_ptr<ScreenWindow> screenWindow;
+  if (options.window) {
+    std::string why;
+    screenWindow = ScreenWindow::open(output, why);
+    if (!screenWindow) output.write("--window: " + why + "; the console runs alone.");
+  }
+
   // These run once the application main enters the loop, after launching.
   core::RunLoop::main().post([&] { console.startWatching(); });
+  if (screenWindow) core::RunLoop::main().post([&] { screenWindow->start(); });
 
   int scriptStatus = 0;
   std::atomic<bool> mainEnded{false};
@@ -179,6 +192,7 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
 
   int status = ui::applicationMain(argc > 0 ? 1 : 0, argv, std::nullopt, delegateName);
   mainEnded = true;
+  screenWindow.reset();
   console.mainLoopEnded();
   output.write(status == 0 ? "Lumora has quit." : "Lumora stopped with status " + std::to_string(status) + ".");
   reader.join();
