@@ -26,6 +26,8 @@ struct ScriptedReply {
   size_t chunkSize = 0;
   // Real time between pieces.
   std::chrono::milliseconds chunkDelay{0};
+  // Sends the body this many times over as one body, without holding the whole (huge replies).
+  size_t repeat = 1;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;

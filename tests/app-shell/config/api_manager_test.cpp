@@ -115,14 +115,31 @@ TEST_F(ApiManagerTest, StoresAReplyOfSeventeenEntriesAndLogsEachEntry) {
   EXPECT_FALSE(env.log().contains("SECRETKEY"));
 }
 
-TEST_F(ApiManagerTest, ExtraKeysAndTheHttpStatusDoNotMatter) {
+TEST_F(ApiManagerTest, ExtraKeysDoNotMatter) {
   auto reply = configReply("2.0");
   for (auto& e : reply["data"]) e["name"] = "extra";
   reply["more"] = {{"nested", 1}};
-  replyWith(reply.dump(), 500);
+  replyWith(reply.dump(), 201);
   ASSERT_TRUE(fetch());
   EXPECT_EQ(appVersionConfig().link, "2.0");
   EXPECT_TRUE(isShowPopup);
+}
+
+// Even a well-formed configuration is not taken from an error reply: the request failed.
+TEST_F(ApiManagerTest, AReplyThatIsNot2xxIsAFailedRequest) {
+  for (int status : {500, 404, 302}) {
+    SCOPED_TRACE(status);
+    env.log().clear();
+    failures = 0;
+    replyWith(configReply("2.0").dump(), status);
+    ApiManager::shared().fetchAdsConfig([this] { ++completions; });
+    ASSERT_TRUE(env.runUntil([&] { return failures.load() > 0; }));
+    env.runUntilIdle();
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(configEntries(), ConfigEntries());
+    EXPECT_EQ(env.log().consoleLines(), (std::vector<std::string>{"Error: 🔴 The server replied with HTTP status " +
+                                                                   std::to_string(status) + "."}));
+  }
 }
 
 TEST_F(ApiManagerTest, AnAbsentVersionLinkStoresEntriesButKeepsTheFlags) {

@@ -120,12 +120,16 @@ TEST_F(DownloadAPITest, RepliesReachTheReceiverAsThePartsOfTheModelAllow) {
     std::vector<std::string> events;
   } cases[] = {
       {"empty object", "{}", 200, {"success"}},
-      {"no listed keys", R"({"message":"You are not subscribed to this API."})", 403, {"success"}},
+      {"no listed keys", R"({"message":"Quota left"})", 200, {"success"}},
       {"empty media list", R"({"title":"t","medias":[]})", 200, {"success"}},
       {"error flag, null medias", R"({"error":true,"medias":null})", 200,
        {"success", "failure: Looks like account is not private."}},
       {"error flag false", R"({"error":false})", 200, {"success"}},
-      {"http error with an object", R"({"title":"still read"})", 500, {"success"}},
+      // A reply that is not 2xx is a failure, whatever its body holds.
+      {"not subscribed", R"({"message":"You are not subscribed to this API."})", 403,
+       {"failure: The server replied with HTTP status 403."}},
+      {"http error with an object", R"({"title":"not read"})", 500,
+       {"failure: The server replied with HTTP status 500."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,12 +137,12 @@ TEST_F(DownloadAPITest, RepliesReachTheReceiverAsThePartsOfTheModelAllow) {
     EXPECT_EQ(fetch("https://youtu.be/a", c.events.size()), c.events);
   }
   auto models = receiver->models();
-  ASSERT_EQ(models.size(), 6u);
+  ASSERT_EQ(models.size(), 5u);
   EXPECT_EQ(models[0], DownloadModel());
   EXPECT_TRUE(models[2].medias && models[2].medias->empty());
   EXPECT_EQ(models[3].error, true);
   EXPECT_FALSE(models[3].medias.has_value());
-  EXPECT_EQ(models[5].title, "still read");
+  EXPECT_EQ(env.log().count("Error: 🔴 The server replied with HTTP status "), 2u);
 }
 
 TEST_F(DownloadAPITest, AReplyThatDoesNotDecodeIsLoggedAndReported) {

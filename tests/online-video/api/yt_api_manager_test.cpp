@@ -196,7 +196,8 @@ TEST_F(YTApiManagerTest, VideosArePairedWithTheirChannelsAvatars) {
     EXPECT_EQ(r.header("X-RapidAPI-Key"), kKey);
     EXPECT_EQ(r.query.rfind("id=", 0), 0u);
   }
-  EXPECT_EQ(env.log().count("Error: 🔴 "), 2u);
+  EXPECT_EQ(env.log().count("Error: 🔴 "), 1u);
+  EXPECT_EQ(env.log().count("Error fetching channel: The server replied with HTTP status "), 1u);
 }
 
 TEST_F(YTApiManagerTest, RowsComeInTheOrderTheChannelRequestsEnd) {
