@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <system_error>
 
 #include "platform/foundation/url.h"
 
@@ -70,6 +71,11 @@ std::optional<JSONValue> parseJSON(const Data& data, std::string* problem) {
 
 std::optional<JSONValue> readJSONObjectFile(const std::filesystem::path& path, std::string& problem) {
   problem.clear();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    problem = "it is a folder, not a file";
+    return std::nullopt;
+  }
   core::Error error;
   auto data = dataContentsOf(URL::fileURL(path), &error);
   if (!data) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,6 +120,56 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
   Session missing = run("tap no_such_button_anywhere\n");
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_TRUE(missing.contains("error: ")) << missing.output;
+}
+
+// Damaged files in the home folder: the program starts, says what it found and where, and keeps
+// what was there.
+TEST_F(ConsoleSession, DamagedHomeFilesAreNamedAndNeverStopTheLaunch) {
+  const auto settings = home_.path() / "settings.json";
+  const auto defaults = home_.path() / "Library" / "Preferences" / "defaults.json";
+  const struct {
+    const char* name;
+    bool settingsFolder;
+    const char* settingsText;  // nothing: no settings file
+    bool defaultsFolder;
+    const char* defaultsText;
+    std::vector<std::string> said;
+    bool standIns;
+  } cases[] = {
+      {"malformed settings with a real address", false, R"({"config_base_url":"https://config.example.com")",
+       false, nullptr,
+       {"The settings file " + settings.string() + " could not be read: it is not valid JSON. The stand-in "
+        "services stay off; fix or remove the file."},
+       false},
+      {"settings is a folder", true, nullptr, false, nullptr,
+       {"The settings file " + settings.string() + " could not be read: it is a folder, not a file."},
+       false},
+      {"defaults is a folder", false, nullptr, true, nullptr,
+       {"UserDefaults: " + defaults.string() + " could not be read (it is a folder, not a file); it was kept as "
+        "defaults.damaged-"},
+       true},
+      {"defaults is an array", false, nullptr, false, "[true]",
+       {"UserDefaults: " + defaults.string() + " could not be read (it does not hold a set of keys); it was kept as "
+        "defaults.damaged-"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(settings);
+    std::filesystem::remove_all(defaults.parent_path());
+    std::filesystem::create_directories(defaults.parent_path());
+    if (c.settingsFolder) std::filesystem::create_directories(settings);
+    if (c.settingsText) std::ofstream(settings) << c.settingsText;
+    if (c.defaultsFolder) std::filesystem::create_directories(defaults);
+    if (c.defaultsText) std::ofstream(defaults) << c.defaultsText;
+
+    Session s = run("quit\n", {"--network", "off"});
+    EXPECT_EQ(s.status, 0) << s.output;
+    EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+    for (const auto& line : c.said) EXPECT_TRUE(s.contains(line)) << s.output;
+    EXPECT_EQ(s.contains("Stand-in services on "), c.standIns) << s.output;
+    EXPECT_TRUE(std::filesystem::exists(settings) || !(c.settingsFolder || c.settingsText));
+  }
 }
 
 TEST_F(ConsoleSession, BadOptionsAreRefused) {

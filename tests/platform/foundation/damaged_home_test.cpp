@@ -57,7 +57,7 @@ TEST_F(DamagedHomeTest, ADamagedDefaultsFileIsKeptAsideAndTheAppStartsFromDefaul
       {"bad UTF-8", "{\"name\":\"\xC3\x28\xFF\"}", false, "(it is not valid JSON)"},
       {"nested too deep", std::string(300, '[') + std::string(300, ']'), false,
        "(it is not valid JSON (nested deeper than 128 levels))"},
-      {"a folder", "", true, "couldn\xE2\x80\x99t be opened"},
+      {"a folder", "", true, "(it is a folder, not a file)"},
   };
   const fs::path path = UserDefaults::storePath();
   for (const auto& c : cases) {
@@ -118,7 +118,7 @@ TEST_F(DamagedHomeTest, ADamagedSettingsFileIsNamedAndItsKeysAreNotRead) {
       {"sound", R"({"search_engine_base_url":"https://search.local"})", false, nullptr},
       {"malformed", R"({"search_engine_base_url":"https://search.local")", false, "it is not valid JSON"},
       {"an array", R"(["search_engine_base_url"])", false, "it does not hold a set of keys"},
-      {"a folder", "", true, "couldn\xE2\x80\x99t be opened"},
+      {"a folder", "", true, "it is a folder, not a file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
