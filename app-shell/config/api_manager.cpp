@@ -89,7 +89,7 @@ void ApiManager::fetchAdsConfig(Completion completion) {
   auto& settings = foundation::Settings::shared();
   auto url = foundation::URL::fromString(settings.value(foundation::setting::kConfigBaseUrl) + kPath);
   // Only http(s) addresses are requested; anything else counts as no address.
-  if (!url || !url->isHTTP() || url->host().empty()) {
+  if (!url || !url->isRequestable()) {
     requestFailed();
     return;
   }

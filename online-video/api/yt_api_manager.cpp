@@ -38,7 +38,7 @@ void send(const foundation::URL& url, const std::string& apiKey, foundation::Dat
 }
 
 bool isRequestable(const std::optional<foundation::URL>& url) {
-  return url && url->isHTTP() && !url->host().empty();
+  return url && url->isRequestable();
 }
 
 std::vector<Video> videosOf(const APIResponse& response) {
@@ -136,6 +136,8 @@ void YTApiManager::fetchVideos(YTEndpoint endpoint, const YTSearchQuery& query, 
                                                       const std::optional<HTTPURLResponse>& response,
                                                       const core::OptionalError& error) {
          if (auto failed = error ? error : foundation::statusError(response)) {
+           // The error's description is its localized one: one readable line, without the
+           // request's address (which carries the query) that a full dump would add.
            core::print("Error fetching videos: " + failed->localizedDescription);
            completion(std::nullopt);
            return;
