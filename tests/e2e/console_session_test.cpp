@@ -168,12 +168,19 @@ TEST_F(ConsoleSession, DamagedHomeFilesAreNamedAndNeverStopTheLaunch) {
     if (c.defaultsFolder) std::filesystem::create_directories(defaults);
     if (c.defaultsText) std::ofstream(defaults) << c.defaultsText;
 
-    Session s = run("quit\n", {"--network", "off"});
+    // The wait lets the launch, which reads the defaults, run before the session ends.
+    Session s = run("wait 1\nquit\n", {"--network", "off"});
     EXPECT_EQ(s.status, 0) << s.output;
     EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
     for (const auto& line : c.said) EXPECT_TRUE(s.contains(line)) << s.output;
     EXPECT_EQ(s.contains("Stand-in services on "), c.standIns) << s.output;
     EXPECT_TRUE(std::filesystem::exists(settings) || !(c.settingsFolder || c.settingsText));
+    if (c.defaultsFolder || c.defaultsText) {
+      size_t kept = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(defaults.parent_path()))
+        kept += entry.path().filename().string().rfind("defaults.damaged-", 0) == 0;
+      EXPECT_EQ(kept, 1u);
+    }
   }
 }
 
