@@ -149,9 +149,10 @@ core::OptionalError statusError(const std::optional<HTTPURLResponse>& response) 
 }
 
 std::shared_ptr<core::DispatchQueue> replyDecodingQueue() {
-  static std::shared_ptr<core::DispatchQueue> queue =
-      core::DispatchQueue::makeSerial("lumora.reply-decoding");
-  return queue;
+  // Lives for the process: a reply may still be handed over while the program exits.
+  static auto* queue = new std::shared_ptr<core::DispatchQueue>(
+      core::DispatchQueue::makeSerial("lumora.reply-decoding"));
+  return *queue;
 }
 
 DataTaskCompletion onReplyDecodingQueue(DataTaskCompletion completion) {
@@ -772,10 +773,11 @@ URLSession::URLSession(URLSessionConfiguration configuration,
 URLSession::~URLSession() = default;
 
 std::shared_ptr<URLSession> URLSession::shared() {
-  static std::shared_ptr<URLSession> session(
+  // Never destroyed: a reply being decoded while the program exits may still start a request.
+  static auto* session = new std::shared_ptr<URLSession>(
       new URLSession(URLSessionConfiguration::defaultConfiguration(), {},
                      core::DispatchQueue::makeSerial("lumora.urlsession.shared"), true));
-  return session;
+  return *session;
 }
 
 std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration,
