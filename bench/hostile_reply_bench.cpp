@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/url_session.h"
 #include "platform/testing/hostile_replies.h"
@@ -21,21 +21,8 @@ namespace {
 namespace hostile = testing::hostile;
 using foundation::Data;
 
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peakMemoryMB() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmHWM:") {
-      double kb = 0;
-      in >> kb;
-      return kb / 1024.0;
-    }
-    std::string rest;
-    std::getline(in, rest);
-  }
-  return 0;
-}
+using bench::peakMemoryMB;
+using bench::resetPeakMemory;
 
 testing::ScriptedReply replyFor(int kind) {
   switch (kind) {

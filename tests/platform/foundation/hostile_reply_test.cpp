@@ -95,6 +95,16 @@ TEST_F(HostileReplyTest, RepliesBeyondTheCapFailAndHoldNoMoreThanTheCap) {
   }
 }
 
+// Data(contentsOf:) fetches a whole body too (pictures by address): the same cap holds for it.
+TEST_F(HostileReplyTest, ContentsOfAnAddressKeepToTheCap) {
+  server.reply("GET", "/bomb", hostile::hugeBody(64u << 20));
+  server.reply("GET", "/small", ScriptedReply::json("[1]"));
+  core::Error error;
+  EXPECT_FALSE(dataContentsOf(*URL::fromString(server.baseUrl() + "/bomb"), &error));
+  EXPECT_EQ(error.code, kURLErrorDataLengthExceedsMaximum);
+  EXPECT_EQ(dataContentsOf(*URL::fromString(server.baseUrl() + "/small")), toData("[1]"));
+}
+
 TEST_F(HostileReplyTest, AReplyOfExactlyTheCapIsWhole) {
   Settings::shared().setOverride(setting::kMaximumReplyBytes, std::string("1000"));
   const std::string body = std::string(998, ' ') + "{}";
