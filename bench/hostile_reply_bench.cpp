@@ -44,11 +44,16 @@ testing::ScriptedReply replyFor(int kind) {
 
 const char* nameOf(int kind) {
   switch (kind) {
-    case 0: return "512 MB body";
-    case 1: return "gzip bomb of 1 GiB";
-    case 2: return "8 MB of [";
-    case 3: return "a million objects";
-    default: return "two gzip bombs at once";
+    case 0:
+      return "512 MB body";
+    case 1:
+      return "gzip bomb of 1 GiB";
+    case 2:
+      return "8 MB of [";
+    case 3:
+      return "a million objects";
+    default:
+      return "two gzip bombs at once";
   }
 }
 

@@ -132,9 +132,9 @@ void YTApiManager::fetchVideos(YTEndpoint endpoint, const YTSearchQuery& query, 
   }
 
   send(*url, apiKey_,
-       [self = shared_from_this(), completion = std::move(completion)](const std::optional<Data>& data,
-                                                      const std::optional<HTTPURLResponse>& response,
-                                                      const core::OptionalError& error) {
+       [self = shared_from_this(), completion = std::move(completion)](
+           const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+           const core::OptionalError& error) {
          if (auto failed = error ? error : foundation::statusError(response)) {
            // The error's description is its localized one: one readable line, without the
            // request's address (which carries the query) that a full dump would add.

@@ -81,8 +81,8 @@ void UserDefaults::ensureLoaded() const {
                     ") nor moved aside; starting from the defaults.");
     return;
   }
-  core::systemLog("UserDefaults: " + path.string() + " could not be read (" + problem +
-                  "); it was kept as " + aside.filename().string() + " and the app starts from the defaults.");
+  core::systemLog("UserDefaults: " + path.string() + " could not be read (" + problem + "); it was kept as " +
+                  aside.filename().string() + " and the app starts from the defaults.");
 }
 
 bool UserDefaults::boolForKey(std::string_view key) const {

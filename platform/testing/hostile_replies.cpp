@@ -1,11 +1,11 @@
 #include "platform/testing/hostile_replies.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
-
-#include <zlib.h>
 
 namespace testing::hostile {
 namespace {

@@ -1,12 +1,12 @@
 // Damaged files in the home folder: nothing throws, nothing the user had is lost, and each case
 // says once, in the log, what was found and what was done.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/settings.h"
@@ -134,7 +134,8 @@ TEST_F(DamagedHomeTest, ADamagedSettingsFileIsNamedAndItsKeysAreNotRead) {
       continue;
     }
     ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->rfind("The settings file " + path.string() + " could not be read: ", 0), 0u) << *problem;
+    EXPECT_EQ(problem->rfind("The settings file " + path.string() + " could not be read: ", 0), 0u)
+        << *problem;
     EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
     // Reading a setting never throws; the shipped default answers.
     EXPECT_EQ(Settings::shared().value(setting::kSearchEngineBaseUrl), "https://www.google.com");

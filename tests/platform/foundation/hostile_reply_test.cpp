@@ -1,10 +1,10 @@
 // Replies a hostile or broken server sends, through the real session: each one ends in a clear
 // error in the log and through the completion, holding no more than the reply cap.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/module_state.h"
 #include "platform/foundation/json.h"
@@ -116,9 +116,9 @@ TEST_F(HostileReplyTest, AReplyOfExactlyTheCapIsWhole) {
 }
 
 // A body dripped in slowly enough that the idle time-out never fires still ends: the whole reply
-// has five minutes.
+// has five minutes. The body outlasts the test (20 s of real dripping), so it never completes.
 TEST_F(HostileReplyTest, ADrippingBodyTimesOutAfterFiveMinutesAndSaysSo) {
-  server.reply("GET", "/drip", hostile::drip(std::string(400, ' '), std::chrono::milliseconds(5)));
+  server.reply("GET", "/drip", hostile::drip(std::string(4000, ' '), std::chrono::milliseconds(5)));
   auto task = get("/drip");
   std::int64_t seen = 0;
   // Thirty seconds of app time per byte that arrives: never idle for the 60 s, never done.
@@ -133,7 +133,8 @@ TEST_F(HostileReplyTest, ADrippingBodyTimesOutAfterFiveMinutesAndSaysSo) {
   Outcome o = waitForCompletion();
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->code, kURLErrorTimedOut);
-  EXPECT_TRUE(env.log().contains("URLSession: " + server.baseUrl() + "/drip took longer than 300 s in all; it timed out."));
+  EXPECT_TRUE(env.log().contains("URLSession: " + server.baseUrl() +
+                                 "/drip took longer than 300 s in all; it timed out."));
 }
 
 TEST_F(HostileReplyTest, AnErrorPageIsDeliveredWithItsStatusAndReadAsAFailure) {
@@ -218,7 +219,8 @@ TEST_F(HostileReplyTest, DeepOrHugeJSONIsRefusedBeforeItIsBuilt) {
     auto decoded = JSONDecoder().decode<JSONValue>(c.text);
     ASSERT_TRUE(decoded.error);
     EXPECT_EQ(decoded.error->kind, DecodingError::Kind::dataCorrupted);
-    EXPECT_EQ(decoded.error->debugDescription, std::string("The given data was not valid JSON (") + c.problem + ").");
+    EXPECT_EQ(decoded.error->debugDescription,
+              std::string("The given data was not valid JSON (") + c.problem + ").");
   }
 }
 
