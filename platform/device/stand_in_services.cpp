@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -61,6 +62,8 @@ struct StandInServices::Impl {
   std::string video;
 
   mutable std::mutex mutex;
+  std::condition_variable stopping;  // wakes delayed replies
+  bool stopped = false;
   std::vector<Request> requests;
   std::map<std::string, std::string> pictures;  // by path, made on first request
 
@@ -141,8 +144,9 @@ struct StandInServices::Impl {
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::string query;
       for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + "=" + v;
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
       requests.push_back({req.method, req.path, query});
+      stopping.wait_for(lock, options.replyDelay, [&] { return stopped; });
       return httplib::Server::HandlerResponse::Unhandled;
     });
   }
@@ -177,6 +181,10 @@ bool StandInServices::start(std::string& error) {
   }
 
   impl_->routes();
+  // One request per connection: an idle kept-alive connection would hold a worker, so parallel
+  // requests would wait in turn and stop() would wait out the keep-alive.
+  impl_->server.set_keep_alive_max_count(1);
+  impl_->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) {
     error = "cannot listen on 127.0.0.1";
@@ -191,6 +199,11 @@ bool StandInServices::start(std::string& error) {
 
 void StandInServices::stop() {
   if (!impl_->thread.joinable()) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopped = true;
+  }
+  impl_->stopping.notify_all();
   impl_->server.stop();
   impl_->thread.join();
 }
