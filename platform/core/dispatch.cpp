@@ -70,10 +70,7 @@ class Workers {
     lists_.push_back(list);
   }
 
-  bool shuttingDown() {
-    std::lock_guard lock(mutex_);
-    return shuttingDown_;
-  }
+  bool shuttingDown() const { return stopping_.load(); }
 
   // The worker's last act.
   void exited() {
@@ -112,6 +109,7 @@ class Workers {
     {
       std::lock_guard lock(mutex_);
       shuttingDown_ = true;
+      stopping_ = true;
       for (auto& weak : lists_)
         if (auto list = weak.lock()) lists.push_back(list);
     }
@@ -146,6 +144,7 @@ class Workers {
       std::lock_guard lock(mutex_);
       if (!shuttingDown_) return;
       shuttingDown_ = false;
+      stopping_ = false;
       for (auto& weak : lists_)
         if (auto list = weak.lock()) lists.push_back(list);
     }
@@ -159,6 +158,7 @@ class Workers {
   std::mutex mutex_;
   std::condition_variable exitedCv_;
   bool shuttingDown_ = false;
+  std::atomic<bool> stopping_{false};  // shuttingDown_ for workers, read without the lock
   size_t live_ = 0;
   std::vector<std::pair<std::shared_ptr<TaskList>, std::thread>> threads_;
   std::vector<std::weak_ptr<TaskList>> lists_;
@@ -178,7 +178,8 @@ void workerLoop(const DispatchQueue* owner, std::shared_ptr<TaskList> list) {
     {
       std::unique_lock lock(list->mutex);
       list->cv.wait(lock, [&] { return list->stop || list->dropping || !list->tasks.empty(); });
-      if (list->dropping || list->tasks.empty()) {
+      // Once shutdown has begun no queued task starts, even before this list hears of it.
+      if (list->dropping || list->tasks.empty() || workers().shuttingDown()) {
         --list->workers;
         break;
       }
