@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 
 #include "platform/av/image_generator.h"
 #include "platform/av/mutable_composition.h"
+#include "platform/core/shutdown.h"
 #include "tests/platform/av/av_test_util.h"
 
 namespace {
@@ -329,6 +332,25 @@ TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
   auto early = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("d.mp4"));
   early->cancelExport();
   EXPECT_EQ(avtest::runExport(env, early), av::ExportStatus::Cancelled);
+  EXPECT_TRUE(filesIn(out("").parent_path()).empty());
+}
+
+TEST_F(ExportTest, ShutdownCancelsARunningExportInsteadOfWaitingForIt) {
+  testing::ClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.fps = 30;
+  spec.seconds = 4;
+  spec.texture = true;
+  auto src = clip("long.mp4", spec);
+  auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("s.mp4"));
+  std::atomic<bool> done{false};
+  s->exportAsynchronously([&] { done = true; });
+  ASSERT_TRUE(env.runUntil([&] { return s->status() == av::ExportStatus::Exporting; }));
+  EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
+  // It was running, so it ran to its end: cancelled, its completion called, no file left.
+  EXPECT_TRUE(done);
+  EXPECT_EQ(s->status(), av::ExportStatus::Cancelled);
   EXPECT_TRUE(filesIn(out("").parent_path()).empty());
 }
 
