@@ -226,6 +226,8 @@ class URLSessionEngine {
   }
 
   void run();
+  // Takes every active transfer off the I/O thread without a completion; removes their files.
+  std::vector<std::shared_ptr<Transfer>> dropActive();
   bool begin(const std::shared_ptr<Transfer>& t);
   void end(CURL* easy, Outcome outcome);
   static void release(Transfer& t);
@@ -436,6 +438,21 @@ void URLSessionEngine::end(CURL* easy, Outcome outcome) {
   finish(t->session, t->task, std::move(outcome));
 }
 
+std::vector<std::shared_ptr<URLSessionEngine::Transfer>> URLSessionEngine::dropActive() {
+  std::vector<std::shared_ptr<Transfer>> dropped;
+  for (auto& [easy, t] : active_) {
+    curl_multi_remove_handle(multi_, easy);
+    release(*t);
+    if (!t->filePath.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(t->filePath, ec);
+    }
+    dropped.push_back(t);
+  }
+  active_.clear();
+  return dropped;
+}
+
 void URLSessionEngine::run() {
   for (;;) {
     std::vector<std::shared_ptr<Transfer>> adds;
@@ -450,17 +467,8 @@ void URLSessionEngine::run() {
       stop = stopRequested_;
     }
     if (stop) {
-      std::vector<std::shared_ptr<Transfer>> leftovers = std::move(adds);
-      for (auto& [easy, t] : active_) {
-        curl_multi_remove_handle(multi_, easy);
-        release(*t);
-        if (!t->filePath.empty()) {
-          std::error_code ec;
-          std::filesystem::remove(t->filePath, ec);
-        }
-        leftovers.push_back(t);
-      }
-      active_.clear();
+      std::vector<std::shared_ptr<Transfer>> leftovers = dropActive();
+      leftovers.insert(leftovers.end(), adds.begin(), adds.end());
       std::lock_guard lock(mutex_);
       leftovers_ = std::move(leftovers);
       running_ = false;
@@ -468,15 +476,7 @@ void URLSessionEngine::run() {
       return;
     }
     if (drop > dropDone_) {
-      for (auto& [easy, t] : active_) {
-        curl_multi_remove_handle(multi_, easy);
-        release(*t);
-        if (!t->filePath.empty()) {
-          std::error_code ec;
-          std::filesystem::remove(t->filePath, ec);
-        }
-      }
-      active_.clear();
+      dropActive();
       {
         std::lock_guard lock(mutex_);
         dropDone_ = drop;

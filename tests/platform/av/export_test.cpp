@@ -21,6 +21,16 @@ namespace fs = std::filesystem;
 class ExportTest : public ::testing::Test {
  protected:
   fs::path clip(const std::string& name, testing::ClipSpec spec) { return avtest::makeClipIn(env, name, spec); }
+  // Long and detailed enough that its export is still running when the test acts on it.
+  fs::path busyClip(const std::string& name) {
+    testing::ClipSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.fps = 30;
+    spec.seconds = 4;
+    spec.texture = true;
+    return clip(name, spec);
+  }
   fs::path out(const std::string& name) {
     auto dir = env.home().path() / "out";
     fs::create_directories(dir);
@@ -309,13 +319,7 @@ TEST_F(ExportTest, FailuresLeaveNoFileBehind) {
 }
 
 TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
-  testing::ClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.fps = 30;
-  spec.seconds = 4;
-  spec.texture = true;
-  auto src = clip("busy.mp4", spec);
+  auto src = busyClip("busy.mp4");
   auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("c.mp4"));
   std::atomic<bool> done{false};
   std::atomic<bool> onMain{true};
@@ -336,13 +340,7 @@ TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
 }
 
 TEST_F(ExportTest, ShutdownCancelsARunningExportInsteadOfWaitingForIt) {
-  testing::ClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.fps = 30;
-  spec.seconds = 4;
-  spec.texture = true;
-  auto src = clip("long.mp4", spec);
+  auto src = busyClip("long.mp4");
   auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("s.mp4"));
   std::atomic<bool> done{false};
   s->exportAsynchronously([&] { done = true; });
