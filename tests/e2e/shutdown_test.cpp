@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,6 +92,25 @@ TEST(Shutdown, SessionsThatQuitWithRepliesInFlightAllEndCleanly) {
     std::string fault = faultIn(session);
     EXPECT_TRUE(fault.empty()) << fault << "\n" << what << "\n" << session.report();
   }
+}
+
+// Real time of real sockets, so a generous bound: the fault it catches (the stand-ins waiting out a
+// 5-second keep-alive of the app's idle connections) took over 5 seconds.
+TEST(Shutdown, QuitWithIdleConnectionsEndsTheProgramAtOnce) {
+  SessionHome home;
+  std::string script = home.path() + "/session.txt";
+  std::ofstream(script) << "network on\nexpect SplashVC\nwait 1.5\nquit\n";
+  e2e::ProgramRun run({LUMORA_PROGRAM, "--script", script}, environmentWith({"LUMORA_HOME=" + home.path()}));
+  ASSERT_TRUE(run.started());
+  run.closeInput();
+  // By now the configuration, lists and pictures have arrived and their connections are idle.
+  ASSERT_TRUE(run.readUntil("> quit", std::chrono::seconds(60)));
+  const auto quitAt = std::chrono::steady_clock::now();
+  Session session = run.finish(std::chrono::seconds(60));
+  const auto took = std::chrono::steady_clock::now() - quitAt;
+  std::string fault = faultIn(session);
+  EXPECT_TRUE(fault.empty()) << fault << "\n" << session.report();
+  EXPECT_LT(took, std::chrono::seconds(2)) << session.report();
 }
 
 TEST(Shutdown, ASignalQuitsInOrderWhileInputStaysOpen) {
