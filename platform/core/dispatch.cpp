@@ -125,16 +125,20 @@ class Workers {
     }
   }
 
-  // Shutdown, second half: waits for every worker to end, then joins them.
-  bool joinAll(std::chrono::steady_clock::time_point deadline) {
+  // Shutdown, second half: waits until every worker has ended (false at `until`)...
+  bool waitForExits(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(mutex_);
-    if (!exitedCv_.wait_until(lock, deadline, [&] { return live_ == 0; })) return false;
+    return exitedCv_.wait_until(lock, until, [&] { return live_ == 0; });
+  }
+
+  // ...then joins them.
+  void joinExited() {
+    std::unique_lock lock(mutex_);
     std::vector<std::pair<std::shared_ptr<TaskList>, std::thread>> threads;
     threads.swap(threads_);
     lock.unlock();
     for (auto& [list, t] : threads)
       if (t.joinable()) t.join();
-    return true;
   }
 
   // Tests start over after a shutdown: queues take work again and start new workers.
@@ -346,9 +350,17 @@ bool shutdown(std::chrono::milliseconds limit) {
   }
   bool stopped = true;
   for (auto& [name, step] : copy) stopped = step(deadline) && stopped;
-  stopped = workers().joinAll(deadline) && stopped;
-  // Nothing runs the main loop any more; what it holds goes now, while its captures' objects live.
-  if (stopped) RunLoop::main().reset();
+  // Nothing runs the main loop any more. What it holds is dropped while waiting, which also
+  // lets a worker go that waits in sync() for the main queue.
+  bool exited = false;
+  for (;;) {
+    RunLoop::main().reset();
+    const auto now = std::chrono::steady_clock::now();
+    if (exited || now >= deadline) break;
+    exited = workers().waitForExits(std::min(deadline, now + std::chrono::milliseconds(50)));
+  }
+  if (!exited) return false;
+  workers().joinExited();
   return stopped;
 }
 

@@ -65,6 +65,22 @@ TEST_F(ShutdownTest, RunningWorkEndsQueuedAndLaterWorkIsDroppedAndWorkersAreJoin
   EXPECT_EQ(sum, 2);
 }
 
+TEST_F(ShutdownTest, AWorkerWaitingForTheStoppedMainQueueIsLetGo) {
+  auto queue = core::DispatchQueue::makeSerial("waits for main");
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> returned{false};
+  std::atomic<bool> ranOnMain{false};
+  queue->async([&] {
+    waiting = true;
+    core::DispatchQueue::main()->sync([&] { ranOnMain = true; });
+    returned = true;
+  });
+  while (!waiting) std::this_thread::yield();
+  EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(ranOnMain);
+}
+
 TEST_F(ShutdownTest, WorkThatDoesNotEndMakesShutdownReportItWithinTheLimit) {
   auto stuck = core::DispatchQueue::makeSerial("stuck");
   std::promise<void> release;
