@@ -11,7 +11,8 @@
 //   files are removed. The I/O thread is joined and its connections closed.
 // - Each service's own threads (the URL session's I/O thread, the route watcher) stop in the
 //   steps below; then every queue worker is joined.
-// - What the stopped main run loop still holds is dropped last, on the thread that shuts down.
+// - What the stopped main run loop holds is dropped on the thread that shuts down, while it waits
+//   for the workers (so one waiting in sync() for the main queue is let go).
 // Only after shutdown() returns true may the caller remove log sinks and let go of the objects the
 // work used. When it returns false some thread is still running: flush what was written and leave
 // without running static destructors (_exit).
