@@ -16,6 +16,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/module_state.h"
+#include "platform/core/shutdown.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/settings.h"
 
@@ -189,29 +190,62 @@ class URLSessionEngine {
   };
 
   static URLSessionEngine& instance() {
-    // Lives for the process: the I/O thread may still be polling at exit.
+    // Never destroyed: sessions held by statics may still call in while the process exits. The
+    // I/O thread itself is stopped and joined by the shutdown step.
     static URLSessionEngine* engine = [] {
       auto* made = new URLSessionEngine();
       core::registerResetHook([made] { made->dropAll(); });
+      core::addShutdownStep("url session", [made](core::ShutdownDeadline deadline) {
+        return made->stopForShutdown(deadline);
+      });
       return made;
     }();
     return *engine;
   }
 
+  // After shutdown has begun a new transfer is dropped: it never starts and never completes.
   void start(std::shared_ptr<Transfer> transfer) {
-    {
-      std::lock_guard lock(mutex_);
-      adds_.push_back(std::move(transfer));
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    adds_.push_back(std::move(transfer));
+    if (!running_) {
+      running_ = true;
+      io_ = std::thread([this] { run(); });
     }
     curl_multi_wakeup(multi_);
   }
 
   void cancel(std::uint64_t identifier) {
-    {
-      std::lock_guard lock(mutex_);
-      cancels_.push_back(identifier);
-    }
+    std::lock_guard lock(mutex_);
+    if (closed_ || !running_) return;
+    cancels_.push_back(identifier);
     curl_multi_wakeup(multi_);
+  }
+
+  // The shutdown step: every transfer is dropped without a completion (their queues take no work
+  // by now), temporary files are removed, the I/O thread is joined and the connections it kept
+  // alive are closed, so local servers see them go before they stop.
+  bool stopForShutdown(core::ShutdownDeadline deadline) {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    if (running_) {
+      stopRequested_ = true;
+      curl_multi_wakeup(multi_);
+      if (!stoppedCv_.wait_until(lock, deadline, [&] { return !running_; })) return false;
+    }
+    std::vector<std::shared_ptr<Transfer>> leftovers;
+    leftovers.swap(leftovers_);
+    leftovers.insert(leftovers.end(), adds_.begin(), adds_.end());
+    adds_.clear();
+    cancels_.clear();
+    stopRequested_ = false;
+    if (io_.joinable()) io_.join();
+    curl_multi_cleanup(multi_);
+    multi_ = curl_multi_init();
+    lock.unlock();
+    // The tasks' completions and their captures go here, on the thread that shuts down.
+    leftovers.clear();
+    return true;
   }
 
   static void finish(const std::shared_ptr<URLSession>& session,
@@ -225,13 +259,14 @@ class URLSessionEngine {
 
   // Drops every transfer without a word and waits until the I/O thread has let go of them, so a
   // new run (a new test) starts with no transfer reading the old one's clock or files.
+  // After a shutdown, a new run starts taking transfers again.
   void dropAll() {
     std::unique_lock lock(mutex_);
     adds_.clear();
+    closed_ = false;
+    if (!running_) return;
     std::uint64_t ticket = ++dropRequested_;
-    lock.unlock();
     curl_multi_wakeup(multi_);
-    lock.lock();
     dropped_.wait_for(lock, std::chrono::seconds(5), [&] { return dropDone_ >= ticket; });
   }
 
@@ -239,10 +274,11 @@ class URLSessionEngine {
   URLSessionEngine() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    std::thread([this] { run(); }).detach();
   }
 
   void run();
+  // Takes every active transfer off the I/O thread without a completion; removes their files.
+  std::vector<std::shared_ptr<Transfer>> dropActive();
   bool begin(const std::shared_ptr<Transfer>& t);
   void end(CURL* easy, Outcome outcome);
   static void release(Transfer& t);
@@ -258,7 +294,13 @@ class URLSessionEngine {
   std::uint64_t dropRequested_ = 0;
   std::uint64_t dropDone_ = 0;
   std::condition_variable dropped_;
-  CURLM* multi_ = nullptr;
+  CURLM* multi_ = nullptr;  // replaced only while the I/O thread is not running
+  std::thread io_;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  bool closed_ = false;  // shutdown: no transfer starts
+  std::condition_variable stoppedCv_;
+  std::vector<std::shared_ptr<Transfer>> leftovers_;  // dropped at shutdown, released by the step
   std::map<CURL*, std::shared_ptr<Transfer>> active_;  // I/O thread only
 };
 
@@ -456,27 +498,45 @@ void URLSessionEngine::end(CURL* easy, Outcome outcome) {
   finish(t->session, t->task, std::move(outcome));
 }
 
+std::vector<std::shared_ptr<URLSessionEngine::Transfer>> URLSessionEngine::dropActive() {
+  std::vector<std::shared_ptr<Transfer>> dropped;
+  for (auto& [easy, t] : active_) {
+    curl_multi_remove_handle(multi_, easy);
+    release(*t);
+    if (!t->filePath.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(t->filePath, ec);
+    }
+    dropped.push_back(t);
+  }
+  active_.clear();
+  return dropped;
+}
+
 void URLSessionEngine::run() {
   for (;;) {
     std::vector<std::shared_ptr<Transfer>> adds;
     std::vector<std::uint64_t> cancels;
     std::uint64_t drop = 0;
+    bool stop = false;
     {
       std::lock_guard lock(mutex_);
       adds.swap(adds_);
       cancels.swap(cancels_);
       drop = dropRequested_;
+      stop = stopRequested_;
+    }
+    if (stop) {
+      std::vector<std::shared_ptr<Transfer>> leftovers = dropActive();
+      leftovers.insert(leftovers.end(), adds.begin(), adds.end());
+      std::lock_guard lock(mutex_);
+      leftovers_ = std::move(leftovers);
+      running_ = false;
+      stoppedCv_.notify_all();
+      return;
     }
     if (drop > dropDone_) {
-      for (auto& [easy, t] : active_) {
-        curl_multi_remove_handle(multi_, easy);
-        release(*t);
-        if (!t->filePath.empty()) {
-          std::error_code ec;
-          std::filesystem::remove(t->filePath, ec);
-        }
-      }
-      active_.clear();
+      dropActive();
       {
         std::lock_guard lock(mutex_);
         dropDone_ = drop;

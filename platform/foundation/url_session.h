@@ -2,6 +2,8 @@
 // URLSession on libcurl: one I/O thread drives every transfer (multi interface). Completions and
 // delegate calls run on the session's callback queue (a serial background queue, never the main
 // queue). Only http and https URLs are requested; TLS peers are verified.
+// At process shutdown (platform/core/shutdown.h) every transfer is dropped without a completion or
+// delegate call, cancelled ones included, and the I/O thread is joined.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,7 +93,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   // Starts a suspended task; no effect otherwise.
   void resume();
   // The task completes once with the cancelled error (unless it already completed), then never
-  // calls again.
+  // calls again. After shutdown has begun it does not complete at all.
   void cancel();
   State state() const;
   std::uint64_t taskIdentifier() const { return identifier_; }

@@ -1,10 +1,5 @@
 // End to end: the `lumora` program, a script of console commands, a private home folder and the
 // stand-in services the program starts for itself.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,21 +9,11 @@
 #include <vector>
 
 #include "platform/testing/temp_home.h"
-
-extern char** environ;
+#include "program_run.h"
 
 namespace {
 
-struct Session {
-  int status = -1;
-  std::string output;
-  bool contains(const std::string& text) const { return output.find(text) != std::string::npos; }
-  // Whether `first` shows up before `second`.
-  bool inOrder(const std::string& first, const std::string& second) const {
-    auto a = output.find(first);
-    return a != std::string::npos && output.find(second, a + first.size()) != std::string::npos;
-  }
-};
+using e2e::Session;
 
 class ConsoleSession : public ::testing::Test {
  protected:
@@ -46,32 +31,15 @@ class ConsoleSession : public ::testing::Test {
     return start(args);
   }
 
-  // Runs the program with exactly these arguments.
+  // Runs the program with exactly these arguments. A hung program is killed after a minute and
+  // the test shows its output.
   Session start(std::vector<std::string> args) {
-    auto outFile = home_.path() / "output.txt";
     args.insert(args.begin(), LUMORA_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    Session session;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-    if (spawned != 0) return session;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    session.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    std::ifstream in(outFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    session.output = text.str();
+    e2e::ProgramRun program(std::move(args), {"LUMORA_HOME=" + home_.path().string()});
+    EXPECT_TRUE(program.started()) << "cannot start " << LUMORA_PROGRAM;
+    program.closeInput();
+    Session session = program.finish(std::chrono::seconds(60));
+    EXPECT_FALSE(session.timedOut) << session.report();
     return session;
   }
 
