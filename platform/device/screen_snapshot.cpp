@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/device/media_pictures.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
 #include "platform/ui/alert_controller.h"
@@ -73,6 +74,7 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
 }  // namespace
 
 ui::ImagePtr snapScreen(double scale) {
+  installMediaPictures();
   auto& screen = ui::Screen::main();
   if (scale != 2 && scale != 3) scale = screen.scale();
   const ui::Size size = screen.bounds().size;

@@ -29,6 +29,11 @@ ViewPictureProvider& pictureProvider() {
   return provider;
 }
 
+LayerContentsProvider& contentsProvider() {
+  static LayerContentsProvider provider;
+  return provider;
+}
+
 Rect local(const Rect& b) { return Rect(b.origin.x, b.origin.y, b.width(), b.height()); }
 
 // Moves `cr` from the superlayer's bounds space into the layer's bounds space: position, the 2-D
@@ -142,8 +147,16 @@ void paintLayerBody(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
   }
   if (auto* g = dynamic_cast<GradientLayer*>(&layer)) gradient(cr, *g);
   if (auto* s = dynamic_cast<ShapeLayer*>(&layer)) shape(cr, *s);
-  if (const auto* picture = std::any_cast<ImagePtr>(&layer.contents); picture && *picture)
+  if (const auto* picture = std::any_cast<ImagePtr>(&layer.contents); picture && *picture) {
     draw::picture(cr, (*picture)->pixels(), b);
+  } else if (layer.contents.has_value() && contentsProvider()) {
+    // A player's picture keeps its aspect inside the layer.
+    if (auto shown = contentsProvider()(layer.contents, b.size)) {
+      const Size s = shown->size();
+      const double k = s.width > 0 && s.height > 0 ? std::min(b.width() / s.width, b.height() / s.height) : 1;
+      draw::picture(cr, shown->pixels(), Rect(b.midX() - s.width * k / 2, b.midY() - s.height * k / 2, s.width * k, s.height * k));
+    }
+  }
   // Plain sublayers (not the layers of subviews) lie under the view's own content, as the app adds
   // its gradients and shapes below the views it places on top.
   for (const auto& sub : layer.sublayers())
@@ -467,6 +480,7 @@ void content(cairo_t* cr, View& v) {
 }  // namespace
 
 void setViewPictureProvider(ViewPictureProvider provider) { pictureProvider() = std::move(provider); }
+void setLayerContentsProvider(LayerContentsProvider provider) { contentsProvider() = std::move(provider); }
 
 void paintView(View& view, cairo_t* cr, bool placed) {
   std::set<const Layer*> viewLayers;

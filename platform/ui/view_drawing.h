@@ -6,6 +6,7 @@
 // frame of an animated one, labels' attributed text, buttons per state, text fields with their
 // placeholder, sliders, switches, progress bars), then the subviews at their frames, clipped
 // where the view clips. Hidden views and views with alpha under 0.01 are skipped. Main thread only.
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -31,5 +32,10 @@ void paintView(View& view, _cairo* cr, bool placed = true);
 // device registers them; views of other kinds are never asked.
 using ViewPictureProvider = std::function<ImagePtr(View&)>;
 void setViewPictureProvider(ViewPictureProvider provider);
+
+// The same for a layer's `contents` that is not an image (a video player's layer): the picture to
+// show over the layer's bounds, or nothing.
+using LayerContentsProvider = std::function<ImagePtr(const std::any& contents, Size size)>;
+void setLayerContentsProvider(LayerContentsProvider provider);
 
 }  // namespace ui

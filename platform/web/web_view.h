@@ -8,6 +8,7 @@
 
 #include "platform/foundation/url.h"
 #include "platform/foundation/url_request.h"
+#include "platform/ui/image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/web/engine.h"
@@ -45,6 +46,10 @@ class WebView : public ui::View, private PageClient {
   bool isLoading() const { return loading_; }
   // The last request given to load (nothing before the first).
   const std::optional<foundation::URLRequest>& lastRequest() const { return lastRequest_; }
+
+  // The page as the browser last drew it, for pictures of the screen (`snap`, the window); nothing
+  // when the engine cannot give one, and a plain placeholder with the address is drawn instead.
+  virtual ui::ImagePtr snapshot() const { return nullptr; }
 
   // The page's scroll view (only its switches matter here).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }

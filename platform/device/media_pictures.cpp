@@ -1,0 +1,77 @@
+#include "platform/device/media_pictures.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/av/image_generator.h"
+#include "platform/av/player.h"
+#include "platform/ui/image_renderer.h"
+#include "platform/ui/view_drawing.h"
+#include "platform/web/web_view.h"
+
+namespace device {
+namespace {
+
+ui::ImagePtr pagePlaceholder(const web::WebView& view) {
+  const ui::Size size = view.bounds().size;
+  if (size.width <= 0 || size.height <= 0) return nullptr;
+  return ui::GraphicsImageRenderer(size).image([&](ui::GraphicsContext& g) {
+    g.fill(ui::Rect({0, 0}, size), ui::Color::systemGray6());
+    ui::TextAttributes a;
+    a.font = ui::Font::systemFont(13);
+    a.foregroundColor = ui::Color::systemGray();
+    a.paragraphStyle = ui::ParagraphStyle{ui::TextAlignment::Center, ui::LineBreakMode::ByTruncatingMiddle};
+    const std::string address = view.url() ? view.url()->absoluteString() : "about:blank";
+    g.drawString(address, ui::Rect(12, size.height / 2 - 10, std::max(0.0, size.width - 24), 20), a);
+  });
+}
+
+// The frame last decoded, per asset and time: a paused player is not decoded again each redraw.
+struct FrameCache {
+  std::weak_ptr<av::Asset> asset;
+  av::Time time;
+  ui::ImagePtr picture;
+};
+
+ui::ImagePtr playerFrame(const av::PlayerLayer& layer, ui::Size size) {
+  if (!layer.player) return nullptr;
+  auto item = layer.player->currentItem();
+  if (!item || !item->asset()) return nullptr;
+  static FrameCache cache;
+  const av::Time now = layer.player->currentTime();
+  if (cache.asset.lock() == item->asset() && cache.time == now) return cache.picture;
+  av::ImageGenerator generator(item->asset());
+  generator.appliesPreferredTrackTransform = true;
+  // Two pixels a point is as sharp as the pictures get.
+  generator.maximumSize = {size.width * 2, size.height * 2};
+  auto result = generator.copyImage(now);
+  ui::ImagePtr picture;
+  if (result && result->image.width > 0) {
+    ui::PixelBuffer px(result->image.width, result->image.height);
+    px.rgba = std::move(result->image.pixels);
+    picture = ui::Image::withPixels(std::move(px));
+  }
+  cache = {item->asset(), now, picture};
+  return picture;
+}
+
+}  // namespace
+
+void installMediaPictures() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ui::setViewPictureProvider([](ui::View& view) -> ui::ImagePtr {
+      auto* page = dynamic_cast<web::WebView*>(&view);
+      if (!page) return nullptr;
+      if (auto shot = page->snapshot()) return shot;
+      return pagePlaceholder(*page);
+    });
+    ui::setLayerContentsProvider([](const std::any& contents, ui::Size size) -> ui::ImagePtr {
+      if (const auto* layer = std::any_cast<std::shared_ptr<av::PlayerLayer>>(&contents); layer && *layer)
+        return playerFrame(**layer, size);
+      return nullptr;
+    });
+  });
+}
+
+}  // namespace device

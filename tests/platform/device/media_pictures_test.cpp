@@ -1,0 +1,44 @@
+// Pictures of the screen show a player's current frame, decoded from a real small video.
+#include <gtest/gtest.h>
+
+#include "platform/av/player.h"
+#include "platform/av/testing/clip_maker.h"
+#include "platform/device/media_pictures.h"
+#include "platform/testing/task_environment.h"
+#include "platform/ui/graphics_context.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_drawing.h"
+
+namespace device {
+namespace {
+
+TEST(MediaPicturesTest, APlayerLayerShowsTheFrameAtThePlayersTimeKeepingItsAspect) {
+  ::testing::TaskEnvironment env;
+  const auto clip = env.home().path() / "clip.mp4";
+  ASSERT_FALSE(::testing::makeClip(clip, {}));  // 64 × 48, a bright block at its bottom left
+  auto player = av::Player::make(clip);
+  auto carrier = std::make_shared<ui::Layer>();
+  carrier->contents = av::PlayerLayer::make(player);
+  // Twice as wide as the video: it sits in the middle, 128 × 96 of a 256 × 96 layer.
+  auto view = std::make_shared<ui::View>(ui::Rect(0, 0, 256, 96));
+  view->setBackgroundColor(ui::Color::red());
+  carrier->setFrame(view->bounds());
+  view->layer()->addSublayer(carrier);
+  installMediaPictures();
+  ui::GraphicsContext g(view->bounds().size, 1);
+  ui::paintView(*view, g.cairo(), false);
+  const auto& px = g.pixels();
+  const auto luma = [&](int x, int y) {
+    const uint8_t* p = px.at(x, y);
+    return (p[0] + p[1] + p[2]) / 3;
+  };
+  EXPECT_EQ(px.at(10, 50)[0], 255);  // the view's own red beside the picture
+  EXPECT_EQ(px.at(10, 50)[1], 0);
+  EXPECT_GT(luma(70, 90), 180);      // the bright block at the video's bottom left
+  EXPECT_LT(luma(180, 90), 100);     // the rest of the frame is dark
+  EXPECT_EQ(px.at(250, 50)[0], 255);
+}
+
+}  // namespace
+}  // namespace device
