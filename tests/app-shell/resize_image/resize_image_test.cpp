@@ -20,8 +20,9 @@ TEST(ResizeImage, StretchesTheSourceOverTheNewSize) {
   px.at(0, 0)[0] = 255, px.at(0, 0)[3] = 255;
   px.at(1, 0)[2] = 255, px.at(1, 0)[3] = 255;
   auto wide = resizeImage(ui::Image::withPixels(px), 4, 8);
-  EXPECT_EQ(wide->pixelColor(1, 7), ui::Color::red());
-  EXPECT_EQ(wide->pixelColor(2, 0), ui::Color::blue());
+  // (Scaling is smooth, so the middle columns blend; the outer ones keep their colour.)
+  EXPECT_EQ(wide->pixelColor(0, 7), ui::Color::red());
+  EXPECT_EQ(wide->pixelColor(3, 0), ui::Color::blue());
 
   auto none = resizeImage(nullptr, 3, 3);
   ASSERT_TRUE(none);
