@@ -306,6 +306,16 @@ Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base,
   return size;
 }
 
+Size clippedText(cairo_t* cr, const Rect& clip, const AttributedString& t, const TextAttributes& base,
+                 const TextBox& box) {
+  cairo_save(cr);
+  cairo_rectangle(cr, clip.minX(), clip.minY(), clip.width(), clip.height());
+  cairo_clip(cr);
+  const Size s = text(cr, t, base, box);
+  cairo_restore(cr);
+  return s;
+}
+
 Size measure(const AttributedString& t, const TextAttributes& base, const TextBox& box) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);

@@ -45,6 +45,9 @@ struct TextBox {
 // Lays the text out in the box and draws it; attributes missing in a run come from `base`.
 // Returns the laid-out size in points.
 Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base, const TextBox& box);
+// The same, cut off outside `clip`.
+Size clippedText(cairo_t* cr, const Rect& clip, const AttributedString& text, const TextAttributes& base,
+                 const TextBox& box);
 // The size `text` would take, drawing nothing.
 Size measure(const AttributedString& text, const TextAttributes& base, const TextBox& box);
 

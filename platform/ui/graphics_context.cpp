@@ -112,11 +112,7 @@ void GraphicsContext::drawString(const std::string& text, const Rect& in, const 
   box.rect = r;
   box.alignment = align;
   box.lineBreak = attributes.paragraphStyle ? attributes.paragraphStyle->lineBreakMode : LineBreakMode::ByWordWrapping;
-  cairo_save(cr_);
-  cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
-  cairo_clip(cr_);
-  draw::text(cr_, AttributedString(u), attributes, box);
-  cairo_restore(cr_);
+  draw::clippedText(cr_, r, AttributedString(u), attributes, box);
 }
 
 }  // namespace ui

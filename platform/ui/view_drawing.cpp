@@ -247,11 +247,7 @@ void label(cairo_t* cr, const Label& l, const Rect& b) {
   box.lineBreak = l.lineBreakMode();
   box.alignment = l.textAlignment();
   box.centreVertically = true;
-  cairo_save(cr);
-  cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
-  cairo_clip(cr);
-  draw::text(cr, text, base, box);
-  cairo_restore(cr);
+  draw::clippedText(cr, b, text, base, box);
 }
 
 void button(cairo_t* cr, Button& btn, const Rect& b) {
@@ -294,11 +290,7 @@ void button(cairo_t* cr, Button& btn, const Rect& b) {
     box.maxLines = 1;
     box.alignment = TextAlignment::Left;
     box.centreVertically = true;
-    cairo_save(cr);
-    cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
-    cairo_clip(cr);
-    draw::text(cr, text, base, box);
-    cairo_restore(cr);
+    draw::clippedText(cr, b, text, base, box);
   }
 }
 
@@ -335,11 +327,7 @@ void textField(cairo_t* cr, const TextField& f, const Rect& b) {
   box.maxLines = 1;
   box.alignment = f.textAlignment;
   box.centreVertically = true;
-  cairo_save(cr);
-  cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
-  cairo_clip(cr);
-  if (text.length() > 0) draw::text(cr, text, base, box);
-  cairo_restore(cr);
+  if (text.length() > 0) draw::clippedText(cr, b, text, base, box);
 }
 
 void bar(cairo_t* cr, const Rect& b, double fraction, Color done, Color rest, double thickness) {
