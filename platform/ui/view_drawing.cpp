@@ -13,6 +13,8 @@
 #include "platform/ui/graphics_context.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/progress_view.h"
 #include "platform/ui/slider.h"
@@ -426,6 +428,90 @@ void tabBar(cairo_t* cr, const TabBar& bar, const Rect& b) {
   }
 }
 
+// A bar button: its custom view, picture or title in the tint, placed at `x` (its left edge, or its
+// right edge when `fromRight`). Returns its width.
+double barItem(cairo_t* cr, const BarButtonItem& item, double x, const Rect& bar, bool fromRight, Color tint) {
+  if (const auto& custom = item.customView()) {
+    const Size s = custom->bounds().size;
+    cairo_save(cr);
+    cairo_translate(cr, fromRight ? x - s.width : x, bar.midY() - s.height / 2);
+    paintView(*custom, cr, false);
+    cairo_restore(cr);
+    return s.width;
+  }
+  if (const auto& picture = item.image()) {
+    const Size s = picture->size();
+    image(cr, *picture, Rect(fromRight ? x - s.width : x, bar.midY() - s.height / 2, s.width, s.height),
+          ContentMode::ScaleToFill, tint);
+    return s.width;
+  }
+  if (!item.title()) return 0;
+  TextAttributes a;
+  a.font = Font::systemFont(17);
+  a.foregroundColor = tint;
+  const AttributedString text(*item.title());
+  draw::TextBox box;
+  box.wrap = false;
+  const double w = draw::measure(text, a, box).width;
+  box.rect = Rect(fromRight ? x - w : x, bar.minY(), w, bar.height());
+  box.maxLines = 1;
+  box.wrap = true;
+  box.centreVertically = true;
+  draw::text(cr, text, a, box);
+  return w;
+}
+
+// The navigation bar shows its controller's top screen: the title (or title view) in the middle,
+// a back button when there is a screen to go back to, and the bar button items at the sides.
+void navigationBar(cairo_t* cr, NavigationBar& bar, const Rect& b) {
+  const auto& look = *bar.standardAppearance();
+  const Color background = look.backgroundColor.value_or(bar.barTintColor().value_or(Color(0.98, 0.98, 0.98, 1)));
+  if (!bar.backgroundColor()) {
+    cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+    draw::setColor(cr, background);
+    cairo_fill(cr);
+  }
+  if (look.shadowColor) {
+    cairo_rectangle(cr, b.minX(), b.maxY() - 0.5, b.width(), 0.5);
+    draw::setColor(cr, *look.shadowColor);
+    cairo_fill(cr);
+  }
+  auto host = bar.superview();
+  auto nav = host ? std::dynamic_pointer_cast<NavigationController>(host->owningController()) : nullptr;
+  auto top = nav ? nav->topViewController() : nullptr;
+  if (!top) return;
+  const NavigationItem& item = top->navigationItem();
+  const Color tint = tintOf(bar);
+  const Rect row(b.minX(), b.maxY() - 44, b.width(), 44);
+  if (const auto& left = item.leftBarButtonItem()) {
+    barItem(cr, *left, row.minX() + 16, row, false, tint);
+  } else if (nav->viewControllers().size() > 1) {
+    BarButtonItem back;
+    const auto& previous = nav->viewControllers()[nav->viewControllers().size() - 2];
+    back.setTitle("\u2039 " + previous->navigationItem().title().value_or(previous->title().value_or("Back")));
+    barItem(cr, back, row.minX() + 8, row, false, tint);
+  }
+  if (const auto& right = item.rightBarButtonItem()) barItem(cr, *right, row.maxX() - 16, row, true, tint);
+  if (const auto& titleView = item.titleView()) {
+    const Size s = titleView->bounds().size;
+    cairo_save(cr);
+    cairo_translate(cr, row.midX() - s.width / 2, row.midY() - s.height / 2);
+    paintView(*titleView, cr, false);
+    cairo_restore(cr);
+  } else if (auto title = item.title() ? item.title() : top->title()) {
+    TextAttributes a;
+    a.font = Font::systemFont(17, Font::Weight::Semibold);
+    a.foregroundColor = Color::label();
+    a.merge(look.titleTextAttributes);
+    draw::TextBox box;
+    box.rect = Rect(row.minX() + 80, row.minY(), std::max(0.0, row.width() - 160), row.height());
+    box.maxLines = 1;
+    box.alignment = TextAlignment::Center;
+    box.centreVertically = true;
+    draw::text(cr, AttributedString(*title), a, box);
+  }
+}
+
 // What a view shows over its background, in its bounds space.
 void content(cairo_t* cr, View& v) {
   const Rect b = local(v.bounds());
@@ -458,6 +544,8 @@ void content(cairo_t* cr, View& v) {
   } else if (auto* p = dynamic_cast<ProgressView*>(&v)) {
     bar(cr, b, p->progress(), p->progressTintColor.value_or(tintOf(v)), p->trackTintColor.value_or(Color::systemGray5()),
         std::max(1.0, std::min(4.0, b.height())));
+  } else if (auto* navBar = dynamic_cast<NavigationBar*>(&v)) {
+    navigationBar(cr, *navBar, b);
   } else if (auto* bar = dynamic_cast<TabBar*>(&v)) {
     tabBar(cr, *bar, b);
   } else if (auto* a = dynamic_cast<ActivityIndicatorView*>(&v)) {

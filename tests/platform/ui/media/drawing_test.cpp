@@ -3,11 +3,14 @@
 
 #include <memory>
 
+#include "platform/testing/task_environment.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_renderer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_drawing.h"
 
@@ -176,6 +179,29 @@ TEST(Drawing, ImageScaledIntoItsFrameByContentMode) {
   EXPECT_EQ(fit->pixelColor(5, 15), Color::red());
   EXPECT_EQ(fit->pixelColor(35, 25), Color::blue());
   EXPECT_EQ(fit->pixelColor(35, 35), Color::white());
+}
+
+TEST(Drawing, NavigationBarShowsTheTopScreensTitleAndABackButtonInTheTint) {
+  ::testing::TaskEnvironment env;
+  auto first = std::make_shared<ui::ViewController>();
+  first->setTitle("Home");
+  auto second = std::make_shared<ui::ViewController>();
+  second->setTitle("Details");
+  auto nav = std::make_shared<ui::NavigationController>(first);
+  auto window = ui::Window::make();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController(second, false);
+  env.runUntilIdle();
+  auto bar = nav->navigationBar();
+  ASSERT_FALSE(bar->frame().isEmpty());
+  auto image = draw(*window);
+  const Rect f = bar->frame();
+  const Rect titleArea(f.midX() - 40, f.minY(), 80, f.height());
+  const Rect backArea(f.minX(), f.minY(), 80, f.height());
+  const auto dark = [](Color c) { return c.r < 0.3 && c.g < 0.3 && c.b < 0.3; };
+  EXPECT_GT(count(*image, titleArea, dark).inside, 20);
+  EXPECT_GT(count(*image, backArea, [](Color c) { return near(c, Color::systemBlue(), 0.08); }).inside, 10);
 }
 
 }  // namespace
