@@ -110,6 +110,7 @@ inline constexpr const char* kAVErrorDomain = "AVFoundationErrorDomain";
 enum AVErrorCode {
   kAVErrorUnknown = -11800,
   kAVErrorExportFailed = -11820,
+  kAVErrorDecodeFailed = -11821,
   kAVErrorFileAlreadyExists = -11823,
   kAVErrorFileFormatNotRecognized = -11828,
   kAVErrorFileFailedToParse = -11829,
@@ -117,6 +118,7 @@ enum AVErrorCode {
   kAVErrorOperationNotSupportedForAsset = -11838,
   kAVErrorNoDataCaptured = -11805,
   kAVErrorDiskFull = -11807,
+  kAVErrorMaximumFileSizeReached = -11811,
 };
 core::Error makeAVError(int code, std::string description);
 

@@ -305,6 +305,7 @@ struct OutFrame {
   Time t;
   Time duration;
   AffineTransform transform;
+  Color background;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -325,12 +326,22 @@ void warpPlane(const uint8_t* src, int sw, int sh, int sstride, uint8_t* dst, in
   }
 }
 
-void placePicture(const AVFrame* src, AVFrame* dst, const AffineTransform& t) {
-  static const uint8_t kBlack[3] = {16, 128, 128};
+// BT.601 limited range, as the encoder is told.
+void yuvOf(const Color& c, uint8_t out[3]) {
+  auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  double r = std::clamp(c.red, 0.0, 1.0), g = std::clamp(c.green, 0.0, 1.0), b = std::clamp(c.blue, 0.0, 1.0);
+  out[0] = clamp(16 + 65.481 * r + 128.553 * g + 24.966 * b);
+  out[1] = clamp(128 - 37.797 * r - 74.203 * g + 112.0 * b);
+  out[2] = clamp(128 + 112.0 * r - 93.786 * g - 18.214 * b);
+}
+
+void placePicture(const AVFrame* src, AVFrame* dst, const AffineTransform& t, const Color& background) {
+  uint8_t fill[3];
+  yuvOf(background, fill);
   for (int p = 0; p < 3; ++p) {
     int dh = p ? (dst->height + 1) / 2 : dst->height;
     int dw = p ? (dst->width + 1) / 2 : dst->width;
-    for (int y = 0; y < dh; ++y) std::memset(dst->data[p] + static_cast<ptrdiff_t>(y) * dst->linesize[p], kBlack[p], dw);
+    for (int y = 0; y < dh; ++y) std::memset(dst->data[p] + static_cast<ptrdiff_t>(y) * dst->linesize[p], fill[p], dw);
   }
   bool translationOnly = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.tx == std::floor(t.tx) &&
                          t.ty == std::floor(t.ty) && static_cast<int64_t>(t.tx) % 2 == 0 && static_cast<int64_t>(t.ty) % 2 == 0;
@@ -863,16 +874,18 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
       if (si >= vsegs.size()) break;
       if (!vsegs[si].target.containsTime(t)) continue;
       AffineTransform tr;
+      Color bg;
       Time absolute = t + (job.timeRange.isValid() ? job.timeRange.start : Time::zero());
       for (auto& ins : vc->instructions) {
         if (!ins || ins->layerInstructions.empty() || !ins->layerInstructions.front()) continue;
         if (ins->timeRange.containsTime(absolute) || &ins == &vc->instructions.back()) {
           tr = ins->layerInstructions.front()->transformAt(absolute);
+          bg = ins->backgroundColor;
           break;
         }
       }
       int src = segSource[si];
-      frames.push_back({src, frameAt(src, mapToSource(vsegs[si], t)), t, fd, tr});
+      frames.push_back({src, frameAt(src, mapToSource(vsegs[si], t)), t, fd, tr, bg});
     }
   } else {
     for (size_t i = 0; i < vsegs.size(); ++i) {
@@ -886,7 +899,7 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
         Time rel = ft > s.source.start ? ft - s.source.start : Time::zero();
         Time t = s.target.start + scaleTime(rel, s.target.duration, s.source.duration);
         if (t >= s.target.end()) break;
-        frames.push_back({segSource[i], *it, t, Time::zero(), {}});
+        frames.push_back({segSource[i], *it, t, Time::zero(), {}, {}});
       }
     }
   }
@@ -1035,7 +1048,7 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
           av_frame_get_buffer(out.get(), 0);
         }
         av_frame_make_writable(out.get());
-        placePicture(yuv.get(), out.get(), of.transform);
+        placePicture(yuv.get(), out.get(), of.transform, of.background);
       }
       int64_t pts = toTb(of.t, outTb);
       if (pts > lastPts) {

@@ -217,6 +217,7 @@ TEST_F(ExportTest, VideoCompositionCropsOrPadsIntoTheRenderSize) {
     auto li = av::VideoCompositionLayerInstruction::make(video);
     li->setTransform(av::AffineTransform::translation(0, -y), Time::zero());
     ins->layerInstructions.push_back(li);
+    ins->backgroundColor = av::Color{0, 1, 0, 1};
     vc->instructions.push_back(ins);
     auto s = avtest::session(src, av::kExportPresetHighestQuality, out(c.name));
     s->setVideoComposition(vc);
@@ -230,12 +231,16 @@ TEST_F(ExportTest, VideoCompositionCropsOrPadsIntoTheRenderSize) {
       EXPECT_EQ(info->frameIndices[29], 9);
     }
   }
-  // The tall frame has empty bands above and below the picture.
+  // The tall frame has bands of the background colour (green) above and below the picture.
   av::ImageGenerator gen(av::URLAsset::make(out("tall.mp4")));
   auto img = gen.copyImage(Time::zero());
   ASSERT_TRUE(img);
-  EXPECT_LT(img->image.pixels[(2 * 64 + 32) * 4 + 1], 30);
-  EXPECT_LT(img->image.pixels[(77 * 64 + 32) * 4 + 1], 30);
+  for (int row : {2, 77}) {
+    const uint8_t* px = &img->image.pixels[(row * 64 + 32) * 4];
+    EXPECT_LT(px[0], 40) << row;
+    EXPECT_GT(px[1], 200) << row;
+    EXPECT_LT(px[2], 40) << row;
+  }
 }
 
 TEST_F(ExportTest, FileLengthLimitIsNeverExceeded) {
