@@ -12,6 +12,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/components/toast.h"
 #include "platform/foundation/url.h"
+#include "platform/photos/photo_library.h"
 #include "platform/ui/font.h"
 #include "platform/ui/view.h"
 
@@ -24,6 +25,16 @@ void createVideoAssetRequest(const foundation::URL& fileURL);
 // with nothing for any other status. Writes no log.
 void exportedURL(const std::shared_ptr<av::ExportSession>& session,
                  const std::function<void(std::optional<foundation::URL>)>& completion, const foundation::URL& outputURL);
+
+// The change-based save: asks for photo-library access, then adds `file` as a new asset.
+// `denied` gets any answer but authorized, on the queue the answer came on; `finished` gets the
+// change's outcome on the main queue. Hold screens in MainHeld inside both.
+void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::AuthorizationStatus)> denied,
+                        std::function<void(bool, std::optional<core::Error>)> finished);
+
+// The output address `name` in the temporary folder, any file already there removed first (a
+// failure to remove is ignored).
+foundation::URL freshTemporaryOutput(const std::string& name);
 
 // The editor banner toast: one-line title, empty subtitle, no icon, 1.2 s, a light haptic tap; a tap
 // hides it. Main queue.
