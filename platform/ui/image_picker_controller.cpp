@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/core/module_state.h"
+
 namespace ui {
 namespace {
 
@@ -15,6 +17,13 @@ Registry& registry() {
   static auto* r = new Registry();  // outlives every picker, at exit included
   return *r;
 }
+
+// A new test starts with no source and no picker on screen.
+[[maybe_unused]] const bool kResetRegistered = core::registerResetHook([] {
+  std::lock_guard lock(registry().mutex);
+  registry().source = nullptr;
+  registry().showing.reset();
+});
 
 }  // namespace
 
