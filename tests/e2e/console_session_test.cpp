@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/av/testing/clip_maker.h"
 #include "platform/testing/temp_home.h"
 
 extern char** environ;
@@ -119,6 +120,56 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
   Session missing = run("tap no_such_button_anywhere\n");
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_TRUE(missing.contains("error: ")) << missing.output;
+}
+
+// The offline editing road: through the start-up screens to the Editing tab, the trim tool on a
+// video picked from disk, and the trimmed copy in the photo-library folder.
+TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
+  const auto movie = home_.path() / "holiday.mp4";
+  testing::ClipSpec spec;
+  spec.seconds = 1;
+  spec.audio = true;
+  ASSERT_FALSE(testing::makeClip(movie, spec));
+  Session s = run(
+      "network on\n"
+      "allow\n"
+      "wait 6\n"
+      "expect OnboardVC\n"
+      "tap Next\n"
+      "tap Get Started\n"
+      "expect Continue\n"
+      "tap btn_privacy\n"
+      "tap btn_terms\n"
+      "tap Continue\n"
+      "expect Editing\n"
+      "tab 3\n"
+      "expect EditingVC\n"
+      "tap Trim\n"
+      "expect UploadVideoVC\n"
+      "tap btn_upload\n"
+      "expect access to the photo library\n"
+      "allow\n"
+      "expect pick FILE\n"
+      "pick " + movie.string() + "\n"
+      "expect TrimVC\n"
+      "tap btn_save\n"
+      "expect Video saved successfully!\n"
+      "tap OK\n"
+      "tap btn_dismiss\n"
+      "expect UploadVideoVC\n"
+      "quit\n",
+      {"--network", "on"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("Selected video URL: file://" + movie.string())) << s.output;
+  EXPECT_TRUE(s.contains("Trimmed video exported to: ")) << s.output;
+  std::vector<std::filesystem::path> library;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "Photos")) library.push_back(entry.path());
+  ASSERT_EQ(library.size(), 1u) << s.output;
+  auto info = testing::inspectClip(library[0]);
+  ASSERT_TRUE(info);
+  EXPECT_NEAR(info->videoDuration, 1.0, 0.1);
+  EXPECT_TRUE(info->hasAudio);
 }
 
 TEST_F(ConsoleSession, BadOptionsAreRefused) {
