@@ -62,7 +62,17 @@ InputPtr openInput(const std::filesystem::path& path, core::Error* error) {
   return input;
 }
 
+bool pictureSizeAllowed(double width, double height) {
+  return std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0 && width <= 65536 &&
+         height <= 65536 && width * height <= static_cast<double>(kMaxPicturePixels);
+}
+
 CodecPtr openDecoder(const AVStream* stream, int threads, core::Error* error) {
+  if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+      !pictureSizeAllowed(stream->codecpar->width, stream->codecpar->height)) {
+    if (error) *error = makeAVError(kAVErrorDecodeFailed, "Cannot Decode");
+    return nullptr;
+  }
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
     if (error) *error = makeAVError(kAVErrorInvalidSourceMedia, "Cannot Decode");
@@ -75,6 +85,8 @@ CodecPtr openDecoder(const AVStream* stream, int threads, core::Error* error) {
   }
   ctx->pkt_timebase = stream->time_base;
   ctx->thread_count = codecThreads(threads);
+  // The stream's own parameter sets may claim more than the container did.
+  ctx->max_pixels = kMaxPicturePixels;
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
     if (error) *error = makeAVError(kAVErrorInvalidSourceMedia, "Cannot Decode");
     return nullptr;

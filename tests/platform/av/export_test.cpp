@@ -243,7 +243,7 @@ TEST_F(ExportTest, VideoCompositionCropsOrPadsIntoTheRenderSize) {
   }
 }
 
-TEST_F(ExportTest, FileLengthLimitIsNeverExceeded) {
+TEST_F(ExportTest, FileLengthLimitIsMetOverTheWholeDurationOrTheExportFails) {
   testing::ClipSpec spec;
   spec.width = 320;
   spec.height = 240;
@@ -255,17 +255,38 @@ TEST_F(ExportTest, FileLengthLimitIsNeverExceeded) {
   auto full = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("full.mp4"));
   ASSERT_EQ(avtest::runExport(env, full), av::ExportStatus::Completed);
   auto fullSize = static_cast<int64_t>(fs::file_size(out("full.mp4")));
-  for (const char* preset : {av::kExportPresetHighestQuality, av::kExportPresetMediumQuality, av::kExportPresetPassthrough}) {
-    int64_t limit = fullSize / 3;
-    auto name = std::string("lim") + preset + ".mp4";
-    auto s = avtest::session(av::URLAsset::make(src), preset, out(name));
-    s->setFileLengthLimit(limit);
+  struct Case {
+    const char* preset;
+    int64_t limit;
+    bool fits;
+  } cases[] = {
+      {av::kExportPresetHighestQuality, fullSize / 2, true},
+      {av::kExportPresetMediumQuality, fullSize / 3, true},
+      // A copy cannot shrink, and a few kilobytes cannot hold three seconds of anything.
+      {av::kExportPresetPassthrough, fullSize / 3, false},
+      {av::kExportPresetHighestQuality, 4000, false},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    auto name = "lim" + std::to_string(n++) + ".mp4";
+    auto s = avtest::session(av::URLAsset::make(src), c.preset, out(name));
+    s->setFileLengthLimit(c.limit);
     s->setShouldOptimizeForNetworkUse(true);
-    ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed) << preset;
-    EXPECT_LE(static_cast<int64_t>(fs::file_size(out(name))), limit) << preset;
+    auto status = avtest::runExport(env, s);
+    if (!c.fits) {
+      EXPECT_EQ(status, av::ExportStatus::Failed) << name;
+      ASSERT_TRUE(s->error()) << name;
+      EXPECT_EQ(s->error()->code, av::kAVErrorMaximumFileSizeReached) << name;
+      EXPECT_FALSE(fs::exists(out(name))) << "never a file cut short: " << name;
+      continue;
+    }
+    ASSERT_EQ(status, av::ExportStatus::Completed) << name << " " << c.limit << " "
+                                                   << (s->error() ? s->error()->localizedDescription : "");
+    EXPECT_LE(static_cast<int64_t>(fs::file_size(out(name))), c.limit) << name;
     auto info = testing::inspectClip(out(name));
-    ASSERT_TRUE(info) << preset;
-    EXPECT_GT(info->videoFrames, 0) << preset;
+    ASSERT_TRUE(info) << name;
+    EXPECT_EQ(info->videoFrames, 45) << "every picture kept: " << name;
+    EXPECT_NEAR(info->audioDuration, 3.0, 0.1) << name;
   }
 }
 
