@@ -50,6 +50,11 @@ bool pictureSizeAllowed(double width, double height);
 // kMaxPicturePixels, in the header or in the stream itself, fails with "Cannot Decode".
 CodecPtr openDecoder(const AVStream* stream, int threads, core::Error* error);
 
+// Whether a file holds a video that plays: its picture size within the budget, its index
+// matching the data present (the last sample readable), and its first picture decodes. Cheap:
+// reads the index, one packet at the end and the pictures up to the first one decoded.
+bool probePlayableVideo(const std::filesystem::path& path, core::Error* error);
+
 // The track transform stored in a stream's display matrix (identity when there is none). The
 // matrix is read as written (16.16 fixed point), so a written transform reads back exactly.
 AffineTransform displayMatrixTransform(const AVStream* stream);

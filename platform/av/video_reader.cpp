@@ -84,6 +84,7 @@ bool indexSource(VideoSource& s, Time from, Time to, int threads, core::Error* e
     *err = failure(kAVErrorFileFailedToParse, "The file is damaged");
     return false;
   }
+  if (tStats) tStats->indexedPackets += s.pkts.size();
   std::sort(s.framePts.begin(), s.framePts.end());
   s.framePts.erase(std::unique(s.framePts.begin(), s.framePts.end()), s.framePts.end());
   s.dec = openDecoder(s.st, threads, err);
