@@ -48,6 +48,8 @@ ExportOutcome passthrough(const ExportJob& job, const std::vector<TrackSegment>&
 // the limit was last set.
 void setConcurrentExportLimit(int limit);
 int peakConcurrentExports();
+// Exports started and not yet ended (their completions included).
+int exportsInFlight();
 
 // Bytes of decoded pictures an export may hold at once (tests and benchmarks lower it).
 void setHeldPictureBudget(size_t bytes);

@@ -23,6 +23,7 @@ struct ExportSlots {
   std::condition_variable changed;
   int running = 0;
   int peak = 0;
+  int inFlight = 0;  // started and not yet ended, waiting ones included
   int limit = 2;
 };
 
@@ -92,6 +93,11 @@ void setConcurrentExportLimit(int limit) {
 int peakConcurrentExports() {
   std::lock_guard lock(slots().mutex);
   return slots().peak;
+}
+
+int exportsInFlight() {
+  std::lock_guard lock(slots().mutex);
+  return slots().inFlight;
 }
 
 }  // namespace detail
@@ -234,8 +240,18 @@ void ExportSession::exportAsynchronously(std::function<void()> completion) {
   job.progress = [weak = std::weak_ptr<ExportSession>(self)](float p) {
     if (auto s = weak.lock()) s->progress_.store(p);
   };
+  {
+    std::lock_guard lock(slots().mutex);
+    ++slots().inFlight;
+  }
   queue_->async([self, job = std::move(job), completion = std::move(completion)]() mutable {
     namespace fs = std::filesystem;
+    struct InFlight {
+      ~InFlight() {
+        std::lock_guard lock(slots().mutex);
+        --slots().inFlight;
+      }
+    } inFlight;
     auto done = [&](ExportStatus st, std::optional<core::Error> e) {
       self->finish(st, std::move(e));
       if (completion) completion();
