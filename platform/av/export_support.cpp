@@ -57,4 +57,27 @@ int evenDown(double v) {
   return std::max(i, 2);
 }
 
+RateBudget fileLengthBudget(int64_t limit, double seconds, size_t videoFrames, bool hasVideo, bool hasAudio, int audioRate) {
+  RateBudget b;
+  b.audio = audioRate;
+  if (limit <= 0 || !(seconds > 0) || !std::isfinite(seconds)) return b;
+  // The index takes up to about 16 bytes a sample (an AAC frame is 1024 samples at up to 48 kHz),
+  // the header and container a fixed part; 5 % is kept aside for the encoders' own error.
+  double samples = static_cast<double>(videoFrames) + (hasAudio ? seconds * 48000.0 / 1024.0 : 0);
+  double avail = static_cast<double>(limit) * 0.95 - 4096.0 - 16.0 * samples;
+  double total = avail * 8.0 / seconds;
+  if (!hasVideo) {
+    b.audio = static_cast<int>(std::min<double>(audioRate, total));
+    b.fits = b.audio >= 16000;
+    return b;
+  }
+  if (hasAudio) b.audio = static_cast<int>(std::clamp(total / 4.0, 16000.0, static_cast<double>(audioRate)));
+  // The rate cap holds over any second, and the first second may fill the whole buffer: the file
+  // then carries at most rate × (seconds + 1) bits of picture.
+  double video = (total - b.audio) * seconds / (seconds + 1.0);
+  b.video = static_cast<int64_t>(video);
+  b.fits = video >= 10000;
+  return b;
+}
+
 }  // namespace av::detail

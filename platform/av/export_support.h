@@ -31,4 +31,14 @@ core::Error failure(int code, std::string text);
 // Rounded to the nearest even number, at least 2.
 int evenDown(double v);
 
+// Bit rates that make the whole duration fit in a file-length limit (0: none): the picture's rate
+// cap (0: no cap) and the sound's rate. `fits` is false when no sensible rate fits.
+struct RateBudget {
+  int64_t video = 0;
+  int audio = 0;
+  bool fits = true;
+};
+RateBudget fileLengthBudget(int64_t limit, double seconds, size_t videoFrames, bool hasVideo, bool hasAudio,
+                            int audioRate);
+
 }  // namespace av::detail
