@@ -4,8 +4,6 @@
 //    against a plain highest-quality export of the same clip.
 // Clips are made once into LUMORA_BENCH_DIR (default: the system temporary folder).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "platform/av/export_session.h"
 #include "platform/av/mutable_composition.h"
 #include "platform/av/testing/clip_maker.h"
-
-extern char** environ;
 
 namespace {
 
@@ -98,38 +95,17 @@ double runOurs(std::shared_ptr<av::Asset> asset, const char* preset, const fs::p
   return t;
 }
 
-// The ffmpeg tool with fixed arguments (no shell); its peak memory goes to `peakMB`.
+// The ffmpeg tool with fixed arguments (no shell), waited for without polling; its own peak
+// memory goes to `peakMB`. Its start-up time is taken off.
 double runFFmpeg(std::vector<std::string> args, double* peakMB = nullptr) {
-  std::vector<std::string> all = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  // The child's own high-water mark, read while it runs (its rusage would include ours, since the
-  // spawn shares our memory until the exec).
-  int status = 0;
-  double peak = 0;
-  std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    std::ifstream in(statusFile);
-    std::string key;
-    while (in >> key) {
-      if (key == "VmHWM:") {
-        double kb = 0;
-        in >> kb;
-        peak = std::max(peak, kb / 1024.0);
-        break;
-      }
-      std::string rest;
-      std::getline(in, rest);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (peakMB) *peakMB = peak;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(start) : -1;
+  static const double startup = [] {
+    std::vector<double> t;
+    for (int i = 0; i < 3; ++i) t.push_back(bench::runProcess({"ffmpeg", "-version"}, benchDir() / "ff.mem").seconds);
+    return bench::minOf(t);
+  }();
+  auto r = bench::runProcess(bench::ffmpegArgs(std::move(args)), benchDir() / "ff.mem");
+  if (peakMB) *peakMB = r.peakMB;
+  return r.ok ? r.seconds - startup : -1;
 }
 
 void presetBench(benchmark::State& state, const char* preset, std::vector<std::string> ffmpegCodecArgs) {

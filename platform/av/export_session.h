@@ -33,6 +33,7 @@ struct ExportStats {
   size_t gopDecodes = 0;      // times a decoder was positioned at a group of pictures
   size_t decodedFrames = 0;   // pictures decoded in all
   size_t outputFrames = 0;    // pictures encoded
+  size_t indexedPackets = 0;  // source video packets looked at while planning
 };
 
 class ExportSession : public std::enable_shared_from_this<ExportSession> {
