@@ -60,6 +60,9 @@ void CompareVC::setButton(const std::string& title, std::optional<bool> enabled)
 
 void CompareVC::action_comparse() {
   if (!videoURL) return;
+  // One compression at a time, even when the button is driven from code.
+  if (busy_) return;
+  busy_ = true;
   setButton("Compressing...", false);
   std::weak_ptr<CompareVC> weak = std::static_pointer_cast<CompareVC>(shared());
   compressVideo(*videoURL, [weak](Result result) {
@@ -67,6 +70,7 @@ void CompareVC::action_comparse() {
     if (!self) return;
     if (auto button = self->btn_comprase.lock()) button->setEnabled(true);
     if (auto* error = std::get_if<core::Error>(&result)) {
+      self->busy_ = false;
       self->setButton("Compress Video");
       core::print("❌ Compression failed: " + error->localizedDescription);
       return;
@@ -80,11 +84,15 @@ void CompareVC::action_comparse() {
         file,
         [held](photos::AuthorizationStatus) {
           core::print("Photos permission denied");
-          core::DispatchQueue::main()->async([held] { held->setButton("Compress Video"); });
+          core::DispatchQueue::main()->async([held] {
+            held->busy_ = false;
+            held->setButton("Compress Video");
+          });
         },
         [screen](bool success, std::optional<core::Error> error) {
           auto s = screen.lock();
           if (!s) return;
+          s->busy_ = false;
           if (success) {
             showEditorToast("Video saved successfully!", components::ToastPosition::Top);
             // The pending dismissal keeps the screen until it runs.

@@ -52,8 +52,12 @@ class CompareVC : public ui::ViewController {
   std::shared_ptr<av::PlayerLayer> playerLayer;
   std::optional<foundation::URL> compressedVideoURL;
 
+  // Whether a compression or its save is under way (a further tap is ignored until it ends).
+  bool isCompressing() const { return busy_; }
+
  private:
   void setButton(const std::string& title, std::optional<bool> enabled = std::nullopt);
+  bool busy_ = false;
 };
 
 }  // namespace lumora

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "editor_test_util.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "video-editing/compare_vc.h"
 #include "video-editing/editor_services.h"
 #include "video-editing/frame_vc.h"
@@ -248,10 +249,12 @@ TEST_F(CompareVCTest, CompressesUnderItsLimitSavesAndClosesASecondLater) {
   button(*vc)->sendActions(ui::ControlEvent::kTouchUpInside);
   EXPECT_EQ(title(*vc), "Compressing...");
   EXPECT_FALSE(button(*vc)->isEnabled());
-  button(*vc)->sendActions(ui::ControlEvent::kTouchUpInside);  // a disabled button sends nothing
+  ui::tap(std::static_pointer_cast<ui::View>(button(*vc)));  // a finger meets a disabled button
+  button(*vc)->sendActions(ui::ControlEvent::kTouchUpInside);  // and a tap from code is ignored while one runs
   ASSERT_TRUE(waitFor([&] { return !components::Toast::shownToasts().empty(); }));
   EXPECT_EQ(toastTitles(), std::vector<std::string>{"Video saved successfully!"});
   EXPECT_EQ(title(*vc), "Saving...");
+  EXPECT_FALSE(env.log().contains("Compression failed"));
   EXPECT_TRUE(button(*vc)->isEnabled());
   ASSERT_EQ(library().size(), 1u);
   ASSERT_TRUE(vc->compressedVideoURL);
