@@ -24,26 +24,12 @@ CompareVC::CompareVC() { setNibName(kNibName); }
 void CompareVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   if (auto button = btn_comprase.lock()) button->titleLabel()->setFont(editorFont("ZalandoSans-Medium", 18));
-  if (!videoURL) return;
-  player = av::Player::make(*videoURL);
-  playerLayer = av::PlayerLayer::make(player);
-  std::weak_ptr<CompareVC> weak = std::static_pointer_cast<CompareVC>(shared());
-  core::onMain(weak, [](CompareVC& self) {
-    auto host = self.view_player.lock();
-    if (!host || !self.playerLayer) return;
-    self.playerLayer->videoGravity = av::VideoGravity::ResizeAspectFill;
-    addPlayerLayer(*host, self.playerLayer);
-    self.player->play();
-  });
+  buildPreview(*this, av::VideoGravity::ResizeAspectFill);
 }
 
 void CompareVC::viewWillLayoutSubviews() {
   ui::ViewController::viewWillLayoutSubviews();
-  std::weak_ptr<CompareVC> weak = std::static_pointer_cast<CompareVC>(shared());
-  core::onMain(weak, [](CompareVC& self) {
-    if (!self.playerLayer) return;
-    if (auto host = self.view_player.lock()) setPlayerLayerFrame(*host, self.playerLayer);
-  });
+  layoutPreviewLater(*this);
 }
 
 void CompareVC::viewDidDisappear(bool animated) {

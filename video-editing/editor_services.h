@@ -52,6 +52,34 @@ void setPlayerLayerFrame(ui::View& view, const std::shared_ptr<av::PlayerLayer>&
 // The player layer `view` shows, if any.
 std::shared_ptr<av::PlayerLayer> playerLayerIn(const ui::View& view);
 
+// The preview most tools build on load: player and layer made at once, then on a later turn of
+// the main queue (while the screen lives) the layer goes into `view_player` with `gravity` and
+// playback starts. Nothing without a picked movie.
+template <class Screen>
+void buildPreview(Screen& screen, av::VideoGravity gravity) {
+  if (!screen.videoURL) return;
+  screen.player = av::Player::make(*screen.videoURL);
+  screen.playerLayer = av::PlayerLayer::make(screen.player);
+  std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(screen.shared());
+  core::onMain(weak, [gravity](Screen& self) {
+    auto host = self.view_player.lock();
+    if (!host || !self.playerLayer) return;
+    self.playerLayer->videoGravity = gravity;
+    addPlayerLayer(*host, self.playerLayer);
+    self.player->play();
+  });
+}
+
+// Keeps the preview on `view_player` after a layout pass, on a later turn of the main queue.
+template <class Screen>
+void layoutPreviewLater(Screen& screen) {
+  std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(screen.shared());
+  core::onMain(weak, [](Screen& self) {
+    if (!self.playerLayer) return;
+    if (auto host = self.view_player.lock()) setPlayerLayerFrame(*host, self.playerLayer);
+  });
+}
+
 // Holds a screen from another queue. The hold is always given up on the main queue, so a screen
 // never ends its life off the main thread.
 template <typename T>

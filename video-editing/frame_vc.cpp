@@ -62,26 +62,12 @@ void FrameVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   for (auto& weak : btn_frameSize)
     if (auto button = weak.lock()) button->titleLabel()->setFont(editorFont("ZalandoSans-SemiBold", 12));
-  if (!videoURL) return;
-  player = av::Player::make(*videoURL);
-  playerLayer = av::PlayerLayer::make(player);
-  std::weak_ptr<FrameVC> weak = std::static_pointer_cast<FrameVC>(shared());
-  core::onMain(weak, [](FrameVC& self) {
-    auto host = self.view_player.lock();
-    if (!host || !self.playerLayer) return;
-    self.playerLayer->videoGravity = av::VideoGravity::ResizeAspectFill;
-    addPlayerLayer(*host, self.playerLayer);
-    self.player->play();
-  });
+  buildPreview(*this, av::VideoGravity::ResizeAspectFill);
 }
 
 void FrameVC::viewWillLayoutSubviews() {
   ui::ViewController::viewWillLayoutSubviews();
-  std::weak_ptr<FrameVC> weak = std::static_pointer_cast<FrameVC>(shared());
-  core::onMain(weak, [](FrameVC& self) {
-    if (!self.playerLayer) return;
-    if (auto host = self.view_player.lock()) setPlayerLayerFrame(*host, self.playerLayer);
-  });
+  layoutPreviewLater(*this);
 }
 
 void FrameVC::viewDidDisappear(bool animated) {

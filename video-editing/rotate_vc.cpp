@@ -49,11 +49,7 @@ void RotateVC::viewDidLoad() {
 
 void RotateVC::viewWillLayoutSubviews() {
   ObservedPreviewVC::viewWillLayoutSubviews();
-  std::weak_ptr<RotateVC> weak = std::static_pointer_cast<RotateVC>(shared());
-  core::onMain(weak, [](RotateVC& self) {
-    if (!self.playerLayer) return;
-    if (auto host = self.view_player.lock()) setPlayerLayerFrame(*host, self.playerLayer);
-  });
+  layoutPreviewLater(*this);
 }
 
 void RotateVC::viewDidDisappear(bool animated) {

@@ -39,26 +39,12 @@ void SpeedVC::setupSlider() {
 }
 
 void SpeedVC::setupPlayer() {
-  if (!videoURL) return;
-  player = av::Player::make(*videoURL);
-  playerLayer = av::PlayerLayer::make(player);
-  std::weak_ptr<SpeedVC> weak = std::static_pointer_cast<SpeedVC>(shared());
-  core::onMain(weak, [](SpeedVC& self) {
-    auto host = self.view_player.lock();
-    if (!host || !self.playerLayer) return;
-    self.playerLayer->videoGravity = av::VideoGravity::ResizeAspectFill;
-    addPlayerLayer(*host, self.playerLayer);
-    self.player->play();
-  });
+  buildPreview(*this, av::VideoGravity::ResizeAspectFill);
 }
 
 void SpeedVC::viewWillLayoutSubviews() {
   ui::ViewController::viewWillLayoutSubviews();
-  std::weak_ptr<SpeedVC> weak = std::static_pointer_cast<SpeedVC>(shared());
-  core::onMain(weak, [](SpeedVC& self) {
-    if (!self.playerLayer) return;
-    if (auto host = self.view_player.lock()) setPlayerLayerFrame(*host, self.playerLayer);
-  });
+  layoutPreviewLater(*this);
 }
 
 void SpeedVC::viewDidDisappear(bool animated) {
