@@ -293,6 +293,16 @@ TEST_F(CompareVCTest, RefusalAndFailureGiveTheButtonBack) {
   EXPECT_TRUE(button(*cut)->isEnabled());
   EXPECT_TRUE(env.log().contains("❌ Compression failed: "));
   EXPECT_TRUE(cut->isPresented());
+
+  // Not a movie at all: no export session, and the button comes back at once.
+  root_->dismiss(false);
+  env.runUntilIdle();
+  auto corrupt = open(junk("corrupt.mp4"));
+  button(*corrupt)->sendActions(ui::ControlEvent::kTouchUpInside);
+  EXPECT_EQ(title(*corrupt), "Compress Video");
+  EXPECT_TRUE(button(*corrupt)->isEnabled());
+  EXPECT_TRUE(env.log().contains("❌ Compression failed: Failed to create export session."));
+  EXPECT_FALSE(corrupt->isCompressing());
 }
 
 }  // namespace

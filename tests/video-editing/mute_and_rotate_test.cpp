@@ -305,13 +305,26 @@ TEST_F(RotateVCTest, FailuresEndInTheBottomToast) {
   EXPECT_EQ(toastTitles(), std::vector<std::string>{"Failed saved to Photo Library"});
   EXPECT_EQ(components::Toast::current()->position(), components::ToastPosition::Bottom);
   EXPECT_FALSE(vc->isSaving());
+  root_->dismiss(false);
+  env.runUntilIdle();
+
+  // Pictures cut off after the header: the export fails with the session's error.
+  auto cut = open(truncated("cut.mp4"));
+  env.fastForwardBy(lumora::kEditorToastDuration);
+  env.log().clear();
+  cut->action_save();
+  ASSERT_TRUE(waitFor([&] { return !cut->isSaving(); }));
+  EXPECT_EQ(env.log().count("Rotation failed: "), 1u);
+  EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Failed saved to Photo Library", "Failed saved to Photo Library"}));
+  root_->dismiss(false);
+  env.runUntilIdle();
 
   // The library refuses the file (its access was withdrawn): the failure comes as a failed change.
   photos::PhotoLibrary::setAuthorizationStatus(photos::AuthorizationStatus::Denied);
   auto other = open(clip("movie.mp4"));
   env.fastForwardBy(lumora::kEditorToastDuration);
   other->action_save();
-  ASSERT_TRUE(waitFor([&] { return components::Toast::shownToasts().size() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return components::Toast::shownToasts().size() == 3; }));
   EXPECT_EQ(toastTitles().back(), "Failed saved to Photo Library");
   EXPECT_TRUE(env.log().contains("Error saving to Photo Library: "));
   EXPECT_TRUE(library().empty());
