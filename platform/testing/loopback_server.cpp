@@ -80,6 +80,13 @@ struct LoopbackServer::Impl {
       res.status = 503;
       return;
     }
+    // The predicate may call back into the server, so it is asked without the lock.
+    while (reply.holdUntil && !reply.holdUntil()) {
+      if (!pause(std::chrono::milliseconds(5))) {
+        res.status = 503;
+        return;
+      }
+    }
     res.status = reply.status;
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
     if (!reply.cutShortAfter && reply.chunkSize == 0) {

@@ -2,6 +2,7 @@
 // A real HTTP server on 127.0.0.1 (a free port) whose replies a test scripts per method and path.
 // It records every request it gets. Stops in its destructor, also while a delayed reply waits.
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,9 @@ struct ScriptedReply {
   size_t chunkSize = 0;
   // Real time between pieces.
   std::chrono::milliseconds chunkDelay{0};
+  // Holds the reply until this returns true (asked again whenever the server's state changes, and
+  // every few milliseconds), so a test can order replies by events instead of by delays.
+  std::function<bool()> holdUntil;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;
