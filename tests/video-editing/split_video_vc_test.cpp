@@ -139,6 +139,20 @@ TEST_F(SplitVideoVCTest, NothingToSaveWithoutPartsAndSavingWhileExportingTakesWh
   EXPECT_EQ(corrupt->numberOfItems(*corrupt->collectionview.lock(), 0), 2);
   corrupt->action_save();
   EXPECT_TRUE(env.log().contains("⚠️ No split videos to save."));
+  root_->dismiss(false);
+  env.runUntilIdle();
+
+  // Saving while parts are still exporting adds exactly the parts finished by then.
+  auto vc = open(clip("movie.mp4", editortest::clipSettings(3)));
+  vc->action_1by6();
+  ASSERT_TRUE(waitFor([&] { return finished(*vc) >= 1; }));
+  const size_t ready = finished(*vc);
+  env.log().clear();
+  vc->action_save();
+  ASSERT_TRUE(waitFor([&] { return env.log().count("✅ Saved video successfully: ") == ready; }));
+  ASSERT_TRUE(allParts(*vc));
+  env.runUntilIdle();
+  EXPECT_EQ(library().size(), ready);
 }
 
 }  // namespace
