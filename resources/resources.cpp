@@ -45,6 +45,7 @@ void registerResources() {
     registerRotateVCNib();
     registerSpeedVCNib();
     registerCompareVCNib();
+    registerEditWebVCNib();
 #endif
     registerMainStoryboard();
   });

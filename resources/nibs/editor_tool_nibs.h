@@ -1,5 +1,6 @@
 #pragma once
-// The nibs of the frame-size, split (with its cell), mute, rotate, speed and compress tools.
+// The nibs of the frame-size, split (with its cell), mute, rotate, speed and compress tools and of
+// the web editor host.
 namespace lumora {
 
 void registerFrameVCNib();
@@ -8,5 +9,6 @@ void registerMuteVideoVCNib();
 void registerRotateVCNib();
 void registerSpeedVCNib();
 void registerCompareVCNib();
+void registerEditWebVCNib();
 
 }  // namespace lumora
