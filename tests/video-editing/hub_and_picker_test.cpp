@@ -8,6 +8,7 @@
 #include "video-editing/clearity_vc.h"
 #include "video-editing/compare_vc.h"
 #include "video-editing/editing_vc.h"
+#include "video-editing/editor_services.h"
 #include "video-editing/frame_vc.h"
 #include "video-editing/mute_video_vc.h"
 #include "video-editing/repeat_vc.h"
@@ -83,6 +84,20 @@ TEST_F(HubTest, AnAdAnswerForOneSlotTouchesOnlyThatSlot) {
   EXPECT_TRUE(second->isHidden());
   EXPECT_FALSE(first->isHidden());
   EXPECT_EQ(hub_->lbl_optionName.size(), 10u);
+}
+
+TEST_F(HubTest, SlotsAreFilledOnceWhenTheHubLoadsNotWhenItShowsAgain) {
+  // Each load asks the shared native-ad routine twice, once per slot with its tag.
+  EXPECT_EQ(env.log().count("Native Count:: "), 2u);
+  EXPECT_EQ(hub_->native[0].lock()->tag(), 0);
+  EXPECT_EQ(hub_->native[1].lock()->tag(), 1);
+  EXPECT_EQ(hub_->objNative[1]->tag, 1);
+  tapTag(0);
+  picker()->action_back();
+  env.fastForwardBy(ui::kTransitionDuration);
+  ASSERT_EQ(nav_->topViewController(), hub_);
+  EXPECT_EQ(env.log().count("Native Count:: "), 2u);
+  EXPECT_EQ(hub_->lbl_title.lock()->font(), lumora::editorFont("ZalandoSans-SemiBold", 20));
 }
 
 class PickerTest : public HubTest {
