@@ -128,9 +128,10 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
 }
 
 // The offline editing road: through the start-up screens to the Editing tab, the trim tool on a
-// video picked from disk, and the trimmed copy in the photo-library folder.
+// video picked by name from the photo library, and the trimmed copy beside it in the library.
 TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
-  const auto movie = home_.path() / "holiday.mp4";
+  std::filesystem::create_directories(home_.path() / "Photos");
+  const auto movie = home_.path() / "Photos" / "holiday.mp4";
   testing::ClipSpec spec;
   spec.seconds = 1;
   spec.audio = true;
@@ -153,7 +154,7 @@ TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
       "expect access to the photo library\n"
       "allow\n"
       "expect pick FILE\n"
-      "pick " + movie.string() + "\n"
+      "pick holiday.mp4\n"
       "expect TrimVC\n"
       "tap btn_save\n"
       "expect Video saved successfully!\n"
@@ -167,10 +168,11 @@ TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.contains("Selected video URL: file://" + movie.string())) << s.output;
   EXPECT_TRUE(s.contains("Trimmed video exported to: ")) << s.output;
-  std::vector<std::filesystem::path> library;
-  for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "Photos")) library.push_back(entry.path());
-  ASSERT_EQ(library.size(), 1u) << s.output;
-  auto info = testing::inspectClip(library[0]);
+  std::vector<std::filesystem::path> added;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "Photos"))
+    if (entry.path() != movie) added.push_back(entry.path());
+  ASSERT_EQ(added.size(), 1u) << s.output;
+  auto info = testing::inspectClip(added[0]);
   ASSERT_TRUE(info);
   EXPECT_NEAR(info->videoDuration, 1.0, 0.1);
   EXPECT_TRUE(info->hasAudio);
