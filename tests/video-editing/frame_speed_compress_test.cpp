@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "editor_test_util.h"
+#include "platform/av/image_generator.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "video-editing/compare_vc.h"
 #include "video-editing/editor_services.h"
@@ -113,6 +114,32 @@ TEST_F(FrameVCTest, SavesTheUprightPictureInTheChosenFrameAt30FramesASecond) {
   vc->action_save();
   ASSERT_TRUE(waitFor([&] { return components::Toast::shownToasts().size() == 2; }));
   EXPECT_EQ(library().size(), 2u);
+}
+
+TEST_F(FrameVCTest, ATallerFrameSetsThePictureBetweenBlackBands) {
+  auto vc = open(clip("landscape.mp4"));  // 64 × 48
+  button(*vc, 3)->sendActions(ui::ControlEvent::kTouchUpInside);  // 4/3: 64 × 85.3, written 64 × 84
+  vc->action_save();
+  ASSERT_TRUE(waitFor([&] { return !vc->isSaving(); }));
+  ASSERT_EQ(library().size(), 1u);
+  auto info = testing::inspectClip(library()[0]);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->width, 64);
+  EXPECT_EQ(info->height, 84);
+  av::ImageGenerator generator(av::URLAsset::make(library()[0]));
+  auto picture = generator.copyImage(av::Time(1, 2));
+  ASSERT_TRUE(picture);
+  auto luma = [&](int x, int y) {
+    const uint8_t* p = &picture->image.pixels[(static_cast<size_t>(y) * picture->image.width + x) * 4];
+    return (p[0] + p[1] + p[2]) / 3;
+  };
+  // About 18 rows of band above and below the 48-row picture.
+  for (int x : {4, 32, 60}) {
+    EXPECT_LT(luma(x, 4), 30) << x;
+    EXPECT_LT(luma(x, 80), 30) << x;
+  }
+  // The picture's bright marker block sits at its own bottom left, just above the lower band.
+  EXPECT_GT(luma(3, 63), 128);
 }
 
 TEST_F(FrameVCTest, RefusalIsSilentAndAFailedExportToastsAtTheBottom) {
