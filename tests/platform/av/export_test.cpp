@@ -8,6 +8,7 @@
 #include "platform/av/export_engine.h"
 #include "platform/av/image_generator.h"
 #include "platform/av/mutable_composition.h"
+#include "platform/av/testing/compositions.h"
 #include "platform/av/testing/crafted_media.h"
 #include "tests/platform/av/av_test_util.h"
 
@@ -109,28 +110,8 @@ TEST_F(ExportTest, TimeRangeKeepsOnlyThatPart) {
   }
 }
 
-// The reverse tool's composition: 1/30 s slices of the source, last first, sound forwards.
 std::shared_ptr<av::MutableComposition> reversed(const std::shared_ptr<av::URLAsset>& src, bool keepOrientation) {
-  auto comp = av::MutableComposition::make();
-  auto video = src->tracks(MediaType::Video).front();
-  auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero();
-  Time b = d - s;
-  while (b >= Time::zero()) {
-    Time len = b + s <= d ? s : d - b;
-    EXPECT_FALSE(track->insertTimeRange(TimeRange(b, len), video, t));
-    t += s;
-    if (t >= d) break;
-    b = d - t - s;
-  }
-  if (keepOrientation) track->setPreferredTransform(video->preferredTransform());
-  auto audio = src->tracks(MediaType::Audio);
-  if (!audio.empty()) {
-    auto at = comp->addMutableTrack(MediaType::Audio);
-    EXPECT_FALSE(at->insertTimeRange(TimeRange(Time::zero(), d), audio.front(), Time::zero()));
-  }
-  return comp;
+  return testing::reversedComposition(src, keepOrientation);
 }
 
 TEST_F(ExportTest, ReversedSliceCompositionPlaysBackwardsAndKeepsOrientation) {
