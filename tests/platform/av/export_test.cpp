@@ -412,6 +412,9 @@ TEST_F(ExportTest, CompositionTurnsMirrorsAndOffsetsThePictureExactly) {
       {"odd.mp4", av::AffineTransform::translation(3, 5), {64, 48}, {{0, 42, false}, {6, 42, true}, {32, 42, true}, {38, 42, false}}},
       {"fraction.mp4", av::AffineTransform::translation(2.6, 4.6), {64, 48}, {{0, 42, false}, {6, 42, true}, {32, 42, true}, {38, 42, false}}},
       {"half.mp4", av::AffineTransform::scale(0.5, 0.5), {64, 48}, {{8, 20, true}, {24, 20, false}, {48, 40, false}}},
+      // A picture stored sideways, turned upright by its own transform, then padded into a
+      // taller frame: the frame-size tool's composition for a portrait recording.
+      {"upright.mp4", {0, 1, -1, 0, 48, 4}, {48, 72}, {{8, 20, true}, {8, 54, false}, {24, 1, false}}},
   };
   for (auto& c : cases) {
     auto vc = std::make_shared<av::VideoComposition>();
@@ -434,6 +437,24 @@ TEST_F(ExportTest, CompositionTurnsMirrorsAndOffsetsThePictureExactly) {
       EXPECT_EQ(g > 125, p.bright) << c.name << " at " << p.x << "," << p.y << ": " << g;
     }
   }
+}
+
+TEST_F(ExportTest, ACompositionWithoutSoundWritesPictureOnlyInTheTrackOrientation) {
+  testing::ClipSpec spec;
+  spec.audio = true;
+  auto src = av::URLAsset::make(clip("src.mp4", spec));
+  auto comp = av::MutableComposition::make();
+  auto video = comp->addMutableTrack(MediaType::Video);
+  ASSERT_FALSE(video->insertTimeRange(TimeRange(Time::zero(), src->duration()), src->tracks(MediaType::Video).front(),
+                                      Time::zero()));
+  const av::AffineTransform turn{0, 1, -1, 0, 48, 0};
+  video->setPreferredTransform(turn);
+  auto s = avtest::session(comp, av::kExportPresetHighestQuality, out("mute.mov"), av::kFileTypeQuickTimeMovie);
+  ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
+  auto info = testing::inspectClip(out("mute.mov"));
+  EXPECT_FALSE(info->hasAudio);
+  EXPECT_EQ(info->transform, turn);
+  EXPECT_EQ(info->frameIndices, range(0, 9));
 }
 
 TEST_F(ExportTest, TwoExportsToOneNameNeverLoseTheFinishedFile) {
