@@ -180,6 +180,7 @@ TEST_F(ExportTest, ScaledTimePlaysPictureAndSoundAtTheNewSpeed) {
     auto info = testing::inspectClip(out(name));
     EXPECT_NEAR(info->videoDuration, 1.0 / speed, 0.02) << speed;
     EXPECT_NEAR(info->audioDuration, 1.0 / speed, 0.06) << speed;
+    EXPECT_NEAR(info->audioPitchHz, 440, 15) << "tempo changes, pitch stays: " << speed;
     EXPECT_EQ(info->frameIndices, range(0, 9)) << speed;
   }
 }
