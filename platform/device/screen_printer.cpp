@@ -1,9 +1,12 @@
 #include "platform/device/screen_printer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -26,7 +29,8 @@
 namespace device {
 namespace {
 
-constexpr int kRowsShown = 5;
+// Lists up to this long print every row; longer ones this many of the rows on screen.
+constexpr size_t kRowsShown = 8;
 constexpr size_t kTextLimit = 80;
 
 std::string clip(const std::string& text) {
@@ -54,10 +58,40 @@ bool isSheet(const ui::ViewController& vc) {
          style == ui::ModalPresentationStyle::FormSheet;
 }
 
-std::string title(const std::shared_ptr<ui::ViewController>& vc) {
+// The title a navigation bar shows: the screen's own, its navigation item's, or the label there.
+std::string barTitle(const std::shared_ptr<ui::ViewController>& vc) {
   if (vc->title() && !vc->title()->empty()) return *vc->title();
-  if (vc->navigationItem().title()) return *vc->navigationItem().title();
+  const auto& item = vc->navigationItem();
+  if (item.title() && !item.title()->empty()) return *item.title();
+  if (item.titleView())
+    if (std::string text = viewText(*item.titleView()); !text.empty()) return text;
   return "";
+}
+
+// The screen's title: the bar's, else its tab's.
+std::string title(const std::shared_ptr<ui::ViewController>& vc) {
+  if (std::string t = barTitle(vc); !t.empty()) return t;
+  if (auto tabs = vc->tabBarController(); tabs && tabs->tabBar()) {
+    int index = tabs->selectedIndex();
+    const auto& items = tabs->tabBar()->items();
+    if (index >= 0 && static_cast<size_t>(index) < items.size() && items[static_cast<size_t>(index)]->title())
+      return *items[static_cast<size_t>(index)]->title();
+  }
+  return "";
+}
+
+// A check box's state: a tick or an empty box symbol, or a button with a look of its own when
+// selected. Nothing for a plain button.
+std::optional<bool> checkState(ui::Button& button) {
+  if (auto image = button.currentImage(); image && image->symbolName()) {
+    const std::string& symbol = *image->symbolName();
+    if (symbol.find("checkmark") != std::string::npos) return true;
+    if (symbol == "square" || symbol == "circle") return false;
+  }
+  using ui::ControlStates::kNormal, ui::ControlStates::kSelected;
+  bool toggles = button.image(kSelected) != button.image(kNormal) || button.title(kSelected) != button.title(kNormal);
+  if (toggles || button.isSelected()) return button.isSelected();
+  return std::nullopt;
 }
 
 // The texts of a list cell, joined: what a row shows.
@@ -72,22 +106,52 @@ std::string cellText(const std::shared_ptr<ui::View>& cell) {
   return out.empty() ? "(no text)" : clip(out);
 }
 
+std::string indexText(ui::IndexPath ip, bool sections) {
+  return "[" + (sections ? std::to_string(ip.section) + ":" : "") + std::to_string(ip.row) + "]";
+}
+
+// A list as the user sees it: how many rows, which of them are on screen, and their texts. Short
+// lists print every row; longer ones the rows on screen, up to the same number.
 template <typename List, typename Cell>
 void printRows(std::ostream& out, const std::string& prefix, List& list, int sections,
                const std::function<int(int)>& count, const std::function<std::shared_ptr<Cell>(ui::IndexPath)>& cellAt,
-               const char* noun) {
-  int total = 0;
-  for (int s = 0; s < sections; ++s) total += count(s);
-  out << prefix << "list" << named(list) << ": " << total << " " << noun << (total == 1 ? "" : "s") << "\n";
-  int shown = 0;
-  for (int s = 0; s < sections && shown < kRowsShown; ++s) {
-    for (int r = 0; r < count(s) && shown < kRowsShown; ++r, ++shown) {
-      auto cell = cellAt(ui::IndexPath{s, r});
-      out << prefix << "  [" << (sections > 1 ? std::to_string(s) + ":" : "") << r << "] "
-          << (cell ? cellText(cell) : std::string("(not on screen)")) << "\n";
-    }
+               const std::function<ui::Rect(ui::IndexPath)>& rectAt, const char* noun) {
+  std::vector<ui::IndexPath> all;
+  for (int s = 0; s < sections; ++s)
+    for (int r = 0; r < count(s); ++r) all.push_back({s, r});
+  const ui::Rect seen = visibleBounds(list);
+  auto onScreen = [&](ui::IndexPath ip) {
+    if (!cellAt(ip)) return false;
+    ui::Rect r = rectAt(ip).intersection(seen);
+    return r.width() > 0 && r.height() > 0;
+  };
+  std::vector<size_t> visible;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (onScreen(all[i])) visible.push_back(i);
+  const bool many = sections > 1;
+  const size_t total = all.size();
+  const std::string plural = std::string(noun) + "s";
+  out << prefix << "list" << named(list) << ": ";
+  if (visible.size() == total || visible.empty()) {
+    out << total << " " << (total == 1 ? noun : plural.c_str());
+    if (total > 0 && visible.empty()) out << ", none on screen";
+  } else {
+    out << plural << " " << indexText(all[visible.front()], many) << "–" << indexText(all[visible.back()], many)
+        << " of " << total;
   }
-  if (total > shown) out << prefix << "  … " << (total - shown) << " more\n";
+  out << "\n";
+  size_t first = 0, last = total;  // the rows printed: [first, last)
+  if (total > kRowsShown) {
+    first = visible.empty() ? 0 : visible.front();
+    last = visible.empty() ? 0 : std::min(visible.back() + 1, first + kRowsShown);
+  }
+  if (first > 0) out << prefix << "  … " << first << " above\n";
+  for (size_t i = first; i < last; ++i) {
+    auto cell = cellAt(all[i]);
+    out << prefix << "  " << indexText(all[i], many) << " "
+        << (cell && onScreen(all[i]) ? cellText(cell) : std::string("(off screen)")) << "\n";
+  }
+  if (last < total) out << prefix << "  … " << (total - last) << " more\n";
 }
 
 // One line for a view the user can see or use; false when the view's subviews are covered by it.
@@ -95,14 +159,16 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
   if (auto* table = dynamic_cast<ui::TableView*>(&view)) {
     printRows<ui::TableView, ui::TableViewCell>(
         out, prefix, *table, table->numberOfSections(), [table](int s) { return table->numberOfRows(s); },
-        [table](ui::IndexPath ip) { return table->cellForRow(ip); }, "row");
+        [table](ui::IndexPath ip) { return table->cellForRow(ip); },
+        [table](ui::IndexPath ip) { return table->rectForRow(ip); }, "row");
     return false;
   }
   if (auto* collection = dynamic_cast<ui::CollectionView*>(&view)) {
     printRows<ui::CollectionView, ui::CollectionViewCell>(
         out, prefix, *collection, collection->numberOfSections(),
         [collection](int s) { return collection->numberOfItems(s); },
-        [collection](ui::IndexPath ip) { return collection->cellForItem(ip); }, "item");
+        [collection](ui::IndexPath ip) { return collection->cellForItem(ip); },
+        [collection](ui::IndexPath ip) { return collection->frameForItem(ip); }, "item");
     return false;
   }
   if (auto* field = dynamic_cast<ui::TextField*>(&view)) {
@@ -118,8 +184,8 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
     out << prefix << "button" << named(view);
     if (!text.empty()) out << " " << inQuotes(text);
     if (view.outletName().empty() && text.empty()) out << " (tag " << view.tag() << ")";
+    if (auto checked = checkState(*button)) out << (*checked ? " [x]" : " [ ]");
     if (!button->isEnabled()) out << " (disabled)";
-    if (button->isSelected()) out << " (selected)";
     out << "\n";
     return false;
   }
@@ -134,7 +200,7 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
     return false;
   }
   if (auto* toggle = dynamic_cast<ui::Switch*>(&view)) {
-    out << prefix << "switch" << named(view) << ": " << (toggle->isOn() ? "on" : "off") << "\n";
+    out << prefix << "switch" << named(view) << ": " << (toggle->isOn() ? "[x] on" : "[ ] off") << "\n";
     return false;
   }
   if (auto* progress = dynamic_cast<ui::ProgressView*>(&view)) {
@@ -161,6 +227,8 @@ void printViews(std::ostream& out, const std::string& prefix, const std::shared_
   ui::walkViews(root, [&](ui::View& v, int depth) {
     if (!isShown(v, root.get())) return false;
     if (depth == 0) return true;
+    // What the eye cannot see is not printed; a container's subviews may still stick out of it.
+    if (placement(v).state != Placement::State::OnScreen) return !v.clipsToBounds();
     return describe(out, prefix, v);
   });
 }
@@ -171,7 +239,7 @@ void printNavigationBar(std::ostream& out, const std::shared_ptr<ui::ViewControl
   const auto& item = leaf->navigationItem();
   std::string line;
   if (nav->viewControllers().size() > 1 && !item.hidesBackButton()) line += " ‹ back";
-  if (auto t = title(leaf); !t.empty()) line += " · " + inQuotes(t);
+  if (auto t = barTitle(leaf); !t.empty()) line += " · " + inQuotes(t);
   for (const auto& bar : {item.leftBarButtonItem(), item.rightBarButtonItem()}) {
     if (!bar) continue;
     line += " · [" + (bar->title() ? *bar->title() : bar->customView() ? bar->customView()->outletName() : "item") + "]";
@@ -201,7 +269,68 @@ void printAlert(std::ostream& out, ui::AlertController& alert) {
   out << "\n";
 }
 
+// Clips `r` to `area`; false when nothing is left. A view of zero width or height (a builder's
+// unsized label) counts by its position.
+bool clipTo(ui::Rect& r, const ui::Rect& area) {
+  double x0 = std::max(r.minX(), area.minX()), y0 = std::max(r.minY(), area.minY());
+  double x1 = std::min(r.maxX(), area.maxX()), y1 = std::min(r.maxY(), area.maxY());
+  bool flat = r.width() == 0 || r.height() == 0;
+  bool gone = flat ? (x0 > x1 || y0 > y1 || x0 >= area.maxX() || y0 >= area.maxY()) : (x0 >= x1 || y0 >= y1);
+  if (gone) return false;
+  r = ui::Rect(x0, y0, x1 - x0, y1 - y0);
+  return true;
+}
+
+bool encloses(const ui::Rect& outer, const ui::Rect& inner) {
+  return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
+         inner.maxY() <= outer.maxY();
+}
+
+// Nothing under it shows through.
+bool isOpaque(const ui::View& v) {
+  auto colour = v.backgroundColor();
+  return !v.isHidden() && v.alpha() >= 0.99 && colour && colour->a >= 0.99;
+}
+
 }  // namespace
+
+Placement placement(ui::View& view) {
+  Placement p;
+  auto root = view.rootView();
+  p.screen = ui::Rect(ui::Point{0, 0}, root->bounds().size);
+  p.visible = view.convert(view.bounds(), nullptr);
+  bool onScreen = clipTo(p.visible, p.screen);
+  for (auto a = view.superview(); onScreen && a; a = a->superview())
+    if (a->clipsToBounds()) onScreen = clipTo(p.visible, a->convert(a->bounds(), nullptr));
+  if (!onScreen) {
+    p.state = Placement::State::OffScreen;
+    p.visible = view.convert(view.bounds(), nullptr);
+    return p;
+  }
+  auto node = view.shared();
+  for (auto parent = node->superview(); parent; node = parent, parent = parent->superview()) {
+    const auto& subs = parent->subviews();
+    auto it = std::find(subs.begin(), subs.end(), node);
+    if (it == subs.end()) break;
+    for (++it; it != subs.end(); ++it) {
+      if (!isOpaque(**it) || !encloses((*it)->convert((*it)->bounds(), nullptr), p.visible)) continue;
+      p.state = Placement::State::Covered;
+      p.cover = *it;
+      return p;
+    }
+  }
+  return p;
+}
+
+ui::Rect visibleBounds(ui::View& view) {
+  Placement p = placement(view);
+  if (p.state == Placement::State::OffScreen) return ui::Rect();
+  // From the root's coordinates back to the view's own (bounds) coordinates.
+  ui::Point origin = view.convert(view.bounds().origin, nullptr);
+  return ui::Rect(p.visible.origin.x - origin.x + view.bounds().origin.x,
+                  p.visible.origin.y - origin.y + view.bounds().origin.y, p.visible.width(), p.visible.height());
+}
+
 
 bool isShown(const ui::View& view, const ui::View* root) {
   for (const ui::View* v = &view; v; v = v->superview().get()) {
@@ -299,6 +428,13 @@ std::string renderScreen(const std::shared_ptr<ui::Window>& window, const std::v
       printAlert(out, static_cast<ui::AlertController&>(*layer.controller));
       continue;
     }
+    if (auto share = std::dynamic_pointer_cast<ui::ActivityViewController>(layer.controller)) {
+      // The system's share sheet: what it offers, on one line.
+      std::string items;
+      for (const auto& text : share->itemTexts()) items += (items.empty() ? "" : " · ") + inQuotes(text);
+      out << "├─ share sheet: " << (items.empty() ? "(no text or link)" : items) << "  [close]\n";
+      continue;
+    }
     std::string t = title(layer.leaf);
     out << (layer.kind == ScreenLayer::Kind::Sheet ? "├─ sheet " : "┌─ ") << layer.leaf->className()
         << (t.empty() ? "" : " — " + t) << "\n";
@@ -332,6 +468,12 @@ std::string renderTree(const std::shared_ptr<ui::Window>& window) {
     if (!text.empty()) out << " " << inQuotes(text);
     if (v.isHidden()) out << " [hidden]";
     else if (v.alpha() <= 0.01) out << " [transparent]";
+    else if (depth > 0) {
+      Placement where = placement(v);
+      if (where.state == Placement::State::OffScreen) out << " [off screen]";
+      if (where.state == Placement::State::Covered)
+        out << " [covered by " << (where.cover->outletName().empty() ? where.cover->className() : where.cover->outletName()) << "]";
+    }
     if (auto owner = std::dynamic_pointer_cast<ui::ViewController>(v.owningController()))
       out << " ← " << owner->className();
     out << "\n";
