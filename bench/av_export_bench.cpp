@@ -20,6 +20,7 @@
 #include "platform/av/export_session.h"
 #include "platform/av/mutable_composition.h"
 #include "platform/av/testing/clip_maker.h"
+#include "platform/av/testing/compositions.h"
 
 namespace {
 
@@ -143,23 +144,6 @@ void BM_MediumQuality(benchmark::State& s) {
                "aac", "-b:a", "128k"});
 }
 
-// The reverse tool's composition: 1/30 s slices from the end, sound forwards.
-std::shared_ptr<av::MutableComposition> reversed(const std::shared_ptr<av::URLAsset>& src) {
-  auto comp = av::MutableComposition::make();
-  auto video = src->tracks(MediaType::Video).front();
-  auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero(), b = d - s;
-  while (b >= Time::zero()) {
-    track->insertTimeRange(TimeRange(b, b + s <= d ? s : d - b), video, t);
-    t += s;
-    if (t >= d) break;
-    b = d - t - s;
-  }
-  auto at = comp->addMutableTrack(MediaType::Audio);
-  at->insertTimeRange(TimeRange(Time::zero(), d), src->tracks(MediaType::Audio).front(), Time::zero());
-  return comp;
-}
 
 void BM_Reverse(benchmark::State& state) {
   int secs = static_cast<int>(state.range(0));
@@ -168,7 +152,7 @@ void BM_Reverse(benchmark::State& state) {
   for (auto _ : state) {
     auto src = av::URLAsset::make(in);
     auto build = std::chrono::steady_clock::now();
-    auto comp = reversed(src);
+    auto comp = testing::reversedComposition(src);
     double buildS = seconds(build);
     resetPeakMemory();
     av::ExportStats stats;

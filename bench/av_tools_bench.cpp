@@ -25,6 +25,7 @@
 #include "platform/av/export_support.h"
 #include "platform/av/mutable_composition.h"
 #include "platform/av/testing/clip_maker.h"
+#include "platform/av/testing/compositions.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ fs::path clip1080(int gop = 0) {
   spec.audio = true;
   spec.texture = true;
   spec.gop = gop;
-  return makeClip("tools1080p30_" + std::to_string(spec.seconds) + "s_gop" + std::to_string(gop) + ".mp4", spec);
+  return makeClip("tools1080p30_" + std::to_string(clipSeconds()) + "s_gop" + std::to_string(gop) + ".mp4", spec);
 }
 
 // ---- Child side: one export, its time written to a file.
@@ -101,23 +102,6 @@ std::shared_ptr<av::MutableComposition> composition(const std::shared_ptr<av::UR
     if (speed != 1.0) t->scaleTimeRange(TimeRange(Time::zero(), d), target);
     if (type == MediaType::Video) t->setPreferredTransform(transform);
   }
-  return comp;
-}
-
-std::shared_ptr<av::MutableComposition> reversed(const std::shared_ptr<av::URLAsset>& src) {
-  auto comp = av::MutableComposition::make();
-  auto video = src->tracks(MediaType::Video).front();
-  auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero(), b = d - s;
-  while (b >= Time::zero()) {
-    track->insertTimeRange(TimeRange(b, b + s <= d ? s : d - b), video, t);
-    t += s;
-    if (t >= d) break;
-    b = d - t - s;
-  }
-  auto at = comp->addMutableTrack(MediaType::Audio);
-  at->insertTimeRange(TimeRange(Time::zero(), d), src->tracks(MediaType::Audio).front(), Time::zero());
   return comp;
 }
 
@@ -192,7 +176,7 @@ int child(const std::string& job, const fs::path& in, const fs::path& out, const
       sessions.push_back(s);
     }
   } else if (job == "reverse") {
-    sessions.push_back(session(reversed(src), av::kExportPresetHighestQuality, out));
+    sessions.push_back(session(testing::reversedComposition(src), av::kExportPresetHighestQuality, out));
   } else if (job == "plain") {
     sessions.push_back(session(src, av::kExportPresetHighestQuality, out));
   } else {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program in its own process under /usr/bin/time and waits for it (blocking, no polling):
 // its wall time and its own peak resident memory.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,12 @@ inline Running startProcess(const std::vector<std::string>& args, const std::fil
   Running r;
   r.memFile = memFile;
   r.start = std::chrono::steady_clock::now();
-  if (posix_spawn(&r.pid, "/usr/bin/time", nullptr, nullptr, argv.data(), environ) != 0) r.pid = 0;
+  // The program's own output is not the figures.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (posix_spawn(&r.pid, "/usr/bin/time", &actions, nullptr, argv.data(), environ) != 0) r.pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
   return r;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/av/video_reader.h"
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -258,32 +257,31 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
     if (audio && !audio->pumpUntil(videoWritten, err)) return ExportOutcome::Failed;
     AVFrame* src = decoder.fetch(of.source, of.pts);
     if (src) {
-      int convW = vc ? src->width : outW, convH = vc ? src->height : outH;
-      AVFrame* target = vc ? yuv.get() : out.get();
-      if (!ensurePicture(target, convW, convH)) {
-        *err = failure(kAVErrorExportFailed, "Cannot Encode");
-        return ExportOutcome::Failed;
+      // A decoded picture already in the encoder's format is used as it is, without a copy.
+      AVFrame* picture = src;
+      bool fits = src->format == AV_PIX_FMT_YUV420P && (vc || (src->width == outW && src->height == outH));
+      if (!fits) {
+        picture = vc ? yuv.get() : out.get();
+        if (!ensurePicture(picture, vc ? src->width : outW, vc ? src->height : outH) || !scaler.scale(src, picture)) {
+          *err = failure(kAVErrorExportFailed, "Cannot Encode");
+          return ExportOutcome::Failed;
+        }
       }
-      // Same size and format: a copy, no scaler.
-      if (src->width == convW && src->height == convH && src->format == AV_PIX_FMT_YUV420P) {
-        av_image_copy(target->data, target->linesize, const_cast<const uint8_t**>(src->data), src->linesize,
-                      AV_PIX_FMT_YUV420P, convW, convH);
-      } else if (!scaler.scale(src, target)) {
-        *err = failure(kAVErrorExportFailed, "Cannot Encode");
-        return ExportOutcome::Failed;
-      }
-      if (vc && (!ensurePicture(out.get(), outW, outH) || !placer.place(yuv.get(), out.get(), of.transform, of.background))) {
-        *err = failure(kAVErrorExportFailed, "Cannot Encode");
-        return ExportOutcome::Failed;
+      if (vc) {
+        if (!ensurePicture(out.get(), outW, outH) || !placer.place(picture, out.get(), of.transform, of.background)) {
+          *err = failure(kAVErrorExportFailed, "Cannot Encode");
+          return ExportOutcome::Failed;
+        }
+        picture = out.get();
       }
       int64_t pts = toTb(of.t, outTb);
       if (pts > lastPts) {
         lastPts = pts;
-        out->pts = pts;
-        out->pict_type = AV_PICTURE_TYPE_NONE;
+        picture->pts = pts;
+        picture->pict_type = AV_PICTURE_TYPE_NONE;
         durations[pts] = std::max<int64_t>(1, toTb(of.t + of.duration, outTb) - pts);
         ++tStats->outputFrames;
-        if (avcodec_send_frame(venc.get(), out.get()) < 0) {
+        if (avcodec_send_frame(venc.get(), picture) < 0) {
           *err = failure(kAVErrorExportFailed, "Cannot Encode");
           return ExportOutcome::Failed;
         }

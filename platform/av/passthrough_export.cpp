@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/av/export_engine.h"
 #include "platform/av/export_muxer.h"
@@ -52,6 +53,7 @@ ExportOutcome passthrough(const ExportJob& job, const std::vector<TrackSegment>&
   }
   PacketPtr pkt(av_packet_alloc());
   std::map<int, bool> started;
+  std::set<int> finished;  // streams read past their segment's end
   Time total = segmentsEnd(segs);
   while (av_read_frame(in.get(), pkt.get()) >= 0) {
     if (job.cancelled && job.cancelled->load()) return ExportOutcome::Cancelled;
@@ -69,7 +71,10 @@ ExportOutcome passthrough(const ExportJob& job, const std::vector<TrackSegment>&
       continue;
     }
     if (t >= m->seg.source.end() || (!video && t + tbTime(pkt->duration, tb) <= m->seg.source.start)) {
+      // Decode order: once a packet's decode time is past the end, no later one shows before it.
+      if (pkt->dts != AV_NOPTS_VALUE && tbTime(pkt->dts, tb) >= m->seg.source.end()) finished.insert(m->in);
       av_packet_unref(pkt.get());
+      if (finished.size() == maps.size()) break;
       continue;
     }
     started[m->in] = true;

@@ -123,15 +123,17 @@ bool ensurePicture(AVFrame* f, int width, int height) {
 }
 
 bool PicturePlacer::place(const AVFrame* src, AVFrame* dst, const AffineTransform& t, const Color& background) {
-  uint8_t fill[3];
-  yuvOf(background, fill);
-  for (int p = 0; p < 3; ++p)
-    for (int y = 0; y < planeH(dst, p); ++y)
-      std::memset(dst->data[p] + static_cast<ptrdiff_t>(y) * dst->linesize[p], fill[p], planeW(dst, p));
-
+  auto fillBackground = [&] {
+    uint8_t fill[3];
+    yuvOf(background, fill);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < planeH(dst, p); ++y)
+        std::memset(dst->data[p] + static_cast<ptrdiff_t>(y) * dst->linesize[p], fill[p], planeW(dst, p));
+  };
   bool straight = t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0;
   bool turned = t.a == 0 && t.d == 0 && t.b != 0 && t.c != 0;
   if (!straight && !turned) {
+    fillBackground();
     AffineTransform inv = t.inverted();
     for (int p = 0; p < 3; ++p)
       warpPlane(src->data[p], planeW(src, p), planeH(src, p), src->linesize[p], dst->data[p], planeW(dst, p),
@@ -143,7 +145,14 @@ bool PicturePlacer::place(const AVFrame* src, AVFrame* dst, const AffineTransfor
   int inW = turned ? src->height : src->width, inH = turned ? src->width : src->height;
   double outW = std::fabs(sx) * inW, outH = std::fabs(sy) * inH;
   double left = std::min(t.tx, t.tx + sx * inW), top = std::min(t.ty, t.ty + sy * inH);
-  if (!(outW >= 0.5 && outH >= 0.5) || !pictureSizeAllowed(outW, outH)) return true;
+  if (!(outW >= 0.5 && outH >= 0.5) || !pictureSizeAllowed(outW, outH)) {
+    fillBackground();
+    return true;
+  }
+  int w = static_cast<int>(std::lround(outW)), h = static_cast<int>(std::lround(outH));
+  int x = static_cast<int>(std::lround(left)), y = static_cast<int>(std::lround(top));
+  // Only bands the picture leaves uncovered need the background (a crop covers everything).
+  if (x > 0 || y > 0 || x + w < dst->width || y + h < dst->height) fillBackground();
 
   const AVFrame* pic = src;
   if (turned || sx < 0 || sy < 0) {
@@ -153,12 +162,11 @@ bool PicturePlacer::place(const AVFrame* src, AVFrame* dst, const AffineTransfor
                   oriented_->linesize[p], turned, sx < 0, sy < 0);
     pic = oriented_.get();
   }
-  int w = static_cast<int>(std::lround(outW)), h = static_cast<int>(std::lround(outH));
   if (w != pic->width || h != pic->height) {
     if (!ensurePicture(scaled_.get(), std::max(w, 1), std::max(h, 1)) || !scaler_.scale(pic, scaled_.get())) return false;
     pic = scaled_.get();
   }
-  blit(pic, dst, static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+  blit(pic, dst, x, y);
   return true;
 }
 

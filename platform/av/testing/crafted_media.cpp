@@ -33,13 +33,13 @@ void put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-// Top-level or nested boxes: where the box of `type` starts inside [from, to), or npos. Boxes
-// in `path` are descended into (with `skip` bytes of their own fields before the children).
+// A box to descend into: its type and the bytes of its own fields before its children.
 struct Step {
   const char* type;
   size_t skip;
 };
 
+// Where the box of `type` starts among the boxes in [from, to), or npos.
 size_t findBox(const Bytes& b, size_t from, size_t to, const char* type) {
   size_t at = from;
   while (at + 8 <= to) {

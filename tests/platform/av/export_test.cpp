@@ -8,6 +8,7 @@
 #include "platform/av/export_engine.h"
 #include "platform/av/image_generator.h"
 #include "platform/av/mutable_composition.h"
+#include "platform/av/testing/compositions.h"
 #include "platform/av/testing/crafted_media.h"
 #include "tests/platform/av/av_test_util.h"
 
@@ -109,28 +110,8 @@ TEST_F(ExportTest, TimeRangeKeepsOnlyThatPart) {
   }
 }
 
-// The reverse tool's composition: 1/30 s slices of the source, last first, sound forwards.
 std::shared_ptr<av::MutableComposition> reversed(const std::shared_ptr<av::URLAsset>& src, bool keepOrientation) {
-  auto comp = av::MutableComposition::make();
-  auto video = src->tracks(MediaType::Video).front();
-  auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero();
-  Time b = d - s;
-  while (b >= Time::zero()) {
-    Time len = b + s <= d ? s : d - b;
-    EXPECT_FALSE(track->insertTimeRange(TimeRange(b, len), video, t));
-    t += s;
-    if (t >= d) break;
-    b = d - t - s;
-  }
-  if (keepOrientation) track->setPreferredTransform(video->preferredTransform());
-  auto audio = src->tracks(MediaType::Audio);
-  if (!audio.empty()) {
-    auto at = comp->addMutableTrack(MediaType::Audio);
-    EXPECT_FALSE(at->insertTimeRange(TimeRange(Time::zero(), d), audio.front(), Time::zero()));
-  }
-  return comp;
+  return testing::reversedComposition(src, keepOrientation);
 }
 
 TEST_F(ExportTest, ReversedSliceCompositionPlaysBackwardsAndKeepsOrientation) {
@@ -199,6 +180,7 @@ TEST_F(ExportTest, ScaledTimePlaysPictureAndSoundAtTheNewSpeed) {
     auto info = testing::inspectClip(out(name));
     EXPECT_NEAR(info->videoDuration, 1.0 / speed, 0.02) << speed;
     EXPECT_NEAR(info->audioDuration, 1.0 / speed, 0.06) << speed;
+    EXPECT_NEAR(info->audioPitchHz, 440, 15) << "tempo changes, pitch stays: " << speed;
     EXPECT_EQ(info->frameIndices, range(0, 9)) << speed;
   }
 }
@@ -431,6 +413,9 @@ TEST_F(ExportTest, CompositionTurnsMirrorsAndOffsetsThePictureExactly) {
       {"odd.mp4", av::AffineTransform::translation(3, 5), {64, 48}, {{0, 42, false}, {6, 42, true}, {32, 42, true}, {38, 42, false}}},
       {"fraction.mp4", av::AffineTransform::translation(2.6, 4.6), {64, 48}, {{0, 42, false}, {6, 42, true}, {32, 42, true}, {38, 42, false}}},
       {"half.mp4", av::AffineTransform::scale(0.5, 0.5), {64, 48}, {{8, 20, true}, {24, 20, false}, {48, 40, false}}},
+      // A picture stored sideways, turned upright by its own transform, then padded into a
+      // taller frame: the frame-size tool's composition for a portrait recording.
+      {"upright.mp4", {0, 1, -1, 0, 48, 4}, {48, 72}, {{8, 20, true}, {8, 54, false}, {24, 1, false}}},
   };
   for (auto& c : cases) {
     auto vc = std::make_shared<av::VideoComposition>();
@@ -453,6 +438,24 @@ TEST_F(ExportTest, CompositionTurnsMirrorsAndOffsetsThePictureExactly) {
       EXPECT_EQ(g > 125, p.bright) << c.name << " at " << p.x << "," << p.y << ": " << g;
     }
   }
+}
+
+TEST_F(ExportTest, ACompositionWithoutSoundWritesPictureOnlyInTheTrackOrientation) {
+  testing::ClipSpec spec;
+  spec.audio = true;
+  auto src = av::URLAsset::make(clip("src.mp4", spec));
+  auto comp = av::MutableComposition::make();
+  auto video = comp->addMutableTrack(MediaType::Video);
+  ASSERT_FALSE(video->insertTimeRange(TimeRange(Time::zero(), src->duration()), src->tracks(MediaType::Video).front(),
+                                      Time::zero()));
+  const av::AffineTransform turn{0, 1, -1, 0, 48, 0};
+  video->setPreferredTransform(turn);
+  auto s = avtest::session(comp, av::kExportPresetHighestQuality, out("mute.mov"), av::kFileTypeQuickTimeMovie);
+  ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
+  auto info = testing::inspectClip(out("mute.mov"));
+  EXPECT_FALSE(info->hasAudio);
+  EXPECT_EQ(info->transform, turn);
+  EXPECT_EQ(info->frameIndices, range(0, 9));
 }
 
 TEST_F(ExportTest, TwoExportsToOneNameNeverLoseTheFinishedFile) {
