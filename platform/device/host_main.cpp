@@ -21,6 +21,7 @@
 #include "platform/device/ui_screen_driver.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/settings.h"
 #include "platform/network/host_network.h"
 #include "platform/ui/application.h"
 
@@ -129,7 +130,12 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
 
   // With no service settings given, the app talks to local stand-ins (set before the app reads them).
   std::unique_ptr<StandInServices> standIns;
-  if (!serviceSettingsGiven(home)) {
+  // A settings file that cannot be read may hold real service addresses: say so, and start no
+  // stand-ins in their place.
+  const auto settingsProblem = foundation::settingsFileProblem();
+  if (settingsProblem) {
+    output.write(*settingsProblem + " The stand-in services stay off; fix or remove the file.");
+  } else if (!serviceSettingsGiven(home)) {
     standIns = std::make_unique<StandInServices>(StandInServices::Options{
         standInFixturesDir(), foundation::FileManager::defaultManager().temporaryDirectory().path(), appVersion(),
         "standin-download-key"});

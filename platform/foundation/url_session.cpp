@@ -1,5 +1,6 @@
 #include "platform/foundation/url_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +14,10 @@
 #include <unistd.h>
 
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/module_state.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/settings.h"
 
 namespace foundation {
 
@@ -113,7 +116,52 @@ bool hasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// Where a request went, for the log: no query, which may carry what the user typed.
+std::string logAddress(const URL& url) {
+  std::string text = url.scheme() + "://" + url.host();
+  if (url.port()) text += ":" + std::to_string(*url.port());
+  return text + url.path();
+}
+
+std::string secondsText(core::Duration d) {
+  auto whole = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+  return std::to_string(whole) + " s";
+}
+
 }  // namespace
+
+std::int64_t maximumReplyBytes() {
+  auto text = Settings::shared().find(setting::kMaximumReplyBytes);
+  if (!text || text->empty()) return kDefaultMaximumReplyBytes;
+  char* end = nullptr;
+  long long value = std::strtoll(text->c_str(), &end, 10);
+  // A value that is not a positive whole number keeps the default rather than lifting the cap.
+  if (!end || *end != '\0' || value <= 0) return kDefaultMaximumReplyBytes;
+  return static_cast<std::int64_t>(value);
+}
+
+core::OptionalError statusError(const std::optional<HTTPURLResponse>& response) {
+  if (!response) return std::nullopt;
+  int status = response->statusCode();
+  if (status >= 200 && status < 300) return std::nullopt;
+  return core::Error{kURLErrorDomain, kURLErrorBadServerResponse,
+                     "The server replied with HTTP status " + std::to_string(status) + "."};
+}
+
+std::shared_ptr<core::DispatchQueue> replyDecodingQueue() {
+  // Lives for the process: a reply may still be handed over while the program exits.
+  static auto* queue = new std::shared_ptr<core::DispatchQueue>(
+      core::DispatchQueue::makeSerial("lumora.reply-decoding"));
+  return *queue;
+}
+
+DataTaskCompletion onReplyDecodingQueue(DataTaskCompletion completion) {
+  return [completion = std::move(completion)](const std::optional<Data>& data,
+                                              const std::optional<HTTPURLResponse>& response,
+                                              const core::OptionalError& error) {
+    replyDecodingQueue()->async([completion, data, response, error] { completion(data, response, error); });
+  };
+}
 
 // One I/O thread for every session: a curl multi handle fed through a command list.
 class URLSessionEngine {
@@ -133,6 +181,9 @@ class URLSessionEngine {
     core::Duration lastActivity{};
     core::Duration idleTimeout{};
     core::Duration resourceTimeout{};
+    // A data task's cap on the bytes it holds; -1 for downloads, which go to a file.
+    std::int64_t maximumBytes = -1;
+    bool overCap = false;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
   };
@@ -214,6 +265,12 @@ class URLSessionEngine {
 size_t URLSessionEngine::onWrite(char* ptr, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t bytes = size * count;
+  // A data task holds its reply in memory. Counted after decompression, as a small compressed
+  // reply may inflate without bound; what is refused is not counted as received.
+  if (t->maximumBytes >= 0 && static_cast<std::int64_t>(t->data.size() + bytes) > t->maximumBytes) {
+    t->overCap = true;
+    return 0;
+  }
   t->lastActivity = core::clock().now();
   std::int64_t total = 0;
   std::int64_t expected = -1;
@@ -347,9 +404,12 @@ bool URLSessionEngine::begin(const std::shared_ptr<Transfer>& t) {
                     ? request.timeoutInterval
                     : config.timeoutIntervalForRequest;
   t->idleTimeout = core::seconds(idle > 0 ? idle : URLRequest::kDefaultTimeoutInterval);
-  t->resourceTimeout = core::seconds(config.timeoutIntervalForResource > 0
-                                         ? config.timeoutIntervalForResource
-                                         : 7 * 24 * 3600.0);
+  double resource = config.timeoutIntervalForResource > 0 ? config.timeoutIntervalForResource
+                                                          : 7 * 24 * 3600.0;
+  if (!t->task->shared_->isDownload && config.timeoutIntervalForReply > 0) {
+    resource = std::min(resource, config.timeoutIntervalForReply);
+  }
+  t->resourceTimeout = core::seconds(resource);
   t->started = t->lastActivity = core::clock().now();
   curl_multi_add_handle(multi_, e);
   active_[e] = t;
@@ -450,6 +510,13 @@ void URLSessionEngine::run() {
       CURLcode code = msg->data.result;
       Outcome outcome;
       if (code != CURLE_OK) outcome.error = urlError(mapCurlError(code));
+      auto found = active_.find(msg->easy_handle);
+      if (found != active_.end() && found->second->overCap) {
+        const Transfer& t = *found->second;
+        core::systemLog("URLSession: the reply from " + logAddress(t.task->request_.url) +
+                        " is larger than " + std::to_string(t.maximumBytes) + " bytes; it was stopped.");
+        outcome.error = urlError(kURLErrorDataLengthExceedsMaximum);
+      }
       end(msg->easy_handle, std::move(outcome));
     }
     // Time-outs are measured on the app's clock, so tests drive them with the virtual clock.
@@ -457,7 +524,13 @@ void URLSessionEngine::run() {
       core::Duration now = core::clock().now();
       std::vector<CURL*> expired;
       for (auto& [easy, t] : active_) {
-        if (now - t->lastActivity >= t->idleTimeout || now - t->started >= t->resourceTimeout) {
+        if (now - t->started >= t->resourceTimeout) {
+          core::systemLog("URLSession: " + logAddress(t->task->request_.url) + " took longer than " +
+                          secondsText(t->resourceTimeout) + " in all; it timed out.");
+          expired.push_back(easy);
+        } else if (now - t->lastActivity >= t->idleTimeout) {
+          core::systemLog("URLSession: nothing came from " + logAddress(t->task->request_.url) +
+                          " for " + secondsText(t->idleTimeout) + "; it timed out.");
           expired.push_back(easy);
         }
       }
@@ -628,6 +701,7 @@ void URLSessionTask::resume() {
   auto transfer = std::make_shared<URLSessionEngine::Transfer>();
   transfer->session = session;
   transfer->task = self;
+  if (!shared_->isDownload) transfer->maximumBytes = maximumReplyBytes();
   URLSessionEngine::instance().start(std::move(transfer));
 }
 
@@ -699,10 +773,11 @@ URLSession::URLSession(URLSessionConfiguration configuration,
 URLSession::~URLSession() = default;
 
 std::shared_ptr<URLSession> URLSession::shared() {
-  static std::shared_ptr<URLSession> session(
+  // Never destroyed: a reply being decoded while the program exits may still start a request.
+  static auto* session = new std::shared_ptr<URLSession>(
       new URLSession(URLSessionConfiguration::defaultConfiguration(), {},
                      core::DispatchQueue::makeSerial("lumora.urlsession.shared"), true));
-  return session;
+  return *session;
 }
 
 std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration,

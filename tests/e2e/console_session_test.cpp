@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -176,6 +177,63 @@ TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
   ASSERT_TRUE(info);
   EXPECT_NEAR(info->videoDuration, 1.0, 0.1);
   EXPECT_TRUE(info->hasAudio);
+}
+
+// Damaged files in the home folder: the program starts, says what it found and where, and keeps
+// what was there.
+TEST_F(ConsoleSession, DamagedHomeFilesAreNamedAndNeverStopTheLaunch) {
+  const auto settings = home_.path() / "settings.json";
+  const auto defaults = home_.path() / "Library" / "Preferences" / "defaults.json";
+  const struct {
+    const char* name;
+    bool settingsFolder;
+    const char* settingsText;  // nothing: no settings file
+    bool defaultsFolder;
+    const char* defaultsText;
+    std::vector<std::string> said;
+    bool standIns;
+  } cases[] = {
+      {"malformed settings with a real address", false, R"({"config_base_url":"https://config.example.com")",
+       false, nullptr,
+       {"The settings file " + settings.string() + " could not be read: it is not valid JSON. The stand-in "
+        "services stay off; fix or remove the file."},
+       false},
+      {"settings is a folder", true, nullptr, false, nullptr,
+       {"The settings file " + settings.string() + " could not be read: it is a folder, not a file."},
+       false},
+      {"defaults is a folder", false, nullptr, true, nullptr,
+       {"UserDefaults: " + defaults.string() + " could not be read (it is a folder, not a file); it was kept as "
+        "defaults.damaged-"},
+       true},
+      {"defaults is an array", false, nullptr, false, "[true]",
+       {"UserDefaults: " + defaults.string() + " could not be read (it does not hold a set of keys); it was kept as "
+        "defaults.damaged-"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(settings);
+    std::filesystem::remove_all(defaults.parent_path());
+    std::filesystem::create_directories(defaults.parent_path());
+    if (c.settingsFolder) std::filesystem::create_directories(settings);
+    if (c.settingsText) std::ofstream(settings) << c.settingsText;
+    if (c.defaultsFolder) std::filesystem::create_directories(defaults);
+    if (c.defaultsText) std::ofstream(defaults) << c.defaultsText;
+
+    // The wait lets the launch, which reads the defaults, run before the session ends.
+    Session s = run("wait 1\nquit\n", {"--network", "off"});
+    EXPECT_EQ(s.status, 0) << s.output;
+    EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+    for (const auto& line : c.said) EXPECT_TRUE(s.contains(line)) << s.output;
+    EXPECT_EQ(s.contains("Stand-in services on "), c.standIns) << s.output;
+    EXPECT_TRUE(std::filesystem::exists(settings) || !(c.settingsFolder || c.settingsText));
+    if (c.defaultsFolder || c.defaultsText) {
+      size_t kept = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(defaults.parent_path()))
+        kept += entry.path().filename().string().rfind("defaults.damaged-", 0) == 0;
+      EXPECT_EQ(kept, 1u);
+    }
+  }
 }
 
 TEST_F(ConsoleSession, BadOptionsAreRefusedByName) {
