@@ -4,8 +4,6 @@
 //    against a plain highest-quality export of the same clip.
 // Clips are made once into LUMORA_BENCH_DIR (default: the system temporary folder).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "bench/peak_memory.h"
 #include "platform/av/export_session.h"
 #include "platform/av/mutable_composition.h"
 #include "platform/av/testing/clip_maker.h"
-
-extern char** environ;
+#include "platform/av/testing/compositions.h"
 
 namespace {
 
@@ -85,38 +83,17 @@ double runOurs(std::shared_ptr<av::Asset> asset, const char* preset, const fs::p
   return t;
 }
 
-// The ffmpeg tool with fixed arguments (no shell); its peak memory goes to `peakMB`.
+// The ffmpeg tool with fixed arguments (no shell), waited for without polling; its own peak
+// memory goes to `peakMB`. Its start-up time is taken off.
 double runFFmpeg(std::vector<std::string> args, double* peakMB = nullptr) {
-  std::vector<std::string> all = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  // The child's own high-water mark, read while it runs (its rusage would include ours, since the
-  // spawn shares our memory until the exec).
-  int status = 0;
-  double peak = 0;
-  std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    std::ifstream in(statusFile);
-    std::string key;
-    while (in >> key) {
-      if (key == "VmHWM:") {
-        double kb = 0;
-        in >> kb;
-        peak = std::max(peak, kb / 1024.0);
-        break;
-      }
-      std::string rest;
-      std::getline(in, rest);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (peakMB) *peakMB = peak;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(start) : -1;
+  static const double startup = [] {
+    std::vector<double> t;
+    for (int i = 0; i < 3; ++i) t.push_back(bench::runProcess({"ffmpeg", "-version"}, benchDir() / "ff.mem").seconds);
+    return bench::minOf(t);
+  }();
+  auto r = bench::runProcess(bench::ffmpegArgs(std::move(args)), benchDir() / "ff.mem");
+  if (peakMB) *peakMB = r.peakMB;
+  return r.ok ? r.seconds - startup : -1;
 }
 
 void presetBench(benchmark::State& state, const char* preset, std::vector<std::string> ffmpegCodecArgs) {
@@ -154,23 +131,6 @@ void BM_MediumQuality(benchmark::State& s) {
                "aac", "-b:a", "128k"});
 }
 
-// The reverse tool's composition: 1/30 s slices from the end, sound forwards.
-std::shared_ptr<av::MutableComposition> reversed(const std::shared_ptr<av::URLAsset>& src) {
-  auto comp = av::MutableComposition::make();
-  auto video = src->tracks(MediaType::Video).front();
-  auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero(), b = d - s;
-  while (b >= Time::zero()) {
-    track->insertTimeRange(TimeRange(b, b + s <= d ? s : d - b), video, t);
-    t += s;
-    if (t >= d) break;
-    b = d - t - s;
-  }
-  auto at = comp->addMutableTrack(MediaType::Audio);
-  at->insertTimeRange(TimeRange(Time::zero(), d), src->tracks(MediaType::Audio).front(), Time::zero());
-  return comp;
-}
 
 void BM_Reverse(benchmark::State& state) {
   int secs = static_cast<int>(state.range(0));
@@ -179,7 +139,7 @@ void BM_Reverse(benchmark::State& state) {
   for (auto _ : state) {
     auto src = av::URLAsset::make(in);
     auto build = std::chrono::steady_clock::now();
-    auto comp = reversed(src);
+    auto comp = testing::reversedComposition(src);
     double buildS = seconds(build);
     resetPeakMemory();
     av::ExportStats stats;

@@ -12,6 +12,8 @@
 #endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
 #include "resources/nibs/clearity_vc_nib.h"
+#include "resources/nibs/editor_tool_nibs.h"
+#include "resources/scenes/editing_scenes.h"
 #include "resources/nibs/repeat_vc_nib.h"
 #include "resources/scenes/trim_vc_scene.h"
 #endif
@@ -36,6 +38,14 @@ void registerResources() {
     registerTrimVCScene();
     registerClearityVCNib();
     registerRepeatVCNib();
+    registerEditingScenes();
+    registerFrameVCNib();
+    registerSplitVideoVCNibs();
+    registerMuteVideoVCNib();
+    registerRotateVCNib();
+    registerSpeedVCNib();
+    registerCompareVCNib();
+    registerEditWebVCNib();
 #endif
     registerMainStoryboard();
   });

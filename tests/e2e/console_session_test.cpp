@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/av/testing/clip_maker.h"
 #include "platform/testing/temp_home.h"
 #include "program_run.h"
 
@@ -93,6 +94,57 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
   Session missing = run("tap no_such_button_anywhere\n");
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_TRUE(missing.contains("error: ")) << missing.output;
+}
+
+// The offline editing road: through the start-up screens to the Editing tab, the trim tool on a
+// video picked by name from the photo library, and the trimmed copy beside it in the library.
+TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
+  std::filesystem::create_directories(home_.path() / "Photos");
+  const auto movie = home_.path() / "Photos" / "holiday.mp4";
+  testing::ClipSpec spec;
+  spec.seconds = 1;
+  spec.audio = true;
+  ASSERT_FALSE(testing::makeClip(movie, spec));
+  Session s = run(
+      "expect OnboardVC\n"
+      "allow\n"
+      "tap Next\n"
+      "tap \"Get Started\"\n"
+      "expect PolicyVC\n"
+      "tap btn_privacy\n"
+      "tap btn_terms\n"
+      "tap Continue\n"
+      "expect HomeVC\n"
+      "tab Editing\n"
+      "expect EditingVC\n"
+      "tap Trim\n"
+      "expect UploadVideoVC\n"
+      "tap btn_upload\n"
+      "expect access to the photo library\n"
+      "allow\n"
+      "expect pick FILE\n"
+      "pick holiday.mp4\n"
+      "expect TrimVC\n"
+      "tap btn_save\n"
+      "expect Video saved successfully!\n"
+      "tap OK\n"
+      "wait 1\n"
+      "tap btn_dismiss\n"
+      "expect UploadVideoVC\n"
+      "quit\n",
+      {"--network", "on"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("Selected video URL: file://" + movie.string())) << s.output;
+  EXPECT_TRUE(s.contains("Trimmed video exported to: ")) << s.output;
+  std::vector<std::filesystem::path> added;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "Photos"))
+    if (entry.path() != movie) added.push_back(entry.path());
+  ASSERT_EQ(added.size(), 1u) << s.output;
+  auto info = testing::inspectClip(added[0]);
+  ASSERT_TRUE(info);
+  EXPECT_NEAR(info->videoDuration, 1.0, 0.1);
+  EXPECT_TRUE(info->hasAudio);
 }
 
 // Damaged files in the home folder: the program starts, says what it found and where, and keeps
