@@ -26,6 +26,8 @@ struct ScriptedReply {
   size_t chunkSize = 0;
   // Real time between pieces.
   std::chrono::milliseconds chunkDelay{0};
+  // Sends the body with chunked transfer encoding, without a Content-Length.
+  bool unknownLength = false;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;
