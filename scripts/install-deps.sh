@@ -11,6 +11,7 @@ packages=(
   libx264-dev ffmpeg
   libpng-dev libjpeg-dev libgif-dev libicu-dev libxml2-dev uuid-dev
   libedit-dev
+  chromium-headless-shell
   clang libclang-rt-14-dev
 )
 

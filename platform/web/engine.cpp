@@ -1,0 +1,43 @@
+#include "platform/web/engine.h"
+
+#include <mutex>
+
+#include "platform/core/module_state.h"
+#include "platform/web/scripted_engine.h"
+
+namespace web {
+namespace {
+
+std::mutex& engineMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<Engine>& installed() {
+  static std::shared_ptr<Engine> e;
+  return e;
+}
+
+const bool kResetRegistered = core::registerResetHook([] { installEngine(nullptr); });
+
+}  // namespace
+
+std::shared_ptr<Engine> engine() {
+  (void)kResetRegistered;
+  std::lock_guard lock(engineMutex());
+  if (!installed()) installed() = std::make_shared<ScriptedEngine>();
+  return installed();
+}
+
+void installEngine(std::shared_ptr<Engine> e) {
+  std::lock_guard lock(engineMutex());
+  installed() = std::move(e);
+}
+
+std::shared_ptr<ScriptedEngine> installScriptedEngine() {
+  auto e = std::make_shared<ScriptedEngine>();
+  installEngine(e);
+  return e;
+}
+
+}  // namespace web

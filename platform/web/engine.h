@@ -1,0 +1,80 @@
+#pragma once
+// The engine behind every web view: the host installs the headless-Chromium engine
+// (chromium_engine.h); tests install a scripted one (scripted_engine.h), which is also what runs
+// when nothing else is installed. An engine makes one page per web view and serves the shared
+// website-data store. Pages report to their client on the main thread, never from inside the call
+// that caused the report.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/foundation/url.h"
+#include "platform/foundation/url_request.h"
+#include "platform/web/navigation.h"
+#include "platform/web/script_value.h"
+#include "platform/web/user_content_controller.h"
+#include "platform/web/web_view_configuration.h"
+#include "platform/web/website_data_store.h"
+
+namespace web {
+
+using ScriptCompletion = std::function<void(const ScriptValue& result, const core::OptionalError& error)>;
+
+// What a page tells its web view. Main thread.
+class PageClient {
+ public:
+  virtual ~PageClient() = default;
+  virtual void pageDidStartProvisionalNavigation() = 0;
+  virtual void pageDidCommitNavigation(const foundation::URL& url) = 0;
+  virtual void pageDidFinishNavigation() = 0;
+  virtual void pageDidFailNavigation(const core::Error& error) = 0;
+  virtual void pageDidFailProvisionalNavigation(const core::Error& error) = 0;
+  // Same-document navigations and commits change the address.
+  virtual void pageURLDidChange(const std::optional<foundation::URL>& url) = 0;
+  virtual void pageTitleDidChange(const std::string& title) = 0;
+  virtual void pageDidReceiveScriptMessage(const ScriptMessage& message) = 0;
+  virtual void pageDecidePolicyForNavigationAction(const NavigationAction& action,
+                                                   std::function<void(NavigationActionPolicy)> decide) = 0;
+  virtual void pageDecidePolicyForNavigationResponse(const NavigationResponse& response,
+                                                     std::function<void(NavigationResponsePolicy)> decide) = 0;
+  virtual void pageRunJavaScriptAlert(const std::string& message, const FrameInfo& frame,
+                                      std::function<void()> done) = 0;
+};
+
+class Page {
+ public:
+  virtual ~Page() = default;
+  virtual void load(const foundation::URLRequest& request) = 0;
+  virtual void reload() = 0;
+  virtual void stopLoading() = 0;
+  // The completion runs once on the main queue, also when the page closes first (with an error).
+  virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
+  // The user-content controller's handler names changed.
+  virtual void scriptMessageHandlersChanged() = 0;
+  // Closes the page for good: no client call after this returns.
+  virtual void close() = 0;
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  // `client` outlives the page (the web view closes its page before it goes).
+  virtual std::unique_ptr<Page> makePage(PageClient& client, const WebViewConfiguration& configuration) = 0;
+  virtual void fetchDataRecords(const std::set<std::string>& dataTypes,
+                                std::function<void(std::vector<WebsiteDataRecord>)> completion) = 0;
+  virtual void removeData(const std::set<std::string>& dataTypes, const std::vector<WebsiteDataRecord>& records,
+                          std::function<void()> completion) = 0;
+  // Stops the engine's processes and threads (shutdown). Pages made later fail their loads.
+  virtual void shutdown() {}
+};
+
+// The installed engine; a silent scripted engine when none is installed. nullptr restores it.
+// Tests start with a fresh scripted engine (reset hook).
+std::shared_ptr<Engine> engine();
+void installEngine(std::shared_ptr<Engine> engine);
+
+}  // namespace web

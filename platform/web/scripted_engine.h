@@ -1,0 +1,125 @@
+#pragma once
+// The scripted engine: pages that do nothing by themselves. It records what the app asks (loads,
+// reloads, evaluated scripts, data-store calls) and lets a test answer scripts, raise navigation
+// events, post page messages and ask policy questions. Everything a test raises reaches the web
+// view through the main queue, so it arrives on the virtual clock's next run. Main thread only.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/web/engine.h"
+
+namespace web {
+
+class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
+ public:
+  struct Evaluation {
+    std::string script;
+    ScriptCompletion completion;
+    bool answered = false;
+  };
+  struct Answer {
+    ScriptValue value;
+    core::OptionalError error;
+  };
+  // Answers scripts as they are evaluated; nothing leaves the script waiting for the test.
+  using Responder = std::function<std::optional<Answer>(const std::string& script)>;
+
+  explicit ScriptedPage(const WebViewConfiguration& configuration) : configuration_(configuration) {}
+
+  const WebViewConfiguration& configuration() const { return configuration_; }
+  const std::vector<foundation::URLRequest>& loads() const { return loads_; }
+  int reloadCount() const { return reloads_; }
+  int stopCount() const { return stops_; }
+  bool isClosed() const { return client_ == nullptr; }
+
+  // Every script evaluated, in order; the pending ones are those not yet answered.
+  std::vector<std::string> evaluatedScripts() const;
+  std::vector<std::string> pendingScripts() const;
+  size_t evaluationCount() const { return evaluations_.size(); }
+  // Answers evaluation `index` (in order of evaluation); an answered one is not answered again.
+  void answer(size_t index, ScriptValue value);
+  void answerWithError(size_t index, core::Error error);
+  // Answers the oldest unanswered evaluation whose text contains `fragment`; false when none.
+  bool answerFirstPending(const std::string& fragment, ScriptValue value);
+  void setResponder(Responder responder) { responder_ = std::move(responder); }
+  // When set, each load starts, commits and finishes at once (on the main queue).
+  void setAutoFinishLoads(bool on) { autoFinish_ = on; }
+
+  // Navigation events, as the engine would raise them.
+  void startProvisionalNavigation();
+  void commit(const foundation::URL& url);
+  void finish();
+  void failProvisional(core::Error error);
+  void fail(core::Error error);
+  // start + commit(url) + finish.
+  void completeLoad(const foundation::URL& url);
+  void navigateWithinDocument(const foundation::URL& url);
+  void setTitle(std::string title);
+  void postMessage(std::string name, ScriptValue body, FrameInfo frame = {});
+  // Asks the policy questions; `decided` gets the answer.
+  void askNavigationAction(NavigationAction action, std::function<void(NavigationActionPolicy)> decided);
+  void askNavigationResponse(NavigationResponse response, std::function<void(NavigationResponsePolicy)> decided);
+  void runAlert(std::string message, FrameInfo frame, std::function<void()> dismissed);
+
+  // Used by the engine's page handle.
+  void attach(PageClient* client) { client_ = client; }
+  void recordLoad(const foundation::URLRequest& request);
+  void recordReload();
+  void recordStop() { ++stops_; }
+  void evaluate(const std::string& script, ScriptCompletion completion);
+  void close();
+
+ private:
+  // Runs `fn(client)` on the main queue while the page is open.
+  void post(std::function<void(PageClient&)> fn);
+  void complete(size_t index, ScriptValue value, core::OptionalError error);
+
+  WebViewConfiguration configuration_;
+  PageClient* client_ = nullptr;
+  std::vector<foundation::URLRequest> loads_;
+  std::deque<Evaluation> evaluations_;
+  Responder responder_;
+  bool autoFinish_ = false;
+  int reloads_ = 0;
+  int stops_ = 0;
+};
+
+class ScriptedEngine : public Engine {
+ public:
+  std::unique_ptr<Page> makePage(PageClient& client, const WebViewConfiguration& configuration) override;
+  void fetchDataRecords(const std::set<std::string>& dataTypes,
+                        std::function<void(std::vector<WebsiteDataRecord>)> completion) override;
+  void removeData(const std::set<std::string>& dataTypes, const std::vector<WebsiteDataRecord>& records,
+                  std::function<void()> completion) override;
+
+  // Pages in order of creation (closed ones stay listed).
+  const std::vector<std::shared_ptr<ScriptedPage>>& pages() const { return pages_; }
+  std::shared_ptr<ScriptedPage> lastPage() const { return pages_.empty() ? nullptr : pages_.back(); }
+  std::vector<std::shared_ptr<ScriptedPage>> openPages() const;
+  // New pages answer with this responder and finish loads by themselves when set.
+  void setDefaultResponder(ScriptedPage::Responder responder) { defaultResponder_ = std::move(responder); }
+  void setAutoFinishLoads(bool on) { autoFinish_ = on; }
+
+  // The store's records; fetch answers them, remove drops the given ones.
+  std::vector<WebsiteDataRecord>& records() { return records_; }
+  int fetchCount() const { return fetches_; }
+  int removeCount() const { return removes_; }
+
+ private:
+  std::vector<std::shared_ptr<ScriptedPage>> pages_;
+  std::vector<WebsiteDataRecord> records_;
+  ScriptedPage::Responder defaultResponder_;
+  bool autoFinish_ = false;
+  int fetches_ = 0;
+  int removes_ = 0;
+};
+
+// Installs a fresh scripted engine and returns it (tests).
+std::shared_ptr<ScriptedEngine> installScriptedEngine();
+
+}  // namespace web

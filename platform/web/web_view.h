@@ -1,0 +1,87 @@
+#pragma once
+// WKWebView: a view whose frame is a page's viewport. The page lives in the installed engine
+// (engine.h); the view keeps the navigation state the app reads (address, title, loading) and
+// routes the page's reports to its delegates and its user-content controller. Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/url.h"
+#include "platform/foundation/url_request.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view.h"
+#include "platform/web/engine.h"
+#include "platform/web/navigation.h"
+#include "platform/web/web_view_configuration.h"
+
+namespace web {
+
+class WebView : public ui::View, private PageClient {
+ public:
+  // WKWebView(frame:configuration:). The configuration is copied at creation, as the platform
+  // does; its user-content controller stays shared.
+  static std::shared_ptr<WebView> make(const ui::Rect& frame, const std::shared_ptr<WebViewConfiguration>& configuration);
+  WebView(const ui::Rect& frame, const WebViewConfiguration& configuration);
+  ~WebView() override;
+
+  std::string className() const override { return "WKWebView"; }
+
+  const WebViewConfiguration& configuration() const { return configuration_; }
+  void setNavigationDelegate(const std::weak_ptr<NavigationDelegate>& delegate) { navigationDelegate_ = delegate; }
+  std::shared_ptr<NavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
+  void setUIDelegate(const std::weak_ptr<UIDelegate>& delegate) { uiDelegate_ = delegate; }
+  std::shared_ptr<UIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
+
+  void load(const foundation::URLRequest& request);
+  void reload();
+  void stopLoading();
+  // The script's value (or its thrown exception, or an unsupported result, as an error) arrives
+  // on the main queue. Scripts run with a user gesture.
+  void evaluateJavaScript(const std::string& script, ScriptCompletion completion = nullptr);
+
+  // The current address: follows commits and same-document navigations.
+  const std::optional<foundation::URL>& url() const { return url_; }
+  const std::string& title() const { return title_; }
+  bool isLoading() const { return loading_; }
+  // The last request given to load (nothing before the first).
+  const std::optional<foundation::URLRequest>& lastRequest() const { return lastRequest_; }
+
+  // The page's scroll view (only its switches matter here).
+  const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+
+  // Closes the page for good: pending script completions get an error, no delegate hears
+  // anything more. Also done when the view goes.
+  void close();
+  bool isClosed() const { return closed_; }
+
+ private:
+  Page& page();
+  void pageDidStartProvisionalNavigation() override;
+  void pageDidCommitNavigation(const foundation::URL& url) override;
+  void pageDidFinishNavigation() override;
+  void pageDidFailNavigation(const core::Error& error) override;
+  void pageDidFailProvisionalNavigation(const core::Error& error) override;
+  void pageURLDidChange(const std::optional<foundation::URL>& url) override;
+  void pageTitleDidChange(const std::string& title) override;
+  void pageDidReceiveScriptMessage(const ScriptMessage& message) override;
+  void pageDecidePolicyForNavigationAction(const NavigationAction& action,
+                                           std::function<void(NavigationActionPolicy)> decide) override;
+  void pageDecidePolicyForNavigationResponse(const NavigationResponse& response,
+                                             std::function<void(NavigationResponsePolicy)> decide) override;
+  void pageRunJavaScriptAlert(const std::string& message, const FrameInfo& frame, std::function<void()> done) override;
+  // Keeps the view alive while it tells a delegate (the delegate may drop it).
+  std::shared_ptr<WebView> self();
+
+  WebViewConfiguration configuration_;
+  std::unique_ptr<Page> page_;
+  std::weak_ptr<NavigationDelegate> navigationDelegate_;
+  std::weak_ptr<UIDelegate> uiDelegate_;
+  std::shared_ptr<ui::ScrollView> scrollView_;
+  std::optional<foundation::URL> url_;
+  std::optional<foundation::URLRequest> lastRequest_;
+  std::string title_;
+  bool loading_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace web
