@@ -14,6 +14,7 @@
 #include "online-video/skeleton_tvc.h"
 #include "online-video/trending_tcv.h"
 #include "online-video/trending_vc.h"
+#include "online-video/web_vc.h"
 #include "online-video/website_cvc.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
@@ -27,6 +28,8 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
+#include "platform/web/web_view.h"
+#include "platform/web/web_view_configuration.h"
 #include "resources/scenes/scene_kit.h"
 
 namespace lumora {
@@ -260,6 +263,32 @@ void registerLists() {
   }
 }
 
+void registerWeb() {
+  scenekit::registerScene<WebVC>(WebVC::kStoryboardIdentifier, [](const std::weak_ptr<WebVC>& weak) {
+    auto view = scenekit::makeRootView();
+    auto self = weak.lock();
+    if (!self) return view;
+    const ui::Rect bounds = view->bounds();
+    auto top = std::make_shared<ui::View>(ui::Rect{0, 0, bounds.size.width, 100});
+    top->setOutletName("view_top");
+    auto topHeight = heightConstraint(top, 100);
+    auto back = makeButton({12, 56, 44, 36}, "btn_back", "Back");
+    onTap<WebVC>(back, weak, "action_back:", &WebVC::action_back);
+    top->addSubview(back);
+    auto page = web::WebView::make({0, 100, bounds.size.width, bounds.size.height - 100}, web::WebViewConfiguration::make());
+    page->setOutletName("webView");
+    auto spinner = std::make_shared<ui::ActivityIndicatorView>();
+    spinner->setOutletName("loader");
+    spinner->setFrame({bounds.size.width / 2 - 20, bounds.size.height / 2 - 20, 40, 40});
+    for (const auto& sub : Views{top, page, spinner}) view->addSubview(sub);
+    self->view_top = top;
+    self->heighgt_of_topVie = topHeight;
+    self->webView = page;
+    self->loader = spinner;
+    return view;
+  });
+}
+
 std::shared_ptr<ui::ImageView> makeImage(const ui::Rect& frame, const char* outlet) {
   auto image = std::make_shared<ui::ImageView>(frame);
   image->setOutletName(outlet);
@@ -357,6 +386,7 @@ void registerOnlineVideoScenes() {
   registerHome();
   registerDownload();
   registerLists();
+  registerWeb();
   registerCells();
 }
 
