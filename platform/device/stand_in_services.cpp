@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -123,7 +125,13 @@ struct StandInServices::Impl {
       json(res, 200, text);
     });
     server.Get("/media/sample.mp4", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(video, "video/mp4");
+      // Sent in pieces, as a download over a real network arrives, so its percentage can be seen.
+      auto body = std::make_shared<std::string>(video);
+      res.set_content_provider(body->size(), "video/mp4", [body](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        sink.write(body->data() + offset, std::min<size_t>(16384, body->size() - offset));
+        return true;
+      });
     });
     server.Get(R"(/media/(thumb|avatar)/(\d{1,4})\.png)", [this](const httplib::Request& req, httplib::Response& res) {
       bool avatar = req.matches[1] == "avatar";
