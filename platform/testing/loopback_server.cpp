@@ -82,6 +82,20 @@ struct LoopbackServer::Impl {
     }
     res.status = reply.status;
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
+    if (reply.generatedLength) {
+      res.set_content_provider(*reply.generatedLength, reply.contentType,
+                               [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 static const std::string pattern = [] {
+                                   std::string p(65536, '\0');
+                                   for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<char>(i * 31 % 251);
+                                   return p;
+                                 }();
+                                 (void)offset;
+                                 sink.write(pattern.data(), std::min(length, pattern.size()));
+                                 return true;
+                               });
+      return;
+    }
     if (!reply.cutShortAfter && reply.chunkSize == 0 && !reply.unknownLength) {
       res.set_content(reply.body, reply.contentType.c_str());
       return;

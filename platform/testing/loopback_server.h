@@ -28,6 +28,9 @@ struct ScriptedReply {
   std::chrono::milliseconds chunkDelay{0};
   // Sends the body with chunked transfer encoding, without a Content-Length.
   bool unknownLength = false;
+  // Instead of `body`: this many bytes of a repeating pattern, made piece by piece and never held
+  // whole (large transfers).
+  std::optional<size_t> generatedLength;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;
