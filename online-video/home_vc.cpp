@@ -33,10 +33,8 @@
 namespace lumora {
 namespace {
 
-ui::Font fontOr(const char* face, double size) { return ui::Font::named(face, size).value_or(ui::Font::systemFont(size)); }
-
 void setFont(const std::weak_ptr<ui::Label>& weak, const char* face, double size) {
-  if (auto label = weak.lock()) label->setFont(fontOr(face, size));
+  if (auto label = weak.lock()) label->setFont(ui::Font::namedOrSystem(face, size));
 }
 
 }  // namespace
@@ -59,11 +57,11 @@ void HomeVC::setupUI() {
   if (auto nav = navigationController()) nav->navigationBar()->setHidden(true);
   setFont(lbl_title, "ZalandoSans-SemiBold", 20);
   if (auto field = tf_search.lock()) {
-    field->font = fontOr("ZalandoSans-Medium", 15);
+    field->font = ui::Font::namedOrSystem("ZalandoSans-Medium", 15);
     field->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared()));
   }
   if (auto card = view_popularPlayer.lock())
-    setBorder(*card, ui::Color::named("AccentColor").value_or(ui::Color::systemBlue()), 20, 1);
+    setBorder(*card, accentColor(), 20, 1);
   if (lbl_watchMovie.size() >= 2) {
     setFont(lbl_watchMovie[0], "ZalandoSans-SemiBold", 17);
     setFont(lbl_watchMovie[1], "ZalandoSans-Regular", 13);
@@ -71,7 +69,7 @@ void HomeVC::setupUI() {
   setFont(lbl_explore, "ZalandoSans-SemiBold", 16);
   setFont(lbl_play, "ZalandoSans-Medium", 12);
   setFont(lbl_shortVideos, "ZalandoSans-SemiBold", 16);
-  if (auto button = btn_seeMore.lock()) button->titleLabel()->setFont(fontOr("ZalandoSans-Medium", 10));
+  if (auto button = btn_seeMore.lock()) button->titleLabel()->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 10));
   auto self = shared();
   if (auto grid = collection_website.lock()) {
     grid->registerNib(ui::Nib::named(WebsiteCVC::kNibName), WebsiteCVC::kReuseIdentifier);

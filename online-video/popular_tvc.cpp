@@ -8,20 +8,14 @@
 #include "platform/ui/image.h"
 
 namespace lumora {
-namespace {
-
-ui::Font fontOr(const char* face, double size) { return ui::Font::named(face, size).value_or(ui::Font::systemFont(size)); }
-
-}  // namespace
-
 void PopularTVC::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
   showPlaceholderState();
-  if (auto label = lbl_title.lock()) label->setFont(fontOr("ZalandoSans-Medium", 13));
-  if (auto label = lbl_channel.lock()) label->setFont(fontOr("ZalandoSans-Regular", 13));
-  if (auto label = lbl_views.lock()) label->setFont(fontOr("ZalandoSans-Regular", 11));
-  if (auto label = lbl_publish.lock()) label->setFont(fontOr("ZalandoSans-Regular", 11));
-  if (auto label = lbl_time.lock()) label->setFont(fontOr("ZalandoSans-Regular", 10));
+  if (auto label = lbl_title.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 13));
+  if (auto label = lbl_channel.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 13));
+  if (auto label = lbl_views.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 11));
+  if (auto label = lbl_publish.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 11));
+  if (auto label = lbl_time.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 10));
 }
 
 void PopularTVC::showPlaceholderState() {

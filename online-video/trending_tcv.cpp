@@ -6,12 +6,6 @@
 #include "platform/ui/image.h"
 
 namespace lumora {
-namespace {
-
-ui::Font fontOr(const char* face, double size) { return ui::Font::named(face, size).value_or(ui::Font::systemFont(size)); }
-
-}  // namespace
-
 std::optional<std::string> lastThumbnailURL(const std::optional<std::vector<std::optional<Thumbnail>>>& thumbnails) {
   if (!thumbnails || thumbnails->empty() || !thumbnails->back()) return std::nullopt;
   return thumbnails->back()->url;
@@ -31,10 +25,10 @@ void setRemoteImage(const std::shared_ptr<ui::ImageView>& view, const std::optio
 
 void TrendingTCV::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
-  if (auto label = lbl_title.lock()) label->setFont(fontOr("ZalandoSans-Medium", 11));
-  if (auto label = lbl_channelName.lock()) label->setFont(fontOr("ZalandoSans-Medium", 16));
-  if (auto label = lbl_views.lock()) label->setFont(fontOr("ZalandoSans-Medium", 11));
-  if (auto label = lbl_time.lock()) label->setFont(fontOr("ZalandoSans-Regular", 10));
+  if (auto label = lbl_title.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 11));
+  if (auto label = lbl_channelName.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 16));
+  if (auto label = lbl_views.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 11));
+  if (auto label = lbl_time.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 10));
 }
 
 void TrendingTCV::configure(const VideoWithChannel& row) {

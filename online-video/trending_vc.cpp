@@ -24,7 +24,7 @@ void TrendingVC::viewDidLoad() {
 
 void TrendingVC::setupUI() {
   if (auto title = lbl_title.lock())
-    title->setFont(ui::Font::named("ZalandoSans-SemiBold", 20).value_or(ui::Font::systemFont(20)));
+    title->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 20));
   auto table = table_trending.lock();
   if (!table) return;
   table->registerNib(ui::Nib::named(TrendingTCV::kNibName), TrendingTCV::kReuseIdentifier);

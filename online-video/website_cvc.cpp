@@ -7,7 +7,7 @@ namespace lumora {
 void WebsiteCVC::awakeFromNib() {
   ui::CollectionViewCell::awakeFromNib();
   if (auto label = lbl_nameWebsite.lock())
-    label->setFont(ui::Font::named("ZalandoSans-Medium", 15).value_or(ui::Font::systemFont(15)));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 15));
 }
 
 }  // namespace lumora

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app-shell/ads/show_native_ad.h"
+#include "app-shell/config/shared_routines.h"
 #include "foundation-kit/view_extensions.h"
 #include "online-video/download/download_popup.h"
 #include "platform/core/dispatch.h"
@@ -25,13 +26,11 @@
 namespace lumora {
 namespace {
 
-ui::Font fontOr(const char* face, double size) { return ui::Font::named(face, size).value_or(ui::Font::systemFont(size)); }
-
 // Only web addresses are fetched: anything else counts as an address that does not parse.
 std::optional<foundation::URL> webURL(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   auto url = foundation::URL::fromString(*text);
-  if (!url || !url->isHTTP() || url->host().empty()) return std::nullopt;
+  if (!url || !url->isRequestable()) return std::nullopt;
   return url;
 }
 
@@ -41,16 +40,16 @@ void impact(ui::ImpactFeedbackGenerator::Style style) { ui::ImpactFeedbackGenera
 
 void DownloadVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
-  if (auto label = lbl_videoTitle.lock()) label->setFont(fontOr("ZalandoSans-SemiBold", 15));
+  if (auto label = lbl_videoTitle.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 15));
   for (const auto& weak : lbl_HD)
-    if (auto label = weak.lock()) label->setFont(fontOr("ZalandoSans-Medium", 15));
-  if (auto button = btn_download.lock()) button->titleLabel()->setFont(fontOr("ZalandoSans-SemiBold", 19));
+    if (auto label = weak.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 15));
+  if (auto button = btn_download.lock()) button->titleLabel()->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 19));
   if (auto label = lbl_process.lock()) {
-    label->setFont(fontOr("ZalandoSans-Medium", 12));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 12));
     label->setHidden(true);
   }
   if (auto label = lbl_count.lock()) {
-    label->setFont(fontOr("ZalandoSans-Medium", 14));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 14));
     label->setHidden(true);
   }
   configure();
@@ -79,7 +78,7 @@ void DownloadVC::configure() {
 }
 
 void DownloadVC::selectQuality(int index) {
-  const auto accent = ui::Color::named("AccentColor").value_or(ui::Color::systemBlue());
+  const auto accent = accentColor();
   for (size_t row = 0; row < view_select.size(); ++row) {
     auto view = view_select[row].lock();
     const bool chosen = static_cast<int>(row) == index;

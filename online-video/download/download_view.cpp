@@ -26,7 +26,7 @@ void DownloadView::loadContent() {
     lbl_alert = std::dynamic_pointer_cast<ui::Label>(first("lbl_alert"));
   }
   if (auto label = lbl_alert.lock())
-    label->setFont(ui::Font::named("ZalandoSans-Bold", 18).value_or(ui::Font::systemFont(18)));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Bold", 18));
 }
 
 }  // namespace lumora

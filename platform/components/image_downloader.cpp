@@ -88,8 +88,8 @@ void ImageDownloader::setImage(const std::shared_ptr<ui::ImageView>& view,
     s.pending[view.get()] = load;
   }
   view->setImage(nullptr);
-  auto cached = url && url->isHTTP() && !url->host().empty() ? cachedImage(*url) : nullptr;
-  if (!url || !url->isHTTP() || url->host().empty() || cached) {
+  auto cached = url && url->isRequestable() ? cachedImage(*url) : nullptr;
+  if (!url || !url->isRequestable() || cached) {
     {
       std::lock_guard lock(s.mutex);
       s.pending.erase(view.get());

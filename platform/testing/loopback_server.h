@@ -2,6 +2,7 @@
 // A real HTTP server on 127.0.0.1 (a free port) whose replies a test scripts per method and path.
 // It records every request it gets. Stops in its destructor, also while a delayed reply waits.
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,9 @@ struct ScriptedReply {
   // Instead of `body`: this many bytes of a repeating pattern, made piece by piece and never held
   // whole (large transfers).
   std::optional<size_t> generatedLength;
+  // Holds the reply until this returns true (asked again whenever the server's state changes, and
+  // every few milliseconds), so a test can order replies by events instead of by delays.
+  std::function<bool()> holdUntil;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;
@@ -72,6 +76,8 @@ class LoopbackServer {
 
   std::vector<RecordedRequest> requests() const;
   size_t requestCount() const;
+  // Replies written in full for a target ("/path" or "/path?query" as requested).
+  size_t repliesSent(const std::string& target) const;
   // Waits (real time) until `count` requests arrived. Returns whether they did.
   bool waitForRequests(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
