@@ -107,6 +107,8 @@ void BM_Download200MB(benchmark::State& state) {
   server.reply("GET", "/big.bin", reply);
   const std::string url = server.baseUrl() + "/big.bin";
   const fs::path curlOut = fs::temp_directory_path() / "lumora-bench-curl.bin";
+  double oursSum = 0, curlSum = 0, peakAbove = 0;
+  bool complete = true;
   for (auto _ : state) {
     // Warm the path once so neither side pays for first use.
     (void)runCurl(url, curlOut);
@@ -127,20 +129,23 @@ void BM_Download200MB(benchmark::State& state) {
       peak = sampler.peak();
     }
     const double curl = runCurl(url, curlOut);
-    const double mb = static_cast<double>(kBytes) / (1024 * 1024);
-    state.counters["ours_s"] = ours;
-    state.counters["curl_s"] = curl;
-    state.counters["ours_MBps"] = mb / ours;
-    state.counters["curl_MBps"] = curl > 0 ? mb / curl : 0;
-    state.counters["throughput_ratio"] = curl > 0 ? curl / ours : 0;
-    state.counters["peak_above_idle_MB"] = peak - idle;
-    state.counters["complete"] = (!keeper->failed && keeper->size == kBytes) ? 1 : 0;
+    oursSum += ours;
+    curlSum += curl;
+    peakAbove = std::max(peakAbove, peak - idle);
+    complete = complete && !keeper->failed && keeper->size == kBytes && curl > 0;
   }
+  // Means over the iterations; the memory figure is the largest seen.
+  const double mb = static_cast<double>(kBytes) / (1024 * 1024) * static_cast<double>(state.iterations());
+  state.counters["ours_MBps"] = mb / oursSum;
+  state.counters["curl_MBps"] = mb / curlSum;
+  state.counters["throughput_ratio"] = curlSum / oursSum;
+  state.counters["peak_above_idle_MB"] = peakAbove;
+  state.counters["complete"] = complete ? 1 : 0;
   std::error_code ec;
   fs::remove(curlOut, ec);
 }
 
-BENCHMARK(BM_Download200MB)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_Download200MB)->Unit(benchmark::kSecond)->Iterations(5);
 
 }  // namespace
 
