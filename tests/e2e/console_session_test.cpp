@@ -153,7 +153,7 @@ std::string bytesOf(const std::filesystem::path& file) {
 constexpr const char* kStartToHome =
     "expect permission: notifications\n"
     "allow\n"
-    "wait 4\n"
+    "wait 5\n"
     "expect HomeVC\n"
     "expect permission: tracking\n"
     "allow\n";

@@ -2,6 +2,7 @@
 
 #include "online-video/download/download_popup.h"
 #include "platform/ui/haptics.h"
+#include "platform/ui/image.h"
 #include "platform/ui/window.h"
 #include "tests/online-video/screens/online_video_fixture.h"
 
@@ -120,7 +121,10 @@ testing::ScriptedReply redirectToFile() {
 class DownloadFailureTest : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DownloadFailureTest, EndsWithTheRedBannerAndNothingSaved) {
-  server.reply("GET", "/clip.mp4", GetParam().reply);
+  testing::ScriptedReply reply = GetParam().reply;
+  // An error status fails the download even when its body is a real video.
+  if (reply.status == 404) reply.body = clipBytes();
+  server.reply("GET", "/clip.mp4", reply);
   auto screen = openSheet(modelFor(url("/clip.mp4")));
   EXPECT_EQ(downloadAndWait(screen, GetParam().stallSeconds), "Saving failed! Try again.");
   EXPECT_EQ(DownloadPopup::shared().activeView()->view_alert.lock()->backgroundColor(), ui::Color::systemRed());
@@ -184,6 +188,43 @@ TEST_F(DownloadTest, TheBannerRunsAtOnceWhenTheSheetIsAlreadyGone) {
   EXPECT_FALSE(DownloadPopup::shared().activeView());
   // Once its transfer is over, nothing keeps the closed sheet.
   EXPECT_TRUE(env.runUntil([&] { return weak.expired(); }));
+}
+
+TEST_F(DownloadTest, QualityRowsMoveTheHighlightButTheFirstFileIsAlwaysTaken) {
+  auto screen = openSheet(DownloadModel{});
+  ASSERT_EQ(screen->view_select.size(), 3u);
+  auto highlighted = [&] {
+    std::vector<int> rows;
+    for (size_t i = 0; i < screen->view_select.size(); ++i)
+      if (screen->view_select[i].lock()->layer()->borderWidth() > 0) rows.push_back(static_cast<int>(i));
+    return rows;
+  };
+  EXPECT_EQ(highlighted(), std::vector<int>{0});
+  EXPECT_TRUE(ui::sameImage(screen->img_selectCircle[0].lock()->image(), ui::Image::named("circle_selected")));
+  screen->selectQuality(2);
+  EXPECT_EQ(highlighted(), std::vector<int>{2});
+  EXPECT_FALSE(ui::sameImage(screen->img_selectCircle[0].lock()->image(), ui::Image::named("circle_selected")));
+}
+
+TEST_F(DownloadTest, ASecondTapCancelsTheRunningDownloadAndStartsAgain) {
+  const std::string video = clipBytes();
+  testing::ScriptedReply reply;
+  reply.body = video;
+  reply.contentType = "video/mp4";
+  reply.chunkSize = video.size() / 8 + 1;
+  reply.chunkDelay = std::chrono::milliseconds(40);
+  server.reply("GET", "/clip.mp4", reply);
+  auto screen = openSheet(modelFor(url("/clip.mp4")));
+  screen->action_download();
+  ASSERT_TRUE(env.runUntil([&] { return !body(screen).empty(); }));
+  screen->action_download();
+  EXPECT_TRUE(env.runUntil([&] { return !screen->isPresented(); }));
+  settleTransition();
+  EXPECT_EQ(bannerText(), "Saved successfully!");
+  EXPECT_EQ(server.requestCount(), 2u);
+  ASSERT_EQ(documents().size(), 1u);
+  EXPECT_EQ(read(documents()[0]), video);
+  EXPECT_EQ(library().size(), 1u);
 }
 
 TEST_F(DownloadTest, BannerGeometryTimingAndOneAtATime) {

@@ -4,6 +4,7 @@
 #include "app-shell/config/config_entries.h"
 #include "app-shell/config/constant_lists.h"
 #include "online-video/web_vc.h"
+#include "platform/notifications/permission_prompt.h"
 #include "platform/ui/device.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/screen.h"
@@ -130,6 +131,22 @@ TEST_F(HomeTest, AFailedLinkRequestIsLoggedAndLeavesTheLoaderAndAUsableScreen) {
   // The loader takes no touches: the screen under it stays usable.
   EXPECT_FALSE(loader->isUserInteractionEnabled());
   EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(HomeTest, AsksForTrackingOneSecondAfterLoading) {
+  showTabs();
+  ASSERT_TRUE(home());
+  auto asked = [] {
+    size_t n = 0;
+    for (const auto& prompt : notifications::promptsShown())
+      if (prompt.kind == notifications::PromptKind::tracking) ++n;
+    return n;
+  };
+  env.fastForwardBy(0.9);
+  EXPECT_EQ(asked(), 0u);
+  env.fastForwardBy(0.2);
+  env.runUntilIdle();
+  EXPECT_EQ(asked(), 1u);
 }
 
 TEST_F(HomeTest, PasteOnlyFillsTheField) {
