@@ -2,7 +2,6 @@
 
 #include "online-video/skeleton_tvc.h"
 #include "online-video/trending_tcv.h"
-#include "platform/components/image_downloader.h"
 #include "platform/core/dispatch.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
@@ -34,23 +33,7 @@ void PopularTVC::configure(const Video& video, const std::optional<Avatar>& avat
   if (auto label = lbl_views.lock()) label->setText(video.viewCountText.value_or("views"));
   if (auto label = lbl_publish.lock()) label->setText(video.publishedTimeText);
   if (auto label = lbl_time.lock()) label->setText(video.lengthText);
-  auto picture = lastThumbnailURL(video.thumbnails);
-  if (!picture) {
-    if (auto view = img_thumb.lock()) {
-      components::ImageDownloader::shared().setImage(view, std::nullopt);
-      view->setImage(ui::Image::named("Placeholder"));
-    }
-  } else {
-    setRemoteImage(img_thumb.lock(), picture);
-  }
-  // Always set, so a reused row never shows another channel's picture.
-  auto avatar = avatarThumbnails ? lastThumbnailURL(avatarThumbnails->thumbnails) : std::nullopt;
-  if (avatar) {
-    setRemoteImage(img_profile.lock(), avatar);
-  } else if (auto view = img_profile.lock()) {
-    components::ImageDownloader::shared().setImage(view, std::nullopt);
-    view->setImage(ui::Image::named("placeholder"));
-  }
+  setRowPictures(img_thumb.lock(), img_profile.lock(), video, avatarThumbnails);
 }
 
 }  // namespace lumora

@@ -23,6 +23,24 @@ void setRemoteImage(const std::shared_ptr<ui::ImageView>& view, const std::optio
   components::ImageDownloader::shared().setImage(view, url);
 }
 
+void setRowPictures(const std::shared_ptr<ui::ImageView>& thumb, const std::shared_ptr<ui::ImageView>& profile,
+                    const Video& video, const std::optional<Avatar>& avatar) {
+  auto& downloader = components::ImageDownloader::shared();
+  if (auto picture = lastThumbnailURL(video.thumbnails)) {
+    setRemoteImage(thumb, picture);
+  } else if (thumb) {
+    // Supersedes a picture still loading for the row this cell showed before.
+    downloader.setImage(thumb, std::nullopt);
+    thumb->setImage(ui::Image::named("Placeholder"));
+  }
+  if (auto channel = avatar ? lastThumbnailURL(avatar->thumbnails) : std::nullopt) {
+    setRemoteImage(profile, channel);
+  } else if (profile) {
+    downloader.setImage(profile, std::nullopt);
+    profile->setImage(ui::Image::named("placeholder"));
+  }
+}
+
 void TrendingTCV::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
   if (auto label = lbl_title.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 11));
@@ -37,24 +55,7 @@ void TrendingTCV::configure(const VideoWithChannel& row) {
   if (auto label = lbl_channelName.lock()) label->setText(video.channelName.value_or(kSampleChannelName));
   if (auto label = lbl_views.lock()) label->setText(video.viewCountText.value_or("views"));
   if (auto label = lbl_time.lock()) label->setText(video.lengthText);
-  auto picture = lastThumbnailURL(video.thumbnails);
-  if (!picture) {
-    if (auto view = img_thumb.lock()) {
-      // Supersedes a picture still loading for the row this cell showed before.
-      components::ImageDownloader::shared().setImage(view, std::nullopt);
-      view->setImage(ui::Image::named("Placeholder"));
-    }
-  } else {
-    setRemoteImage(img_thumb.lock(), picture);
-  }
-  // The channel picture is always set, so a reused row never shows another channel's picture.
-  auto avatar = row.avatar ? lastThumbnailURL(row.avatar->thumbnails) : std::nullopt;
-  if (avatar) {
-    setRemoteImage(img_profile.lock(), avatar);
-  } else if (auto view = img_profile.lock()) {
-    components::ImageDownloader::shared().setImage(view, std::nullopt);
-    view->setImage(ui::Image::named("placeholder"));
-  }
+  setRowPictures(img_thumb.lock(), img_profile.lock(), video, row.avatar);
 }
 
 }  // namespace lumora

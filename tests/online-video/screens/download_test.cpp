@@ -34,6 +34,16 @@ class DownloadTest : public OnlineVideoTest {
     return bannerText();
   }
 
+  // Serves `video` at /clip.mp4 in `pieces` parts, `gap` apart, so progress can be seen.
+  void serveInPieces(const std::string& video, size_t pieces, std::chrono::milliseconds gap) {
+    testing::ScriptedReply reply;
+    reply.body = video;
+    reply.contentType = "video/mp4";
+    reply.chunkSize = video.size() / pieces + 1;
+    reply.chunkDelay = gap;
+    server.reply("GET", "/clip.mp4", reply);
+  }
+
   static std::string body(const std::shared_ptr<DownloadVC>& screen) {
     auto label = screen->lbl_count.lock();
     return label && label->text() ? *label->text() : std::string();
@@ -42,12 +52,7 @@ class DownloadTest : public OnlineVideoTest {
 
 TEST_F(DownloadTest, DownloadLandsInDocumentsAndTheLibraryByteForByte) {
   const std::string video = clipBytes();
-  testing::ScriptedReply reply;
-  reply.body = video;
-  reply.contentType = "video/mp4";
-  reply.chunkSize = video.size() / 4 + 1;
-  reply.chunkDelay = std::chrono::milliseconds(5);
-  server.reply("GET", "/clip.mp4", reply);
+  serveInPieces(video, 4, std::chrono::milliseconds(5));
   auto screen = openSheet(modelFor(url("/clip.mp4")));
   EXPECT_TRUE(screen->lbl_count.lock()->isHidden());
 
@@ -167,12 +172,7 @@ TEST_F(DownloadTest, AModelWithoutMediaLogsAndDownloadsNothing) {
 
 TEST_F(DownloadTest, TheBannerRunsAtOnceWhenTheSheetIsAlreadyGone) {
   const std::string video = clipBytes();
-  testing::ScriptedReply reply;
-  reply.body = video;
-  reply.contentType = "video/mp4";
-  reply.chunkSize = video.size() / 2 + 1;
-  reply.chunkDelay = std::chrono::milliseconds(100);
-  server.reply("GET", "/clip.mp4", reply);
+  serveInPieces(video, 2, std::chrono::milliseconds(100));
   std::weak_ptr<DownloadVC> weak;
   {
     auto screen = openSheet(modelFor(url("/clip.mp4")));
@@ -208,12 +208,7 @@ TEST_F(DownloadTest, QualityRowsMoveTheHighlightButTheFirstFileIsAlwaysTaken) {
 
 TEST_F(DownloadTest, ASecondTapCancelsTheRunningDownloadAndStartsAgain) {
   const std::string video = clipBytes();
-  testing::ScriptedReply reply;
-  reply.body = video;
-  reply.contentType = "video/mp4";
-  reply.chunkSize = video.size() / 8 + 1;
-  reply.chunkDelay = std::chrono::milliseconds(40);
-  server.reply("GET", "/clip.mp4", reply);
+  serveInPieces(video, 8, std::chrono::milliseconds(40));
   auto screen = openSheet(modelFor(url("/clip.mp4")));
   screen->action_download();
   ASSERT_TRUE(env.runUntil([&] { return !body(screen).empty(); }));
