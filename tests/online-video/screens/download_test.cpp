@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "online-video/download/download_popup.h"
+#include "platform/photos/photo_library.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/haptics.h"
 #include "platform/ui/image.h"
 #include "platform/ui/window.h"
@@ -220,6 +222,35 @@ TEST_F(DownloadTest, ASecondTapCancelsTheRunningDownloadAndStartsAgain) {
   ASSERT_EQ(documents().size(), 1u);
   EXPECT_EQ(read(documents()[0]), video);
   EXPECT_EQ(library().size(), 1u);
+}
+
+TEST_F(DownloadTest, DeniedPhotoAccessShowsTheGalleryAlertAndDownloadsNothing) {
+  photos::PhotoLibrary::setAuthorizationStatus(photos::AuthorizationStatus::Denied);
+  auto screen = openSheet(modelFor(url("/clip.mp4")));
+  screen->action_download();
+  settleTransition();
+  auto alert = std::dynamic_pointer_cast<ui::AlertController>(screen->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Gallery Access Needed");
+  ASSERT_EQ(alert->actions().size(), 2u);
+  EXPECT_EQ(alert->actions()[1]->title(), "Open Settings");
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_TRUE(screen->lbl_count.lock()->isHidden());
+}
+
+TEST_F(DownloadTest, TitleAndThumbnailFillTheSheet) {
+  auto picture = ui::Image::filled(ui::Color::systemRed(), {8, 8})->pngData();
+  ASSERT_TRUE(picture);
+  testing::ScriptedReply png;
+  png.body.assign(picture->begin(), picture->end());
+  png.contentType = "image/png";
+  server.reply("GET", "/thumb.png", png);
+  DownloadModel model = modelFor(url("/clip.mp4"));
+  model.thumbnail = url("/thumb.png");
+  auto screen = openSheet(model);
+  EXPECT_EQ(screen->lbl_videoTitle.lock()->text(), "Sample clip");
+  ASSERT_TRUE(env.runUntil([&] { return screen->img_videoThumb.lock()->image() != nullptr; }));
+  EXPECT_EQ(screen->img_videoThumb.lock()->image()->size().width, 8);
 }
 
 TEST_F(DownloadTest, BannerGeometryTimingAndOneAtATime) {
