@@ -73,6 +73,13 @@ TEST_F(ListsTest, RowCellReusedForAnotherRowNeverShowsTheEarlierRowsLatePicture)
   cell->configure(row("c", std::nullopt, std::nullopt));
   EXPECT_TRUE(ui::sameImage(thumb->image(), ui::Image::named("Placeholder")));
   EXPECT_TRUE(ui::sameImage(profile->image(), ui::Image::named("placeholder")));
+  // A picture address that is not a web address is never fetched.
+  const size_t requests = server.requestCount();
+  cell->configure(row("e", std::string("file:///etc/hosts"), std::string("ftp://127.0.0.1/a.png")));
+  env.runUntilIdle();
+  EXPECT_FALSE(thumb->image());
+  EXPECT_FALSE(profile->image());
+  EXPECT_EQ(server.requestCount(), requests);
   VideoWithChannel bare;
   bare.video.videoId = "d";
   cell->configure(bare);
