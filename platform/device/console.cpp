@@ -1,5 +1,6 @@
 #include "platform/device/console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -118,7 +119,9 @@ std::string Console::helpText(const std::string& topic) const {
       continue;
     }
     out << "  " << info.usage;
-    for (size_t pad = std::string(info.usage).size(); pad < 24; ++pad) out << ' ';
+    // A usage longer than the column still keeps its help apart.
+    for (size_t pad = std::string(info.usage).size(); pad < std::max<size_t>(24, std::string(info.usage).size() + 2); ++pad)
+      out << ' ';
     out << info.help << "\n";
   }
   if (topic.empty()) out << "  'help COMMAND' explains one command with an example.\n";
