@@ -240,7 +240,10 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
   ASSERT_EQ(documents.size(), 1u) << s.output;
   ASSERT_EQ(photos.size(), 1u) << s.output;
   EXPECT_EQ(bytesOf(documents[0]), bytesOf(photos[0]));
-  EXPECT_TRUE(s.inOrder("> screen", "list table_trending: 11 rows")) << s.output;
+  // Trending lists the stand-in videos.
+  EXPECT_TRUE(s.inOrder("> screen", "list table_trending: rows [0]")) << s.output;
+  EXPECT_TRUE(s.inOrder("> screen", " of 11")) << s.output;
+  EXPECT_TRUE(s.inOrder("> screen", "Mountain Bike Downhill POV")) << s.output;
 }
 
 TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
