@@ -62,6 +62,15 @@ std::shared_ptr<ui::LayoutConstraint> heightConstraint(const std::shared_ptr<ui:
   return constraint;
 }
 
+// Pins a list's top and bottom to its scroll view's content, so the scroll view's content follows
+// the list's height.
+void pinToContent(const std::shared_ptr<ui::View>& list, const std::shared_ptr<ui::ScrollView>& scroll, double top) {
+  using A = ui::LayoutConstraint::Attribute;
+  using R = ui::LayoutConstraint::Relation;
+  ui::LayoutConstraint::make(list, A::Top, R::Equal, scroll, A::Top, 1, top)->setActive(true);
+  ui::LayoutConstraint::make(list, A::Bottom, R::Equal, scroll, A::Bottom, 1, 0)->setActive(true);
+}
+
 std::shared_ptr<ui::View> makeSlot(const ui::Rect& frame) {
   auto slot = std::make_shared<ui::View>(frame);
   slot->setOutletName("native");
@@ -213,6 +222,7 @@ void registerLists() {
     auto height = heightConstraint(table, 2500);
     scroll->addSubview(slot);
     scroll->addSubview(table);
+    pinToContent(table, scroll, 120);
     view->addSubview(title);
     view->addSubview(scroll);
     self->lbl_title = title;
@@ -239,6 +249,7 @@ void registerLists() {
     auto height = heightConstraint(table, 1500);
     scroll->addSubview(slot);
     scroll->addSubview(table);
+    pinToContent(table, scroll, 120);
     for (const auto& sub : Views{back, title, scroll}) view->addSubview(sub);
     self->table_popular = table;
     self->height_of_table = height;

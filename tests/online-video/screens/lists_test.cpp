@@ -117,6 +117,12 @@ TEST_F(ListsTest, TrendingPollsWithPlaceholdersUntilTheListArrives) {
   env.runUntilIdle();
   EXPECT_EQ(table->numberOfRows(0), 37);
   EXPECT_DOUBLE_EQ(screen->height_of_tableView.lock()->constant, 9250);
+  // The table grows to its rows inside the scroll view, whose content follows it.
+  screen->view()->layoutIfNeeded();
+  EXPECT_DOUBLE_EQ(table->frame().size.height, 9250);
+  auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(table->superview());
+  ASSERT_TRUE(scroll);
+  EXPECT_DOUBLE_EQ(scroll->contentSize().height, table->frame().origin.y + 9250);
   EXPECT_FALSE(screen->reloadTimer);
   EXPECT_TRUE(std::dynamic_pointer_cast<TrendingTCV>(table->cellForRow(ui::IndexPath::forRow(0, 0))));
 
