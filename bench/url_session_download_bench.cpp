@@ -102,7 +102,10 @@ double runCurl(const std::string& url, const fs::path& out) {
 void BM_Download200MB(benchmark::State& state) {
   testing::LoopbackServer server;
   testing::ScriptedReply reply;
-  reply.generatedLength = kBytes;
+  // 64 KB sent over and over: the server never holds the whole body.
+  reply.body.resize(64 * 1024);
+  for (size_t i = 0; i < reply.body.size(); ++i) reply.body[i] = static_cast<char>(i * 31 % 251);
+  reply.repeat = kBytes / reply.body.size();
   reply.contentType = "application/octet-stream";
   server.reply("GET", "/big.bin", reply);
   const std::string url = server.baseUrl() + "/big.bin";

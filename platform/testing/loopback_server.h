@@ -29,9 +29,8 @@ struct ScriptedReply {
   std::chrono::milliseconds chunkDelay{0};
   // Sends the body with chunked transfer encoding, without a Content-Length.
   bool unknownLength = false;
-  // Instead of `body`: this many bytes of a repeating pattern, made piece by piece and never held
-  // whole (large transfers).
-  std::optional<size_t> generatedLength;
+  // Sends the body this many times over as one body, without holding the whole (huge replies).
+  size_t repeat = 1;
   // Holds the reply until this returns true (asked again whenever the server's state changes, and
   // every few milliseconds), so a test can order replies by events instead of by delays.
   std::function<bool()> holdUntil;
