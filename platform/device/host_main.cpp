@@ -157,9 +157,13 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   if (settingsProblem) {
     output.write(*settingsProblem + " The stand-in services stay off; fix or remove the file.");
   } else if (!serviceSettingsGiven(home)) {
-    standIns = std::make_unique<StandInServices>(StandInServices::Options{
+    StandInServices::Options standInOptions{
         standInFixturesDir(), foundation::FileManager::defaultManager().temporaryDirectory().path(), appVersion(),
-        "standin-download-key", standInReplyDelay()});
+        "standin-download-key", standInReplyDelay()};
+    // "off" (or "0") serves the configuration with the download switch off.
+    const auto downloadSwitch = foundation::Settings::shared().find("standin_download_switch");
+    if (downloadSwitch && (*downloadSwitch == "off" || *downloadSwitch == "0")) standInOptions.downloadSwitch = 0;
+    standIns = std::make_unique<StandInServices>(std::move(standInOptions));
     std::string error;
     if (standIns->start(error)) {
       for (const auto& [name, value] : standIns->settingsOverrides()) ::setenv(name.c_str(), value.c_str(), 1);

@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +94,13 @@ struct StandInServices::Impl {
       std::string text = fixture("app_detail");
       substitute(text, "VERSION", options.appVersion);
       substitute(text, "DOWNLOAD_KEY", options.downloadKey);
+      if (options.downloadSwitch != 1) {
+        auto reply = nlohmann::json::parse(text, nullptr, false);
+        if (!reply.is_discarded() && reply["data"].is_array() && reply["data"].size() > 12) {
+          reply["data"][12]["status"] = options.downloadSwitch;
+          text = reply.dump(2);
+        }
+      }
       json(res, 200, text);
     });
     server.Get("/trending", [this](const httplib::Request&, httplib::Response& res) {
@@ -120,7 +129,13 @@ struct StandInServices::Impl {
       json(res, 200, text);
     });
     server.Get("/media/sample.mp4", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(video, "video/mp4");
+      // Sent in pieces, as a download over a real network arrives, so its percentage can be seen.
+      auto body = std::make_shared<std::string>(video);
+      res.set_content_provider(body->size(), "video/mp4", [body](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        sink.write(body->data() + offset, std::min<size_t>(16384, body->size() - offset));
+        return true;
+      });
     });
     server.Get(R"(/media/(thumb|avatar)/(\d{1,4})\.png)", [this](const httplib::Request& req, httplib::Response& res) {
       bool avatar = req.matches[1] == "avatar";

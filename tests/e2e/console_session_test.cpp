@@ -2,6 +2,7 @@
 // stand-in services the program starts for itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -259,6 +260,91 @@ TEST_F(ConsoleSession, TheReadmesFirstRunScriptRunsAsWritten) {
   EXPECT_TRUE(s.contains("┌─ SettingVC — Settings")) << s.output;
   EXPECT_FALSE(s.contains("log: ")) << s.output;  // --quiet
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+}
+
+// The policies were accepted on an earlier run, so the splash goes straight to the tabs.
+void acceptPoliciesEarlier(const std::filesystem::path& home) {
+  std::filesystem::create_directories(home / "Library" / "Preferences");
+  std::ofstream(home / "Library" / "Preferences" / "defaults.json") << R"({"isLogin": true})";
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr const char* kStartToHome =
+    "expect permission: notifications\n"
+    "allow\n"
+    "wait 5\n"
+    "expect HomeVC\n"
+    "expect permission: tracking\n"
+    "allow\n";
+
+TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
+  acceptPoliciesEarlier(home_.path());
+  Session s = run(std::string(kStartToHome) +
+                  "paste https://www.youtube.com/watch?v=standin\n"
+                  "tap btn_paste\n"
+                  "tap btn_search\n"
+                  "expect DownloadVC\n"
+                  "tap btn_download\n"
+                  "expect permission: photos\n"
+                  "allow\n"
+                  "expect Saved successfully!\n"
+                  "wait 2\n"
+                  "tab 1\n"
+                  "expect TrendingVC\n"
+                  "wait 2\n"
+                  "screen\n"
+                  "quit\n",
+                  {"--network", "on"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.inOrder("> tap btn_download", "%\"")) << s.output;
+  auto documents = filesIn(home_.path() / "Documents");
+  auto photos = filesIn(home_.path() / "Photos");
+  ASSERT_EQ(documents.size(), 1u) << s.output;
+  ASSERT_EQ(photos.size(), 1u) << s.output;
+  EXPECT_EQ(bytesOf(documents[0]), bytesOf(photos[0]));
+  // Trending lists the stand-in videos (in the order their channel requests end).
+  EXPECT_TRUE(s.inOrder("> screen", "list table_trending: rows [0]")) << s.output;
+  EXPECT_TRUE(s.inOrder("> screen", " of 11")) << s.output;
+  EXPECT_TRUE(s.inOrder("> screen", " views | ")) << s.output;
+}
+
+TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
+  for (const char* setting : {"LUMORA_STANDIN_DOWNLOAD_SWITCH=off", "LUMORA_DEVICE_MODEL=iPad"}) {
+    SCOPED_TRACE(setting);
+    std::string name(setting);
+    const auto eq = name.find('=');
+    ::setenv(name.substr(0, eq).c_str(), name.substr(eq + 1).c_str(), 1);
+    // Each run starts as a fresh install whose policies were accepted.
+    std::filesystem::remove_all(home_.path() / "Library");
+    acceptPoliciesEarlier(home_.path());
+    Session s = run(std::string(kStartToHome) +
+                    "type tf_search https://www.youtube.com/watch?v=standin\n"
+                    "return\n"
+                    "expect WebVC\n"
+                    "back\n"
+                    "expect HomeVC\n"
+                    "quit\n",
+                    {"--network", "on"});
+    ::unsetenv(name.substr(0, eq).c_str());
+    if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+    EXPECT_EQ(s.status, 0) << s.output;
+    EXPECT_FALSE(s.contains("DownloadVC")) << s.output;
+  }
 }
 
 }  // namespace
