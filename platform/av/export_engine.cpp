@@ -10,6 +10,7 @@
 #include "platform/av/export_support.h"
 #include "platform/av/picture_placement.h"
 #include "platform/av/video_reader.h"
+#include "platform/core/shutdown.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -39,7 +40,8 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
   struct Reset {
     ~Reset() { tStats = nullptr; }
   } reset;
-  auto cancelled = [&] { return job.cancelled && job.cancelled->load(); };
+  // Shutdown cancels a running export too, so the program does not wait for a whole file.
+  auto cancelled = [&] { return (job.cancelled && job.cancelled->load()) || core::shutdownBegun(); };
   std::vector<TrackSegment> vsegs = clipSegments(job.videoSegments, job.timeRange);
   std::vector<TrackSegment> asegs = clipSegments(job.audioSegments, job.timeRange);
   std::erase_if(vsegs, [](const TrackSegment& s) { return s.empty || s.target.duration <= Time::zero(); });

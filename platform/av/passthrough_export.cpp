@@ -4,6 +4,7 @@
 
 #include "platform/av/export_engine.h"
 #include "platform/av/export_muxer.h"
+#include "platform/core/shutdown.h"
 
 namespace av::detail {
 
@@ -56,7 +57,7 @@ ExportOutcome passthrough(const ExportJob& job, const std::vector<TrackSegment>&
   std::set<int> finished;  // streams read past their segment's end
   Time total = segmentsEnd(segs);
   while (av_read_frame(in.get(), pkt.get()) >= 0) {
-    if (job.cancelled && job.cancelled->load()) return ExportOutcome::Cancelled;
+    if ((job.cancelled && job.cancelled->load()) || core::shutdownBegun()) return ExportOutcome::Cancelled;
     auto m = std::find_if(maps.begin(), maps.end(), [&](const Map& x) { return x.in == pkt->stream_index; });
     if (m == maps.end()) {
       av_packet_unref(pkt.get());

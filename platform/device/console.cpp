@@ -33,10 +33,14 @@ Console::Console(ConsoleOutput& output, ScreenDriver& driver) : output_(output),
 
 Console::~Console() {
   stopWatching();
-  if (logSink_) {
-    core::removeLogSink(logSink_);
-    core::setDefaultSinkEnabled(true);
-  }
+  detachLog();
+}
+
+void Console::detachLog(bool restoreDefault) {
+  if (!logSink_) return;
+  core::removeLogSink(logSink_);  // waits for calls in flight: the sink refers to this console
+  logSink_ = 0;
+  if (restoreDefault) core::setDefaultSinkEnabled(true);
 }
 
 void Console::attachLog() {
