@@ -25,6 +25,7 @@ struct ExportSlots {
   int running = 0;
   int peak = 0;
   int inFlight = 0;  // started and not yet ended, waiting ones included
+  int waiting = 0;   // on their queue, waiting for a slot
   int limit = 2;
 };
 
@@ -46,7 +47,9 @@ ExportSlots& slots() {
 bool acquireSlot(const std::atomic<bool>& cancelled) {
   auto& s = slots();
   std::unique_lock lock(s.mutex);
+  ++s.waiting;
   s.changed.wait(lock, [&] { return cancelled.load() || core::shutdownBegun() || s.running < s.limit; });
+  --s.waiting;
   if (cancelled.load() || core::shutdownBegun()) return false;
   ++s.running;
   s.peak = std::max(s.peak, s.running);
@@ -103,6 +106,11 @@ void setConcurrentExportLimit(int limit) {
 int peakConcurrentExports() {
   std::lock_guard lock(slots().mutex);
   return slots().peak;
+}
+
+int exportsWaitingForASlot() {
+  std::lock_guard lock(slots().mutex);
+  return slots().waiting;
 }
 
 int exportsInFlight() {
