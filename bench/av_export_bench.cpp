@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bench_process.h"
+#include "bench/bench_support.h"
 #include "bench/peak_memory.h"
 #include "platform/av/export_session.h"
 #include "platform/av/mutable_composition.h"
@@ -30,16 +30,9 @@ using av::MediaType;
 using av::Time;
 using av::TimeRange;
 
-fs::path benchDir() {
-  const char* d = std::getenv("LUMORA_BENCH_DIR");
-  fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / "lumora-bench";
-  fs::create_directories(dir);
-  return dir;
-}
+using bench::benchDir;
 
 fs::path clip1080(int seconds) {
-  fs::path p = benchDir() / ("clip1080p30_" + std::to_string(seconds) + "s.mp4");
-  if (fs::exists(p)) return p;
   testing::ClipSpec spec;
   spec.width = 1920;
   spec.height = 1080;
@@ -48,14 +41,7 @@ fs::path clip1080(int seconds) {
   spec.audio = true;
   spec.texture = true;
   spec.x264Preset = "ultrafast";
-  fs::path tmp = p;
-  tmp += ".tmp.mp4";
-  if (auto err = testing::makeClip(tmp, spec)) {
-    std::fprintf(stderr, "clip: %s\n", err->localizedDescription.c_str());
-    std::abort();
-  }
-  fs::rename(tmp, p);
-  return p;
+  return bench::cachedClip("clip1080p30_" + std::to_string(seconds) + "s.mp4", spec);
 }
 
 using bench::peakMemoryMB;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_process.h"
+#include "bench/bench_support.h"
 #include "platform/av/export_session.h"
 #include "platform/av/export_support.h"
 #include "platform/av/mutable_composition.h"
@@ -36,30 +36,14 @@ using av::TimeRange;
 
 std::string gSelf;
 
-fs::path benchDir() {
-  const char* d = std::getenv("LUMORA_BENCH_DIR");
-  fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / "lumora-bench";
-  fs::create_directories(dir);
-  return dir;
-}
+using bench::benchDir;
 
 int clipSeconds() {
   const char* s = std::getenv("LUMORA_BENCH_SECONDS");
   return s ? std::max(1, std::atoi(s)) : 60;
 }
 
-fs::path makeClip(const std::string& name, testing::ClipSpec spec) {
-  fs::path p = benchDir() / name;
-  if (fs::exists(p)) return p;
-  fs::path tmp = p;
-  tmp += ".tmp.mp4";
-  if (auto err = testing::makeClip(tmp, spec)) {
-    std::fprintf(stderr, "clip: %s\n", err->localizedDescription.c_str());
-    std::abort();
-  }
-  fs::rename(tmp, p);
-  return p;
-}
+fs::path makeClip(const std::string& name, const testing::ClipSpec& spec) { return bench::cachedClip(name, spec); }
 
 fs::path clip1080(int gop = 0) {
   testing::ClipSpec spec;
@@ -326,9 +310,11 @@ void BM_Split4(benchmark::State& s) {
 }
 
 // Compress on 20 clips of varied sizes, rates and content: each output under its limit, every
-// picture and the whole duration kept.
+// picture and the whole duration kept. The tool's own limit, then a quarter of it, where the rate
+// cap has to do the work (a limit that cannot fit fails, and is counted so).
 void BM_CompressLimitHolds(benchmark::State& state) {
-  int under = 0, kept = 0;
+  const double share = state.range(0) / 100.0;
+  int under = 0, kept = 0, failed = 0;
   double worst = 0;
   for (auto _ : state) {
     for (int i = 0; i < 20; ++i) {
@@ -343,11 +329,14 @@ void BM_CompressLimitHolds(benchmark::State& state) {
       spec.x264Preset = i % 3 == 0 ? "ultrafast" : "medium";
       auto in = makeClip("compress_" + std::to_string(i) + ".mp4", spec);
       auto src = av::URLAsset::make(in);
-      int64_t limit = compressLimit(src);
+      auto limit = static_cast<int64_t>(static_cast<double>(compressLimit(src)) * share);
       fs::path out = benchDir() / "compressed.mp4";
       auto s = session(src, av::kExportPresetMediumQuality, out);
       s->setFileLengthLimit(limit);
-      if (!runAll({s})) continue;
+      if (!runAll({s})) {
+        ++failed;
+        continue;
+      }
       double ratio = static_cast<double>(fs::file_size(out)) / static_cast<double>(limit);
       worst = std::max(worst, ratio);
       if (ratio <= 1.0) ++under;
@@ -357,6 +346,7 @@ void BM_CompressLimitHolds(benchmark::State& state) {
   }
   state.counters["under_limit"] = under;
   state.counters["full_duration"] = kept;
+  state.counters["failed"] = failed;
   state.counters["worst_size_over_limit"] = worst;
 }
 
@@ -401,7 +391,7 @@ BENCHMARK(BM_SpeedHalf)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond
 BENCHMARK(BM_Mute)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Compress)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Split4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_CompressLimitHolds)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CompressLimitHolds)->Arg(100)->Arg(25)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Reverse250)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {

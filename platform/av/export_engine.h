@@ -48,8 +48,10 @@ ExportOutcome passthrough(const ExportJob& job, const std::vector<TrackSegment>&
 // the limit was last set.
 void setConcurrentExportLimit(int limit);
 int peakConcurrentExports();
-// Exports started and not yet ended (their completions included).
+// Exports started and not yet ended (their completions included), and those of them waiting on
+// their queue for their turn.
 int exportsInFlight();
+int exportsWaitingForASlot();
 
 // Bytes of decoded pictures an export may hold at once (tests and benchmarks lower it).
 void setHeldPictureBudget(size_t bytes);

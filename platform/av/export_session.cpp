@@ -12,6 +12,7 @@
 
 #include "platform/av/export_engine.h"
 #include "platform/av/mutable_composition.h"
+#include "platform/core/shutdown.h"
 
 namespace av {
 namespace {
@@ -24,20 +25,32 @@ struct ExportSlots {
   int running = 0;
   int peak = 0;
   int inFlight = 0;  // started and not yet ended, waiting ones included
+  int waiting = 0;   // on their queue, waiting for a slot
   int limit = 2;
 };
 
 ExportSlots& slots() {
-  static auto* s = new ExportSlots();
+  static auto* s = [] {
+    auto* made = new ExportSlots();
+    // Exports waiting for their turn end at shutdown instead of holding their queue.
+    core::addShutdownStep("av export slots", [made](core::ShutdownDeadline) {
+      std::lock_guard lock(made->mutex);
+      made->changed.notify_all();
+      return true;
+    });
+    return made;
+  }();
   return *s;
 }
 
-// Waits for a slot; false when cancelled meanwhile.
+// Waits for a slot; false when cancelled (or shut down) meanwhile.
 bool acquireSlot(const std::atomic<bool>& cancelled) {
   auto& s = slots();
   std::unique_lock lock(s.mutex);
-  s.changed.wait(lock, [&] { return cancelled.load() || s.running < s.limit; });
-  if (cancelled.load()) return false;
+  ++s.waiting;
+  s.changed.wait(lock, [&] { return cancelled.load() || core::shutdownBegun() || s.running < s.limit; });
+  --s.waiting;
+  if (cancelled.load() || core::shutdownBegun()) return false;
   ++s.running;
   s.peak = std::max(s.peak, s.running);
   return true;
@@ -93,6 +106,11 @@ void setConcurrentExportLimit(int limit) {
 int peakConcurrentExports() {
   std::lock_guard lock(slots().mutex);
   return slots().peak;
+}
+
+int exportsWaitingForASlot() {
+  std::lock_guard lock(slots().mutex);
+  return slots().waiting;
 }
 
 int exportsInFlight() {

@@ -518,14 +518,23 @@ TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
 
 TEST_F(ExportTest, ShutdownCancelsARunningExportInsteadOfWaitingForIt) {
   auto src = busyClip("long.mp4");
+  av::detail::setConcurrentExportLimit(1);
+  struct Restore {
+    ~Restore() { av::detail::setConcurrentExportLimit(2); }
+  } restore;
   auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("s.mp4"));
-  std::atomic<bool> done{false};
-  s->exportAsynchronously([&] { done = true; });
+  auto waiting = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("w.mp4"));
+  std::atomic<int> done{0};
+  s->exportAsynchronously([&] { ++done; });
   ASSERT_TRUE(env.runUntil([&] { return s->status() == av::ExportStatus::Exporting; }));
+  waiting->exportAsynchronously([&] { ++done; });
+  ASSERT_TRUE(env.runUntil([] { return av::detail::exportsWaitingForASlot() == 1; }));
   EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
-  // It was running, so it ran to its end: cancelled, its completion called, no file left.
-  EXPECT_TRUE(done);
+  // Both were running (one waiting for its turn), so both ran to their end: cancelled, their
+  // completions called, no file left.
+  EXPECT_EQ(done.load(), 2);
   EXPECT_EQ(s->status(), av::ExportStatus::Cancelled);
+  EXPECT_EQ(waiting->status(), av::ExportStatus::Cancelled);
   EXPECT_TRUE(filesIn(out("").parent_path()).empty());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Runs a program in its own process under /usr/bin/time and waits for it (blocking, no polling):
-// its wall time and its own peak resident memory.
+// Shared by the benchmarks: the clip folder, clips made once, and programs run in their own
+// process under /usr/bin/time and waited for (blocking, no polling): their wall time and their own
+// peak resident memory.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,15 +9,40 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/av/testing/clip_maker.h"
+
 extern char** environ;
 
 namespace bench {
+
+// LUMORA_BENCH_DIR, or a folder in the system's temporary folder.
+inline std::filesystem::path benchDir() {
+  const char* d = std::getenv("LUMORA_BENCH_DIR");
+  std::filesystem::path dir = d ? std::filesystem::path(d) : std::filesystem::temp_directory_path() / "lumora-bench";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The clip `name` in the bench folder, made on first use.
+inline std::filesystem::path cachedClip(const std::string& name, const testing::ClipSpec& spec) {
+  std::filesystem::path p = benchDir() / name;
+  if (std::filesystem::exists(p)) return p;
+  std::filesystem::path tmp = p;
+  tmp += ".tmp.mp4";
+  if (auto err = testing::makeClip(tmp, spec)) {
+    std::fprintf(stderr, "clip: %s\n", err->localizedDescription.c_str());
+    std::abort();
+  }
+  std::filesystem::rename(tmp, p);
+  return p;
+}
 
 struct ProcessResult {
   bool ok = false;
