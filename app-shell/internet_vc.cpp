@@ -3,19 +3,11 @@
 #include "platform/ui/font.h"
 
 namespace lumora {
-namespace {
-
-ui::Font mediumFont(double size) {
-  return ui::Font::named("ZalandoSans-Medium", size).value_or(ui::Font::systemFont(size));
-}
-
-}  // namespace
-
 void InternetVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   const double sizes[] = {40, 14};
   for (size_t i = 0; i < lbl_connections.size() && i < 2; ++i) {
-    if (lbl_connections[i]) lbl_connections[i]->setFont(mediumFont(sizes[i]));
+    if (lbl_connections[i]) lbl_connections[i]->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", sizes[i]));
   }
 }
 

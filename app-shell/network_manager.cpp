@@ -4,6 +4,7 @@
 
 #include "app-shell/config/api_manager.h"
 #include "app-shell/config/app_flags.h"
+#include "app-shell/splash_vc.h"
 #include "app-shell/top_view_controller.h"
 #include "platform/core/module_state.h"
 #include "platform/ui/application.h"
@@ -74,6 +75,8 @@ void NetworkManager::handlePathUpdate(const network::Path& path) {
 void NetworkManager::handleConnectionLost() {
   isApiCalled.store(false);
   showNoInternetScreen();
+  // No reply can come now: a splash still waiting for one routes under the no-internet screen.
+  SplashVC::configurationLoaded();
 }
 
 void NetworkManager::handleConnectionRestored() {

@@ -10,13 +10,10 @@
 namespace lumora {
 namespace {
 
-ui::Font fontOrSystem(const char* face, double size) {
-  return ui::Font::named(face, size).value_or(ui::Font::systemFont(size));
-}
 
 void setFonts(const std::vector<std::weak_ptr<ui::Label>>& labels, const char* face, double size) {
   for (const auto& weak : labels)
-    if (auto label = weak.lock()) label->setFont(fontOrSystem(face, size));
+    if (auto label = weak.lock()) label->setFont(ui::Font::namedOrSystem(face, size));
 }
 
 }  // namespace
@@ -36,8 +33,8 @@ void OnboardVC::setupUI() {
   const bool notch = hasNotch();
   if (auto top = top_of_img.lock()) top->constant = notch ? 60 : 30;
   if (auto height = height_of_img.lock()) height->constant = notch ? 180 : 120;
-  if (auto label = lbl_titleDownload.lock()) label->setFont(fontOrSystem("ZalandoSans-Medium", 20));
-  if (auto label = lbl_titleEdit.lock()) label->setFont(fontOrSystem("ZalandoSans-Medium", 20));
+  if (auto label = lbl_titleDownload.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 20));
+  if (auto label = lbl_titleEdit.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 20));
   setFonts(lbl_count, "ZalandoSans-Medium", 10);
   setFonts(lbl_downloadTitle, "ZalandoSans-Medium", 17);
   setFonts(lbl_downloadSubtitle, "ZalandoSans-Regular", 14);

@@ -1,6 +1,7 @@
 #include "app-shell/policy_vc.h"
 
 #include "app-shell/config/app_flags.h"
+#include "app-shell/config/shared_routines.h"
 #include "app-shell/policy_pages.h"
 #include "app-shell/root_switch.h"
 #include "foundation-kit/quillon_tools.h"
@@ -17,13 +18,6 @@
 
 namespace lumora {
 namespace {
-
-ui::Font fontOrSystem(const char* face, double size) {
-  return ui::Font::named(face, size).value_or(ui::Font::systemFont(size));
-}
-
-// The accent colour; a fixed purple if the asset catalog lacks it.
-ui::Color accentColor() { return ui::Color::named("AccentColor").value_or(ui::Color::rgb255(124, 77, 255)); }
 
 }  // namespace
 
@@ -42,8 +36,8 @@ void PolicyVC::viewWillAppear(bool animated) {
 
 void PolicyVC::setupUI() {
   if (auto button = btn_continue.lock()) button->setEnabled(false);
-  if (auto label = lbl_Lumora.lock()) label->setFont(fontOrSystem("ZalandoSans-SemiBold", 25));
-  if (auto label = lbl_welcome.lock()) label->setFont(fontOrSystem("ZalandoSans-SemiBold", 40));
+  if (auto label = lbl_Lumora.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 25));
+  if (auto label = lbl_welcome.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 40));
   if (auto label = lbl_Lumora.lock()) {
     std::weak_ptr<PolicyVC> weak = std::static_pointer_cast<PolicyVC>(shared());
     animateTransition(label, TransitionAnimation::slideUp, 0.6, [weak] {
@@ -51,11 +45,11 @@ void PolicyVC::setupUI() {
     });
   }
   if (auto label = lbl_privacy.lock()) {
-    label->setFont(fontOrSystem("ZalandoSans-Medium", 15));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 15));
     label->setAttributedText(makeLinkText("I agree and accept Privacy Policy", "Privacy Policy"));
   }
   if (auto label = lbl_terms.lock()) {
-    label->setFont(fontOrSystem("ZalandoSans-Medium", 15));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 15));
     label->setAttributedText(makeLinkText("I agree and accept Terms of Use", "Terms of Use"));
   }
   std::weak_ptr<PolicyVC> weak = std::static_pointer_cast<PolicyVC>(shared());
@@ -71,8 +65,8 @@ void PolicyVC::setupUI() {
       if (auto self = weak.lock()) self->tapTerms();
     }));
   }
-  if (auto button = btn_continue.lock()) button->titleLabel()->setFont(fontOrSystem("ZalandoSans-Medium", 18));
-  if (auto label = lbl_agree.lock()) label->setFont(fontOrSystem("ZalandoSans-Medium", 15));
+  if (auto button = btn_continue.lock()) button->titleLabel()->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 18));
+  if (auto label = lbl_agree.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 15));
 }
 
 void PolicyVC::roundBottomView() {
@@ -104,7 +98,8 @@ ui::MutableAttributedString PolicyVC::makeLinkText(const std::string& sentence, 
   if (part.empty() || at == std::u16string::npos) return text;
   ui::TextRange range{at, part.size()};
   text.addForegroundColor(accentColor(), range);
-  text.addFont(fontOrSystem("ZalandoSans-Medium", 16), range);
+  text.addUnderlineStyle(ui::UnderlineStyle::single, range);
+  text.addFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 16), range);
   return text;
 }
 

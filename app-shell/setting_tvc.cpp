@@ -7,7 +7,7 @@ namespace lumora {
 void SettingTVC::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();
   if (auto label = lbl_setting.lock())
-    label->setFont(ui::Font::named("ZalandoSans-Medium", 16).value_or(ui::Font::systemFont(16)));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 16));
 }
 
 }  // namespace lumora

@@ -25,7 +25,7 @@ void SettingVC::viewDidLayoutSubviews() {
 
 void SettingVC::setupUI() {
   if (auto title = lbl_title.lock())
-    title->setFont(ui::Font::named("ZalandoSans-SemiBold", 20).value_or(ui::Font::systemFont(20)));
+    title->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 20));
   auto table = table_setting.lock();
   if (!table) return;
   table->registerNib(ui::Nib::named(SettingTVC::kNibName), SettingTVC::kReuseIdentifier);

@@ -32,7 +32,7 @@ void SplashVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   if (auto image = img_splash.lock()) image->setImage(gif("Splash"));
   if (auto name = lbl_name.lock()) {
-    name->setFont(ui::Font::named("ZalandoSans-SemiBold", 23).value_or(ui::Font::systemFont(23)));
+    name->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 23));
     animateTransition(name, TransitionAnimation::slideUp, 0.6);
   }
   // The block keeps the splash alive until the mark.

@@ -6,8 +6,8 @@
 // also sets splashFinished.
 //
 // When the configuration has not been requested by the mark, the splash waits: it routes once the
-// configuration reply has been handled, or at once when the network is already reported missing
-// (no reply to wait for). Whatever happens, it continues only once.
+// configuration request has ended (a reply handled, or a request that failed) or the network is
+// reported missing, at the mark or later (no reply to wait for). Whatever happens, it continues only once.
 //
 // Threads: main thread; ad callbacks arrive on the main thread; configurationLoaded() may be
 // called from any thread.

@@ -1,17 +1,11 @@
 #include "app-shell/tab_bar_controller.h"
 
 #include "app-shell/ads/ads_manager.h"
+#include "app-shell/config/shared_routines.h"
 #include "platform/ui/color.h"
 #include "platform/ui/image.h"
 
 namespace lumora {
-namespace {
-
-// The accent colour; a fixed purple if the asset catalog lacks it.
-ui::Color accentColor() { return ui::Color::named("AccentColor").value_or(ui::Color::rgb255(124, 77, 255)); }
-
-}  // namespace
-
 void TabBarController::viewDidLoad() {
   ui::TabBarController::viewDidLoad();
   setDelegate(std::dynamic_pointer_cast<ui::TabBarControllerDelegate>(shared()));

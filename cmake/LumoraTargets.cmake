@@ -1,5 +1,11 @@
 # Helpers shared by every folder: one library per folder, one test binary per test folder.
 set(LUMORA_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O2 and above reports -Wrestrict inside libstdc++'s own string code (GCC bug 105329),
+# a false positive no change of ours can avoid; only that warning, only for that compiler.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND LUMORA_WARNINGS -Wno-restrict)
+endif()
 
 # lumora_library(NAME SOURCES ... DEPS ...): a static library whose headers are included
 # from the project root ("platform/core/clock.h").

@@ -40,10 +40,7 @@ void showEditorToast(const std::string& title, components::ToastPosition positio
   toast->show();
 }
 
-ui::Font editorFont(const std::string& face, double size) {
-  if (auto font = ui::Font::named(face, size)) return *font;
-  return ui::Font::systemFont(size);
-}
+ui::Font editorFont(const std::string& face, double size) { return ui::Font::namedOrSystem(face, size); }
 
 void addPlayerLayer(ui::View& view, const std::shared_ptr<av::PlayerLayer>& playerLayer) {
   auto carrier = std::make_shared<ui::Layer>();

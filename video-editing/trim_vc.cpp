@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app-shell/config/shared_routines.h"
 #include "platform/av/asset.h"
 #include "platform/components/skeleton.h"
 #include "platform/core/dispatch.h"
@@ -63,7 +64,7 @@ void TrimVC::setUpSlider() {
   components::setSkeletonable(*timeView, true);
   components::showSkeleton(*timeView, ui::Color::gray(), components::kSkeletonTransitionDuration);
   timeView->timeLabel()->setTextColor(ui::Color::white());
-  const ui::Color accent = ui::Color::named("AccentColor").value_or(ui::Color::systemBlue());
+  const ui::Color accent = accentColor();
   videoRangeSlider->setStartIndicatorImage(ui::Image::filled(accent, {1, 1}));
   videoRangeSlider->setEndIndicatorImage(ui::Image::filled(accent, {1, 1}));
   videoRangeSlider->setBorderImage(ui::Image::filled(accent, {1, 1}));

@@ -14,7 +14,7 @@ std::weak_ptr<OpenAdVC> OpenAdVC::weakSelf() { return std::dynamic_pointer_cast<
 void OpenAdVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   if (auto label = lbl_loading.lock())
-    label->setFont(ui::Font::named("ZalandoSans-Medium", 17).value_or(ui::Font::systemFont(17)));
+    label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 17));
   startLoadingAnimation();
   loadAppOpenAd();
 }

@@ -67,12 +67,9 @@ double versionNumber(const std::string& text) {
 }
 
 namespace {
+// Wiring installed once at start, like the configuration-loaded steps: not reset between runs.
 core::Guarded<std::function<void()>>& requestFailedHook() {
-  static auto* hook = [] {
-    auto* h = new core::Guarded<std::function<void()>>();
-    core::registerResetHook([h] { h->set(nullptr); });
-    return h;
-  }();
+  static auto* hook = new core::Guarded<std::function<void()>>();
   return *hook;
 }
 
@@ -92,7 +89,7 @@ void ApiManager::fetchAdsConfig(Completion completion) {
   auto& settings = foundation::Settings::shared();
   auto url = foundation::URL::fromString(settings.value(foundation::setting::kConfigBaseUrl) + kPath);
   // Only http(s) addresses are requested; anything else counts as no address.
-  if (!url || !url->isHTTP() || url->host().empty()) {
+  if (!url || !url->isRequestable()) {
     requestFailed();
     return;
   }

@@ -40,4 +40,6 @@ std::string formatDuration(int64_t seconds) {
   return buffer;
 }
 
+ui::Color accentColor() { return ui::Color::named("AccentColor").value_or(ui::Color::rgb255(124, 77, 255)); }
+
 }  // namespace lumora

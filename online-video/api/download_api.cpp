@@ -48,8 +48,7 @@ std::string DownloadAPI::apiToken() {
 void DownloadAPI::fetchMedia(const std::string& url) {
   auto& settings = foundation::Settings::shared();
   auto endpoint = foundation::URL::fromString(settings.value(foundation::setting::kDownloadApiBaseUrl) + kPath);
-  // Only http(s) addresses are requested.
-  if (!endpoint || !endpoint->isHTTP() || endpoint->host().empty()) {
+  if (!endpoint || !endpoint->isRequestable()) {
     fail("Invalid endpoint URL");
     return;
   }

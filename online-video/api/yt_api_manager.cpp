@@ -35,7 +35,7 @@ void send(const foundation::URL& url, const std::string& apiKey, foundation::Dat
 }
 
 bool isRequestable(const std::optional<foundation::URL>& url) {
-  return url && url->isHTTP() && !url->host().empty();
+  return url && url->isRequestable();
 }
 
 std::vector<Video> videosOf(const APIResponse& response) {
@@ -133,6 +133,8 @@ void YTApiManager::fetchVideos(YTEndpoint endpoint, const YTSearchQuery& query, 
                                                       const std::optional<HTTPURLResponse>&,
                                                       const core::OptionalError& error) {
          if (error) {
+           // The error's description is its localized one: one readable line, without the
+           // request's address (which carries the query) that a full dump would add.
            core::print("Error fetching videos: " + error->localizedDescription);
            completion(std::nullopt);
            return;

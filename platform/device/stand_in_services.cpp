@@ -209,7 +209,7 @@ std::vector<std::pair<std::string, std::string>> StandInServices::settingsOverri
   std::string host = "127.0.0.1:" + std::to_string(port());
   return {
       {envName("config_base_url"), base},      {envName("search_api_base_url"), base},
-      {envName("search_api_host"), host},      {envName("download_api_base_url"), base},
+      {envName("download_api_base_url"), base},
       {envName("download_api_host"), host},
   };
 }

@@ -13,7 +13,6 @@ inline constexpr const char* kConfigBaseUrl = "config_base_url";
 inline constexpr const char* kConfigBearerToken = "config_bearer_token";
 inline constexpr const char* kConfigAppId = "config_app_id";
 inline constexpr const char* kSearchApiBaseUrl = "search_api_base_url";
-inline constexpr const char* kSearchApiHost = "search_api_host";
 inline constexpr const char* kSearchApiKey = "search_api_key";
 inline constexpr const char* kDownloadApiBaseUrl = "download_api_base_url";
 inline constexpr const char* kDownloadApiHost = "download_api_host";

@@ -33,6 +33,8 @@ class URL {
   bool isFileURL() const;
   // Whether the scheme is http or https (case-insensitive).
   bool isHTTP() const;
+  // An http or https address with a host: the only kind the app sends requests to.
+  bool isRequestable() const { return isHTTP() && !host_.empty(); }
   std::string lastPathComponent() const;
   std::string pathExtension() const;
   URL appendingPathComponent(std::string_view component) const;

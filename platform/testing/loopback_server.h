@@ -2,6 +2,7 @@
 // A real HTTP server on 127.0.0.1 (a free port) whose replies a test scripts per method and path.
 // It records every request it gets. Stops in its destructor, also while a delayed reply waits.
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,9 @@ struct ScriptedReply {
   size_t chunkSize = 0;
   // Real time between pieces.
   std::chrono::milliseconds chunkDelay{0};
+  // Holds the reply until this returns true (asked again whenever the server's state changes, and
+  // every few milliseconds), so a test can order replies by events instead of by delays.
+  std::function<bool()> holdUntil;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;
@@ -67,6 +71,8 @@ class LoopbackServer {
 
   std::vector<RecordedRequest> requests() const;
   size_t requestCount() const;
+  // Replies written in full for a target ("/path" or "/path?query" as requested).
+  size_t repliesSent(const std::string& target) const;
   // Waits (real time) until `count` requests arrived. Returns whether they did.
   bool waitForRequests(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 

@@ -9,6 +9,7 @@ void TextAttributes::merge(const TextAttributes& o) {
   if (o.foregroundColor) foregroundColor = o.foregroundColor;
   if (o.paragraphStyle) paragraphStyle = o.paragraphStyle;
   if (o.link) link = o.link;
+  if (o.underlineStyle) underlineStyle = o.underlineStyle;
 }
 
 std::optional<foundation::URL> TextAttributes::linkURL() const {
@@ -183,6 +184,12 @@ void MutableAttributedString::addForegroundColor(Color color, TextRange range) {
 void MutableAttributedString::addFont(const Font& font, TextRange range) {
   TextAttributes a;
   a.font = font;
+  addAttributes(a, range);
+}
+
+void MutableAttributedString::addUnderlineStyle(UnderlineStyle style, TextRange range) {
+  TextAttributes a;
+  a.underlineStyle = style;
   addAttributes(a, range);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // NSAttributedString / NSMutableAttributedString. The text is kept in UTF-16 and every index and
 // range counts UTF-16 units, as on the platform, so ranges from the link detector and the text
-// layout line up with emoji and accents. Attributes: font, foreground colour, paragraph style and
-// link (an address, or a plain text which does not count as an address).
+// layout line up with emoji and accents. Attributes: font, foreground colour, paragraph style,
+// underline style and link (an address, or a plain text which does not count as an address).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -27,14 +27,17 @@ struct TextRange {
 
 using LinkValue = std::variant<foundation::URL, std::string>;
 
+enum class UnderlineStyle { none, single, thick, double_ };
+
 // A dictionary of the attribute keys this model knows; an absent member is an absent key.
 struct TextAttributes {
   std::optional<Font> font;
   std::optional<Color> foregroundColor;
   std::optional<ParagraphStyle> paragraphStyle;
   std::optional<LinkValue> link;
+  std::optional<UnderlineStyle> underlineStyle;
 
-  bool empty() const { return !font && !foregroundColor && !paragraphStyle && !link; }
+  bool empty() const { return !font && !foregroundColor && !paragraphStyle && !link && !underlineStyle; }
   // Keys set in `other` replace ours.
   void merge(const TextAttributes& other);
   // The link as an address; nothing when absent or a plain text.
@@ -89,6 +92,7 @@ class MutableAttributedString : public AttributedString {
   void addAttributes(const TextAttributes& attributes, TextRange range);
   void addForegroundColor(Color color, TextRange range);
   void addFont(const Font& font, TextRange range);
+  void addUnderlineStyle(UnderlineStyle style, TextRange range);
   void addParagraphStyle(const ParagraphStyle& style, TextRange range);
   void addLink(LinkValue link, TextRange range);
   void removeLink(TextRange range);

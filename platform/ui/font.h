@@ -17,6 +17,10 @@ class Font {
   static std::optional<Font> named(const std::string& name, double size);
   static Font systemFont(double size, Weight weight = Weight::Regular);
   static Font boldSystemFont(double size) { return systemFont(size, Weight::Bold); }
+  // The named face, or the regular system font of the same size when it is missing.
+  static Font namedOrSystem(const std::string& name, double size) {
+    return named(name, size).value_or(systemFont(size));
+  }
 
   // Face registry (resources at start-up; tests). Thread-safe.
   static void registerFace(const std::string& name);

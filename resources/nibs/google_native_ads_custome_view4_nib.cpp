@@ -17,7 +17,7 @@ namespace {
 constexpr double kWidth = 358;
 constexpr double kHeight = 300;
 
-ui::Font face(const char* name, double size) { return ui::Font::named(name, size).value_or(ui::Font::systemFont(size)); }
+ui::Font face(const char* name, double size) { return ui::Font::namedOrSystem(name, size); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "resources/scenes/editor_layout.h"
 
+#include "app-shell/config/shared_routines.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/image.h"
 #include "platform/ui/screen.h"
@@ -55,7 +56,7 @@ std::shared_ptr<ui::Button> makeSaveButton(ui::View& root, const std::string& ti
   button->setOutletName("btn_save");
   button->setTitle(title, ui::ControlStates::kNormal);
   button->setTitleColor(ui::Color::white(), ui::ControlStates::kNormal);
-  button->setBackgroundColor(ui::Color::named("AccentColor").value_or(ui::Color::systemBlue()));
+  button->setBackgroundColor(accentColor());
   button->layer()->setCornerRadius(kButtonHeight / 2);
   root.addSubview(button);
   return button;

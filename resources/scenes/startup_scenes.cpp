@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app-shell/config/shared_routines.h"
 #include "app-shell/onboard_vc.h"
 #include "app-shell/policy_vc.h"
 #include "app-shell/splash_vc.h"
@@ -140,7 +141,7 @@ void registerOnboarding() {
 
 void registerPolicy() {
   scenekit::registerScene<PolicyVC>(PolicyVC::kStoryboardIdentifier, [](const std::weak_ptr<PolicyVC>& weak) {
-    auto view = scenekit::makeRootView(ui::Color::named("AccentColor").value_or(ui::Color::systemBackground()));
+    auto view = scenekit::makeRootView(accentColor());
     const ui::Rect bounds = view->bounds();
     const double width = bounds.size.width;
     auto self = weak.lock();

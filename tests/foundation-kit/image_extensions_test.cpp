@@ -129,7 +129,12 @@ TEST_F(ImageExtensionsTest, InitialImageCentresTheFirstLetter) {
   }
   // A first character made of several code points stays whole.
   auto flag = initialImage("🇩🇪 tune", {40, 40}, ui::Color::blue(), font, ui::Color::white());
-  EXPECT_TRUE(flag);
+  ASSERT_TRUE(flag);
+  // Both regional indicators are drawn (a box each, 10 wide, centred together): 10–20 and 20–30.
+  EXPECT_EQ(flag->pixelColor(12, 14), ui::Color::white());
+  EXPECT_EQ(flag->pixelColor(27, 14), ui::Color::white());
+  EXPECT_EQ(flag->pixelColor(5, 14), ui::Color::blue());
+  EXPECT_EQ(flag->pixelColor(34, 14), ui::Color::blue());
 }
 
 TEST_F(ImageExtensionsTest, SaveToTemporaryFileNamesAndReplacement) {

@@ -146,7 +146,11 @@ TEST_F(ViewExtensionsTest, EntranceAnimationsStartStateEndStateAndCompletionTime
           ui::Transform3D::makeAffine(k.start)));
     }
     auto opacity = record->changesOf(v->layer(), "opacity");
-    EXPECT_EQ(opacity.size(), k.fadesIn ? 1u : 0u);
+    ASSERT_EQ(opacity.size(), k.fadesIn ? 1u : 0u);
+    if (k.fadesIn) {
+      EXPECT_EQ(std::any_cast<float>(opacity[0].from), 0.0f) << "fades in from transparent";
+      EXPECT_EQ(std::any_cast<float>(opacity[0].to), 1.0f);
+    }
     EXPECT_TRUE(v->transform().isIdentity());
     EXPECT_EQ(v->alpha(), 1);
 

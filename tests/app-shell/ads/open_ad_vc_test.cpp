@@ -111,11 +111,17 @@ TEST_F(OpenAdVCTest, LoadingBarSlidesFromTheStartOnEveryAppearance) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->duration, 2.0);
   EXPECT_EQ(record->options, ui::AnimationOption::kRepeat | ui::AnimationOption::kCurveLinear);
+  // Each run starts with the bar's centre on the track's left end: (p - t) / 2.
+  const double start = bar->bounds().size.width * 0.5 - t * 0.5;
   auto moves = record->changesOf(bar->layer(), "transform");
   ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(std::any_cast<ui::Transform3D>(moves.front().from).m41, start);
   size_t before = ui::animation::records().size();
   screen->viewDidAppear(false);
   EXPECT_EQ(ui::animation::records().size(), before + 1) << "restarted on appearance";
+  auto again = ui::animation::last()->changesOf(bar->layer(), "transform");
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(std::any_cast<ui::Transform3D>(again.front().from).m41, start);
 }
 
 }  // namespace

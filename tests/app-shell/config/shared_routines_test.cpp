@@ -35,7 +35,9 @@ TEST(IsSupportedVideoLinkTest, MatchesTheSupportedDomainsAnywhereInAnyCase) {
   }
 }
 
-TEST(IsSupportedVideoLinkTest, OnlyTheSevenSitesOfTheWebsiteGridMatch) {
+// The grid holds home pages; five of them are on the seven supported domains (youtu.be and x.com
+// have no home page of their own there).
+TEST(IsSupportedVideoLinkTest, FiveHomePagesOfTheWebsiteGridAreDownloadable) {
   int supported = 0;
   for (const auto& site : websiteList()) supported += isSupportedVideoLink(site.address) ? 1 : 0;
   // YouTube, Facebook, Instagram, Twitter, TikTok.
@@ -55,6 +57,14 @@ TEST(FormatDurationTest, MinutesBelowAnHourHoursFromThenOnDaysDropped) {
   for (const auto& c : cases) {
     EXPECT_EQ(formatDuration(c.seconds), c.text) << c.seconds;
   }
+}
+
+TEST(AccentColorTest, TheCatalogsColourOrTheSamePurpleWithoutIt) {
+  ui::Color::unregisterNamed("AccentColor");
+  EXPECT_EQ(accentColor(), ui::Color::rgb255(124, 77, 255));
+  ui::Color::registerNamed("AccentColor", ui::Color::rgb255(1, 2, 3));
+  EXPECT_EQ(accentColor(), ui::Color::rgb255(1, 2, 3));
+  ui::Color::unregisterNamed("AccentColor");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "app-shell/app_delegate.h"
 
+#include <map>
+
 #include "app-shell/config/app_flags.h"
 #include "launch_fixture.h"
+#include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/storyboard.h"
+#include "resources/launch_wiring.h"
 
 namespace lumora::test {
 namespace {
@@ -61,6 +65,24 @@ TEST_F(AppDelegateTest, LaunchWithoutANetworkCoversTheSplash) {
   EXPECT_EQ(internetScreens().size(), 1u);
   EXPECT_FALSE(isApiCalled.load());
   EXPECT_EQ(configRequests(), 0u);
+}
+
+// Launch step 4: the trending list, then the popular one ("Popular Videos", long videos), from
+// the video-search service.
+TEST_F(AppDelegateTest, LaunchPrefetchesTheTrendingAndThePopularList) {
+  testing::LoopbackServer search;
+  search.replyOtherwise(testing::ScriptedReply::json(R"({"contents":[]})"));
+  foundation::Settings::shared().setOverride(foundation::setting::kSearchApiBaseUrl, search.baseUrl());
+  registerLaunchWiring();
+  launch();
+  ASSERT_TRUE(env.runUntil([&] { return search.requestCount() >= 2; }));
+  env.runUntilIdle();
+
+  std::map<std::string, std::string> queryByPath;
+  for (const auto& request : search.requests()) queryByPath[request.path] = request.query;
+  ASSERT_EQ(queryByPath.size(), 2u);
+  EXPECT_EQ(queryByPath["/trending"], "gl=US&duration=s,l");
+  EXPECT_EQ(queryByPath["/search"], "gl=US&duration=l&query=Popular%20Videos&type=mu,mo,n");
 }
 
 }  // namespace

@@ -96,6 +96,25 @@ TEST_F(NetworkManagerTest, RestoringRemovesTheScreenRefreshesTheOneBelowAndFetch
   EXPECT_EQ(configRequests(), 3u);
 }
 
+// With a plain screen under it (no container forwarding appearance calls), the screen below is
+// told it appears again by the platform's dismissal and once more by the no-internet screen itself.
+TEST_F(NetworkManagerTest, TheNoInternetScreenRefreshesAPlainPresenterItself) {
+  auto plain = std::make_shared<RecordingVC>("HomeVC");
+  window = ui::Window::make();
+  window->setRootViewController(plain);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  manager->startMonitoring();
+  ASSERT_TRUE(waitForLoaded(1));
+  settle();
+  goOffline();
+  const int before = plain->willAppearCount;
+  control.setSatisfied("wlan0");
+  settle();
+  EXPECT_TRUE(internetScreens().empty());
+  EXPECT_EQ(plain->willAppearCount - before, 2);
+}
+
 TEST_F(NetworkManagerTest, OnlyHandledRepliesRunTheLoadedStep) {
   // A reply that does not decode still counts as handled; a refused connection does not.
   server.reply("POST", "/tarvendi/multiApp/api/app_detail", testing::ScriptedReply::json("<html>oops</html>", 500));

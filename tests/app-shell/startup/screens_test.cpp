@@ -121,7 +121,9 @@ TEST_F(ScreensTest, PolicyBoxesToggleAndTheSentencesOpenTheirPages) {
   auto highlighted = privacy->attributedText()->attributes(19);
   EXPECT_EQ(highlighted.foregroundColor, accent());
   EXPECT_EQ(highlighted.font, ui::Font::named("ZalandoSans-Medium", 16));
+  EXPECT_EQ(highlighted.underlineStyle, ui::UnderlineStyle::single);
   EXPECT_FALSE(privacy->attributedText()->attributes(0).foregroundColor);
+  EXPECT_FALSE(privacy->attributedText()->attributes(0).underlineStyle);
   EXPECT_EQ(policy->lbl_terms.lock()->attributedText()->string(), "I agree and accept Terms of Use");
 
   // The box toggles between the two symbols; continue follows both boxes.
@@ -205,6 +207,10 @@ TEST_F(ScreensTest, ASkippedSecondSlotHidesOnlyItsOwnContainer) {
   EXPECT_TRUE(second->isHidden());
   EXPECT_FALSE(first->isHidden());
   EXPECT_EQ(second->tag(), 1);
+
+  // Only the slots 0 and 1 exist: other tags change nothing.
+  for (int tag : {-1, 2, 7}) onboard->setNativeSlotHidden(true, tag);
+  EXPECT_FALSE(first->isHidden());
 }
 
 TEST_F(ScreensTest, SettingsTableIsSizedFromItsRowsWithDividersUnderEachSectionsLastRow) {

@@ -8,6 +8,7 @@
 #include "app-shell/policy_vc.h"
 #include "app-shell/tab_bar_controller.h"
 #include "platform/ads/ad_screen.h"
+#include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controller_hierarchy.h"
@@ -173,7 +174,15 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, AdFailureTest,
                          ::testing::Values(AdFailure{Outcome::NoFill, "Failed to load app open ad with error: "},
                                            AdFailure{Outcome::FailToPresent,
                                                      "Ad failed to present full screen content with error: "},
-                                           AdFailure{Outcome::Empty, nullptr}));
+                                           AdFailure{Outcome::Empty, nullptr}),
+                         [](const ::testing::TestParamInfo<AdFailure>& info) {
+                           switch (info.param.outcome) {
+                             case Outcome::NoFill: return std::string("NoFill");
+                             case Outcome::FailToPresent: return std::string("FailToPresent");
+                             case Outcome::Empty: return std::string("Empty");
+                             default: return "Outcome" + std::to_string(info.index);
+                           }
+                         });
 
 TEST_F(StartupFlowTest, WhenAdsMayNotBeShownTheSplashGoesOnAtOnceWithoutARequest) {
   launchLater(1, "0.1");
@@ -245,6 +254,68 @@ TEST_F(StartupFlowTest, ASplashWithoutAConfigurationAtTheMarkRoutesOnceTheReplyA
   SplashVC::configurationLoaded();
   env.runUntilIdle();
   EXPECT_EQ(fadeCount(), 1u);
+}
+
+// Overlapping routes (a second decision, an ad's close after its failure) move the user once.
+TEST_F(StartupFlowTest, TheSplashDecidesAndContinuesOnlyOnce) {
+  // The app-open entry on and no ad to show: one request, then on after 0.6 s.
+  ads->setOutcome("open-unit", Outcome::NoFill);
+  launchLater(1, "9.9");
+  auto first = splash();
+  ASSERT_TRUE(first);
+  reachTheMark();
+  env.fastForwardBy(SplashVC::kAdFailureDelay);
+  ASSERT_EQ(rootClass(), "TabBarController");
+  ASSERT_EQ(fadeCount(), 1u);
+  size_t loads = ads->loadCount(AdKind::AppOpen);
+
+  first->routeAfterSplash();
+  first->continueAfterSplash();
+  env.runUntilIdle();
+  EXPECT_EQ(ads->loadCount(AdKind::AppOpen), loads);
+  env.fastForwardBy(ui::kTransitionDuration);
+  EXPECT_EQ(fadeCount(), 1u);
+  EXPECT_TRUE(first->hasContinued());
+}
+
+// A splash that passed its mark while waiting also routes when no reply can come: the request
+// failed in transport, or the network was reported gone.
+class WaitingSplashTest : public StartupFlowTest {
+ protected:
+  void waitAtTheMark() {
+    foundation::UserDefaults::standard().set(true, "isLogin");
+    isLogin = true;
+    window = ui::Window::make();
+    window->setRootViewController(ui::Storyboard::named("Main")->instantiateInitialViewController());
+    window->makeKeyAndVisible();
+    env.runUntilIdle();
+    reachTheMark();
+    ASSERT_TRUE(splash());
+    ASSERT_TRUE(splash()->isWaitingForConfiguration());
+  }
+
+  void expectRoutedOnce() {
+    EXPECT_TRUE(env.runUntil([&] { return rootClass() == "TabBarController"; }));
+    EXPECT_EQ(fadeCount(), 1u);
+  }
+};
+
+TEST_F(WaitingSplashTest, RoutesWhenTheConfigurationRequestFails) {
+  // Nothing listens on port 1: the request fails at once.
+  foundation::Settings::shared().setOverride(foundation::setting::kConfigBaseUrl, "http://127.0.0.1:1");
+  waitAtTheMark();
+  NetworkManager::shared()->startMonitoring();
+  expectRoutedOnce();
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(WaitingSplashTest, RoutesWhenTheNetworkIsReportedGoneAfterTheMark) {
+  waitAtTheMark();
+  control.setUnsatisfied();
+  NetworkManager::shared()->startMonitoring();
+  expectRoutedOnce();
+  env.fastForwardBy(ui::kTransitionDuration);
+  EXPECT_EQ(presented(), std::vector<std::string>{"InternetVC"});
 }
 
 TEST_F(StartupFlowTest, ActivationPresentsOneAppOpenScreenOnlyAfterTheSplash) {

@@ -202,8 +202,9 @@ TEST_F(YTApiManagerTest, VideosArePairedWithTheirChannelsAvatars) {
 TEST_F(YTApiManagerTest, RowsComeInTheOrderTheChannelRequestsEnd) {
   server.reply("GET", "/trending",
                ScriptedReply::json(listReply({video("slow", std::string("slow")), video("fast", std::string("fast"))})));
+  // The slow reply leaves only once the fast one has been written in full.
   auto slow = ScriptedReply::json(channelReply("s"));
-  slow.delay = std::chrono::milliseconds(300);
+  slow.holdUntil = [this] { return server.repliesSent("/channel?id=fast") > 0; };
   server.reply("GET", "/channel?id=slow", slow);
   server.reply("GET", "/channel?id=fast", ScriptedReply::json(channelReply("f")));
 

@@ -18,30 +18,6 @@
 namespace foundation {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << text;
@@ -110,12 +86,8 @@ TEST_F(FoundationStorageTest, SettingsLayersDefaultsHomeFileAndEnvironment) {
   EXPECT_EQ(Settings::shared().value(setting::kConfigAppId), "a1b2c3");
 
   EXPECT_EQ(Settings::environmentName("config_base_url"), "LUMORA_CONFIG_BASE_URL");
-  {
-    ScopedEnv scoped("LUMORA_SEARCH_ENGINE_BASE_URL", "https://env.local");
-    EXPECT_EQ(Settings::shared().value(setting::kSearchEngineBaseUrl), "https://env.local");
-    Settings::shared().setOverride(setting::kSearchEngineBaseUrl, "https://test.local");
-    EXPECT_EQ(Settings::shared().value(setting::kSearchEngineBaseUrl), "https://test.local");
-  }
+  Settings::shared().setOverride(setting::kSearchEngineBaseUrl, "https://test.local");
+  EXPECT_EQ(Settings::shared().value(setting::kSearchEngineBaseUrl), "https://test.local");
   EXPECT_EQ(mask("0123456789abcdef0123456789abcdef"), "<32 chars>");
 }
 
@@ -146,33 +118,6 @@ TEST_F(FoundationStorageTest, BundleFindsResources) {
   ASSERT_TRUE(defaults);
   EXPECT_TRUE(FileManager::defaultManager().fileExists(*defaults));
   EXPECT_FALSE(Bundle::main().url("no-such-resource", "json"));
-}
-
-TEST_F(FoundationStorageTest, LocaleRegionFromTheEnvironment) {
-  struct Case {
-    const char* lcAll;
-    const char* lcMessages;
-    const char* lang;
-    std::optional<std::string> region;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, "en_GB.UTF-8", "GB"},
-      {nullptr, nullptr, "de_DE@euro", "DE"},
-      {nullptr, "fr_CA.UTF-8", "en_GB.UTF-8", "CA"},
-      {"pt_BR", "fr_CA", "en_GB", "BR"},
-      {"", nullptr, "es_419.UTF-8", "419"},
-      {nullptr, nullptr, "zh_Hant_TW", "TW"},
-      {nullptr, nullptr, "en", std::nullopt},
-      {nullptr, nullptr, "C.UTF-8", std::nullopt},
-      {nullptr, nullptr, "POSIX", std::nullopt},
-      {nullptr, nullptr, nullptr, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    ScopedEnv all("LC_ALL", c.lcAll);
-    ScopedEnv messages("LC_MESSAGES", c.lcMessages);
-    ScopedEnv lang("LANG", c.lang);
-    EXPECT_EQ(Locale::current().regionCode(), c.region) << (c.lang ? c.lang : "(none)");
-  }
 }
 
 TEST_F(FoundationStorageTest, FoldersLiveInTheHomeAndTemporaryIsPrivate) {

@@ -75,6 +75,20 @@ TEST(URLTest, ExposesItsParts) {
   EXPECT_EQ(bare->appendingPathComponent("search").absoluteString(), "https://example.com/search");
 }
 
+TEST(URLTest, OnlyHttpAddressesWithAHostAreRequestable) {
+  const struct {
+    const char* text;
+    bool requestable;
+  } cases[] = {
+      {"https://example.com/a", true}, {"HTTP://example.com", true}, {"http:///nohost", false},
+      {"file:///etc/passwd", false},   {"ftp://example.com/x", false}, {"javascript:alert(1)", false},
+  };
+  for (const auto& c : cases) {
+    auto url = URL::fromString(c.text);
+    EXPECT_EQ(url && url->isRequestable(), c.requestable) << c.text;
+  }
+}
+
 TEST(URLTest, FileURLsRoundTripPaths) {
   URL file = URL::fileURL("/tmp/My Videos/clip #1.mov");
   EXPECT_TRUE(file.isFileURL());

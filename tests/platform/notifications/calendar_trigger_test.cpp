@@ -13,7 +13,8 @@ using notifications::CalendarTrigger;
 using notifications::DateComponents;
 using notifications::SystemTime;
 
-// Runs a test in a fixed time zone and puts the previous one back.
+// Runs a test in a fixed time zone and puts the previous one back. These tests start no thread,
+// so changing the environment here races with nothing.
 class ZoneScope {
  public:
   explicit ZoneScope(const char* tz) {

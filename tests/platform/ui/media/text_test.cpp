@@ -30,6 +30,13 @@ TEST(AttributedString, CountsUtf16AndKeepsRunsApart) {
   EXPECT_FALSE(s.attributes(4).font);
   EXPECT_TRUE(s.attributes(6).empty());
   EXPECT_EQ(s.attributedSubstring({1, 2}).string(), "👍");
+  // An underline is a key of its own: it splits runs and survives other keys being added.
+  s.addUnderlineStyle(ui::UnderlineStyle::single, {4, 2});
+  s.addFont(ui::Font::systemFont(12), {5, 1});
+  EXPECT_EQ(s.attributes(5).underlineStyle, ui::UnderlineStyle::single);
+  EXPECT_EQ(s.attributes(4, &effective).underlineStyle, ui::UnderlineStyle::single);
+  EXPECT_EQ(effective, (TextRange{4, 1}));
+  EXPECT_FALSE(s.attributes(3).underlineStyle);
 
   // Setting attributes replaces them; equal neighbours merge into one run.
   s.setAttributes({}, s.fullRange());
