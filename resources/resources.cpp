@@ -10,6 +10,9 @@
 #include "resources/scenes/setting_vc_scene.h"
 #include "resources/scenes/startup_scenes.h"
 #endif
+#if LUMORA_RESOURCES_HAS_ONLINE_VIDEO
+#include "resources/scenes/online_video_scenes.h"
+#endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
 #include "resources/nibs/clearity_vc_nib.h"
 #include "resources/nibs/repeat_vc_nib.h"
@@ -31,6 +34,9 @@ void registerResources() {
     registerSettingVCScene();
     registerSettingTVCNib();
     registerLaunchWiring();
+#endif
+#if LUMORA_RESOURCES_HAS_ONLINE_VIDEO
+    registerOnlineVideoScenes();
 #endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
     registerTrimVCScene();

@@ -20,6 +20,7 @@
 #include "platform/device/ui_screen_driver.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/settings.h"
 #include "platform/network/host_network.h"
 #include "platform/ui/application.h"
 
@@ -94,9 +95,13 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   // With no service settings given, the app talks to local stand-ins (set before the app reads them).
   std::unique_ptr<StandInServices> standIns;
   if (!serviceSettingsGiven(home)) {
-    standIns = std::make_unique<StandInServices>(StandInServices::Options{
+    StandInServices::Options standInOptions{
         standInFixturesDir(), foundation::FileManager::defaultManager().temporaryDirectory().path(), appVersion(),
-        "standin-download-key"});
+        "standin-download-key"};
+    // "off" (or "0") serves the configuration with the download switch off.
+    const auto downloadSwitch = foundation::Settings::shared().find("standin_download_switch");
+    if (downloadSwitch && (*downloadSwitch == "off" || *downloadSwitch == "0")) standInOptions.downloadSwitch = 0;
+    standIns = std::make_unique<StandInServices>(std::move(standInOptions));
     std::string error;
     if (standIns->start(error)) {
       for (const auto& [name, value] : standIns->settingsOverrides()) ::setenv(name.c_str(), value.c_str(), 1);

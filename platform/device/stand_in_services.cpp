@@ -88,6 +88,13 @@ struct StandInServices::Impl {
       std::string text = fixture("app_detail");
       substitute(text, "VERSION", options.appVersion);
       substitute(text, "DOWNLOAD_KEY", options.downloadKey);
+      if (options.downloadSwitch != 1) {
+        auto reply = nlohmann::json::parse(text, nullptr, false);
+        if (!reply.is_discarded() && reply["data"].is_array() && reply["data"].size() > 12) {
+          reply["data"][12]["status"] = options.downloadSwitch;
+          text = reply.dump(2);
+        }
+      }
       json(res, 200, text);
     });
     server.Get("/trending", [this](const httplib::Request&, httplib::Response& res) {

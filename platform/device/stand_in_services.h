@@ -18,6 +18,8 @@ class StandInServices {
     std::filesystem::path workDir;      // where the sample video is written
     std::string appVersion;             // echoed as the latest version, so no update is due
     std::string downloadKey = "standin-download-key";
+    // The configuration's download switch: 1 lets pasted links be downloaded.
+    int downloadSwitch = 1;
   };
 
   struct Request {

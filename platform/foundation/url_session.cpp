@@ -55,6 +55,9 @@ struct URLSession::Inner {
   bool invalidationSent = false;
   size_t openTasks = 0;  // resumed and not yet delivered
   std::map<std::uint64_t, std::weak_ptr<URLSessionTask>> tasks;
+  // The session keeps its delegate until it has been invalidated, as the platform does, so a
+  // download outlives the screen that started it.
+  std::shared_ptr<URLSessionDelegate> retainedDelegate;
 };
 
 namespace {
@@ -503,6 +506,7 @@ void URLSessionEngine::taskClosed(const std::shared_ptr<URLSession>& session) {
     if (auto delegate = session->delegate_.lock()) {
       delegate->didBecomeInvalidWithError(*session, std::nullopt);
     }
+    session->releaseDelegate();
   }
 }
 
@@ -709,8 +713,10 @@ std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configurati
                                              std::shared_ptr<URLSessionDelegate> delegate,
                                              std::shared_ptr<core::DispatchQueue> delegateQueue) {
   if (!delegateQueue) delegateQueue = core::DispatchQueue::makeSerial("lumora.urlsession.delegate");
-  return std::shared_ptr<URLSession>(
+  auto session = std::shared_ptr<URLSession>(
       new URLSession(std::move(configuration), delegate, std::move(delegateQueue), false));
+  session->inner_->retainedDelegate = std::move(delegate);
+  return session;
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request,
@@ -756,7 +762,16 @@ void URLSession::invalidateAndCancel() {
       self->inner_->invalidationSent = true;
     }
     if (auto delegate = self->delegate_.lock()) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+    self->releaseDelegate();
   });
+}
+
+void URLSession::releaseDelegate() {
+  std::shared_ptr<URLSessionDelegate> released;
+  {
+    std::lock_guard lock(inner_->mutex);
+    released = std::move(inner_->retainedDelegate);
+  }
 }
 
 void URLSession::finishTasksAndInvalidate() {
@@ -777,6 +792,7 @@ void URLSession::finishTasksAndInvalidate() {
       self->inner_->invalidationSent = true;
     }
     if (auto delegate = self->delegate_.lock()) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+    self->releaseDelegate();
   });
 }
 

@@ -90,7 +90,7 @@ struct LoopbackServer::Impl {
     }
     res.status = reply.status;
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
-    if (!reply.cutShortAfter && reply.chunkSize == 0) {
+    if (!reply.cutShortAfter && reply.chunkSize == 0 && !reply.unknownLength) {
       res.set_content(reply.body, reply.contentType.c_str());
       return;
     }
@@ -98,6 +98,19 @@ struct LoopbackServer::Impl {
     size_t limit = reply.cutShortAfter ? std::min(*reply.cutShortAfter, body->size()) : body->size();
     size_t piece = reply.chunkSize > 0 ? reply.chunkSize : body->size();
     auto delay = reply.chunkDelay;
+    if (reply.unknownLength) {
+      res.set_chunked_content_provider(
+          reply.contentType, [this, body, limit, piece, delay](size_t offset, httplib::DataSink& sink) {
+            if (offset >= limit) {
+              sink.done();
+              return true;
+            }
+            if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
+            sink.write(body->data() + offset, std::min(piece, limit - offset));
+            return true;
+          });
+      return;
+    }
     res.set_content_provider(
         body->size(), reply.contentType,
         [this, body, limit, piece, delay](size_t offset, size_t, httplib::DataSink& sink) {

@@ -30,6 +30,8 @@ struct ScriptedReply {
   // Holds the reply until this returns true (asked again whenever the server's state changes, and
   // every few milliseconds), so a test can order replies by events instead of by delays.
   std::function<bool()> holdUntil;
+  // Sends the body with chunked transfer encoding, without a Content-Length.
+  bool unknownLength = false;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;
