@@ -141,7 +141,6 @@ std::shared_ptr<ui::View> buildFeed(const std::shared_ptr<ui::View>& view, const
   const double width = view->bounds().size.width;
   const double height = view->bounds().size.height;
   auto container = makeView({0, 47, width, height - 47 - 50}, containerOutlet);
-  auto bottom = constraint(container, Attribute::Bottom, view, Attribute::Bottom, -50);
   auto title = makeLabel({16, height - 190, width - 90, 20}, "lbl_title", std::nullopt);
   auto subtitle = makeLabel({16, height - 166, width - 90, 18}, "lbl_subtitle", std::nullopt);
   auto like = makeLabel({width - 64, height - 330, 56, 16}, "lbl_like", std::nullopt, ui::TextAlignment::Center);
@@ -154,6 +153,7 @@ std::shared_ptr<ui::View> buildFeed(const std::shared_ptr<ui::View>& view, const
   auto loader = makeView({0, 47, width, height - 97}, "view_loader");
   loader->setBackgroundColor(ui::Color::black());
   for (const auto& sub : Views{container, title, subtitle, like, comments, share, reload, loader}) view->addSubview(sub);
+  auto bottom = constraint(container, Attribute::Bottom, view, Attribute::Bottom, -50);
   self->bottom_of_playerView = bottom;
   self->lbl_title = title;
   self->lbl_subtitle = subtitle;

@@ -61,6 +61,7 @@ TEST_F(PlayerVCTest, SetUpClearsSiteDataThenLoadsTheWatchPageAndShowsTheDetails)
   EXPECT_FALSE(webView->scrollView()->isScrollEnabled);
   EXPECT_EQ(webView->frame(), player->playerView.lock()->bounds());
 
+  EXPECT_EQ(player->top_of_bottomContainer.lock()->constant, 200);  // the reference screen has a notch
   EXPECT_EQ(player->lbl_currentTime.lock()->text(), "00:00");
   EXPECT_EQ(player->lbl_videoTitle.lock()->text(), "Video abc123");
   EXPECT_EQ(player->lbl_views.lock()->text(), "1.2K views");
