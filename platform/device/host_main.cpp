@@ -21,6 +21,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/settings.h"
+#include "platform/web/chromium_engine.h"
 #include "platform/network/host_network.h"
 #include "platform/ui/application.h"
 
@@ -126,6 +127,9 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   Console console(output, driver);
   console.attachLog();
   HostWiring wiring(output);
+  // Web views show real pages in one headless browser, started when the first page opens.
+  auto webEngine = std::make_shared<web::ChromiumEngine>();
+  web::installEngine(webEngine);
 
   // These run once the application main enters the loop, after launching.
   core::RunLoop::main().post([&] { console.startWatching(); });
@@ -151,6 +155,8 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   output.write(status == 0 ? "Lumora has quit." : "Lumora stopped with status " + std::to_string(status) + ".");
   reader.join();
   console.stopWatching();
+  // The browser and its reader thread end with the session.
+  webEngine->shutdown();
   if (standIns) standIns->stop();
   return status != 0 ? status : scriptStatus;
 }

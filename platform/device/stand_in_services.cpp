@@ -48,6 +48,22 @@ void substitute(std::string& text, const std::string& name, const std::string& v
   replaceAll(text, "\"{{" + name + "}}\"", nlohmann::json(value).dump());
 }
 
+// Text from a request put into a page: markup characters become entities.
+std::string htmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string errorBody(const std::string& message) { return nlohmann::json{{"message", message}}.dump(); }
 
 }  // namespace
@@ -122,6 +138,17 @@ struct StandInServices::Impl {
       substitute(text, "LINK", body["url"].get<std::string>());
       json(res, 200, text);
     });
+    // The video site: a watch page per video id and the short-video feed, both playing the sample.
+    server.Get("/watch", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string id = req.get_param_value("v");
+      if (id.empty()) return json(res, 400, errorBody("v is required"));
+      std::string page = fixtures.at("watch_page");
+      replaceAll(page, "{{TITLE}}", htmlEscaped("Stand-in video " + id));
+      res.set_content(page, "text/html; charset=utf-8");
+    });
+    server.Get(R"(/shorts/.*)", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(fixtures.at("shorts_page"), "text/html; charset=utf-8");
+    });
     server.Get("/media/sample.mp4", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(video, "video/mp4");
     });
@@ -165,6 +192,15 @@ bool StandInServices::start(std::string& error) {
   if (impl_->thread.joinable()) return true;
   for (const char* name : {"app_detail", "trending", "search", "channel", "related", "autolink"}) {
     auto file = impl_->options.fixturesDir / (std::string(name) + ".json");
+    std::string text = readFile(file);
+    if (text.empty()) {
+      error = "missing fixture " + file.string();
+      return false;
+    }
+    impl_->fixtures[name] = std::move(text);
+  }
+  for (const char* name : {"watch_page", "shorts_page"}) {
+    auto file = impl_->options.fixturesDir / (std::string(name) + ".html");
     std::string text = readFile(file);
     if (text.empty()) {
       error = "missing fixture " + file.string();
@@ -218,6 +254,7 @@ std::vector<std::pair<std::string, std::string>> StandInServices::settingsOverri
       {envName("config_base_url"), base},      {envName("search_api_base_url"), base},
       {envName("download_api_base_url"), base},
       {envName("download_api_host"), host},
+      {envName("video_site_base_url"), base},
   };
 }
 
