@@ -5,12 +5,16 @@
 
 namespace web {
 
-std::shared_ptr<ChromiumEngine> installBrowserTestEngine() {
-  if (!ChromiumEngine::browserAvailable()) return nullptr;
-  // One browser serves every test of the binary; it is closed when the binary exits.
-  static const auto shared = std::make_shared<ChromiumEngine>();
-  installEngine(shared);
-  return shared;
+BrowserForTest::BrowserForTest() {
+  if (!ChromiumEngine::browserAvailable()) return;
+  engine_ = std::make_shared<ChromiumEngine>();
+  installEngine(engine_);
+}
+
+BrowserForTest::~BrowserForTest() {
+  if (!engine_) return;
+  engine_->shutdown();
+  if (web::engine() == engine_) installEngine(nullptr);
 }
 
 bool runningInCI() {

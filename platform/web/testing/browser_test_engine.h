@@ -1,16 +1,29 @@
 #pragma once
-// One headless browser per test binary: the Chromium engine made on first use and installed again
-// for each test (the test environment installs the scripted engine at its start). Tests that
-// need the browser begin with LUMORA_REQUIRE_BROWSER(engine): without a browser they are skipped,
-// except under CI (CI=true), where they fail.
+// A headless browser for one test: made and installed when the fixture is, closed (its reader
+// thread joined) and uninstalled when the fixture goes, so no message of it can reach a later
+// test's run loop. Declare it after the test environment. Tests that need the browser begin with
+// LUMORA_REQUIRE_BROWSER(browser.engine()): without a browser they are skipped, except under CI
+// (CI=true), where they fail.
 #include <memory>
 
 #include "platform/web/chromium_engine.h"
 
 namespace web {
 
-// Installs the shared engine and returns it; nullptr when no browser is installed.
-std::shared_ptr<ChromiumEngine> installBrowserTestEngine();
+class BrowserForTest {
+ public:
+  BrowserForTest();
+  ~BrowserForTest();
+  BrowserForTest(const BrowserForTest&) = delete;
+  BrowserForTest& operator=(const BrowserForTest&) = delete;
+
+  // Nothing when no browser is installed.
+  const std::shared_ptr<ChromiumEngine>& engine() const { return engine_; }
+
+ private:
+  std::shared_ptr<ChromiumEngine> engine_;
+};
+
 bool runningInCI();
 
 }  // namespace web

@@ -38,7 +38,6 @@ class Pages : public web::NavigationDelegate, public web::ScriptMessageHandler {
 class PageScriptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = web::installBrowserTestEngine();
     if (!engine) return;
     auto clip = env.home().path() / "clip.mp4";
     testing::ClipSpec spec;
@@ -98,7 +97,8 @@ class PageScriptsTest : public ::testing::Test {
   }
 
   ::testing::TaskEnvironment env;
-  std::shared_ptr<web::ChromiumEngine> engine;
+  web::BrowserForTest browser;
+  std::shared_ptr<web::ChromiumEngine> engine = browser.engine();
   ::testing::LoopbackServer server;
   std::shared_ptr<Pages> pages = std::make_shared<Pages>();
   std::shared_ptr<web::WebView> view;

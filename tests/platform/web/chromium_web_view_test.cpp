@@ -70,8 +70,6 @@ class Recorder : public NavigationDelegate, public UIDelegate, public ScriptMess
 
 class ChromiumWebViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine = installBrowserTestEngine(); }
-
   std::shared_ptr<WebView> makeView(const std::vector<std::string>& handlers = {}) {
     auto config = WebViewConfiguration::make();
     for (const auto& name : handlers) config->userContentController->add(recorder, name);
@@ -101,7 +99,8 @@ class ChromiumWebViewTest : public ::testing::Test {
   }
 
   ::testing::TaskEnvironment env;
-  std::shared_ptr<ChromiumEngine> engine;
+  BrowserForTest browser;
+  std::shared_ptr<ChromiumEngine> engine = browser.engine();
   ::testing::LoopbackServer server;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
@@ -271,8 +270,8 @@ TEST_F(ChromiumWebViewTest, DataStoreListsAndClearsSiteData) {
 TEST_F(ChromiumWebViewTest, WithoutABrowserALoadFailsAndTheConsoleNamesThePackage) {
   // Runs everywhere: the browser is made unavailable through the setting.
   foundation::Settings::shared().setOverride("web_browser", "/nonexistent/browser");
-  auto engine = std::make_shared<ChromiumEngine>();
-  installEngine(engine);
+  auto missing = std::make_shared<ChromiumEngine>();
+  installEngine(missing);
   auto view = makeView();
   view->load(foundation::URLRequest(*foundation::URL::fromString("https://example.test/")));
   std::optional<Answer> answer;
