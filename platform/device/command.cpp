@@ -4,12 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace device {
 namespace {
 
-enum class Args { None, Text, OptionalText, NameText, NameRow, Index, NameNumber, Number, OnOff };
+enum class Args { None, Text, OptionalText, NameText, NameRow, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
 
 struct CommandEntry {
   CommandInfo info;
@@ -18,26 +19,33 @@ struct CommandEntry {
 
 const std::vector<CommandEntry>& commandEntries() {
   static const std::vector<CommandEntry> table = {
-      {{"tap", "tap NAME", "tap a button, view or alert button by outlet name or title"}, Args::Text},
-      {{"type", "type NAME TEXT", "type TEXT into the text field NAME (replaces its text)"}, Args::NameText},
-      {{"return", "return", "press the keyboard's return key in the focused field"}, Args::None},
-      {{"select", "select LIST ROW", "select row ROW (or SECTION:ROW) of the list LIST"}, Args::NameRow},
-      {{"tab", "tab N", "select tab N of the tab bar (counted from 0)"}, Args::Index},
-      {{"slide", "slide NAME VALUE", "move the slider NAME to VALUE"}, Args::NameNumber},
-      {{"back", "back", "go back one screen in the navigation stack"}, Args::None},
-      {{"close", "close", "close the ad or sheet on top"}, Args::None},
-      {{"wait", "wait SECONDS", "let SECONDS of real time pass (timers fire, replies arrive)"}, Args::Number},
-      {{"network", "network on|off", "switch the device's network on or off"}, Args::OnOff},
-      {{"pick", "pick FILE", "answer the movie picker with the video FILE"}, Args::Text},
-      {{"paste", "paste TEXT", "put TEXT on the pasteboard"}, Args::Text},
-      {{"allow", "allow", "allow the permission being asked for"}, Args::None},
-      {{"deny", "deny", "deny the permission being asked for"}, Args::None},
-      {{"expect", "expect TEXT", "fail unless TEXT shows on screen within 5 seconds"}, Args::Text},
-      {{"screen", "screen", "print the screen"}, Args::None},
-      {{"tree", "tree", "print the whole view tree"}, Args::None},
-      {{"log", "log", "print the recent app log lines"}, Args::None},
-      {{"help", "help [COMMAND]", "list the commands"}, Args::OptionalText},
-      {{"quit", "quit", "leave the app"}, Args::None},
+      {{"tap", "tap NAME", "tap a button, view, tab or alert button by outlet name or title, as a finger would",
+        "tap btn_search"}, Args::Text},
+      {{"type", "type NAME TEXT", "type TEXT into the text field NAME (replaces its text)",
+        "type tf_search https://example.com/v/1"}, Args::NameText},
+      {{"return", "return", "press the keyboard's return key in the focused field", "return"}, Args::None},
+      {{"select", "select LIST ROW", "select row ROW (or SECTION:ROW) of the list LIST, as printed",
+        "select table_trending 3"}, Args::NameRow},
+      {{"tab", "tab N|NAME", "select a tab of the tab bar by number (from 0) or title", "tab Trending"}, Args::Tab},
+      {{"slide", "slide NAME VALUE", "move the slider NAME to VALUE", "slide slider_speed 1.5"}, Args::NameNumber},
+      {{"back", "back", "go back one screen in the navigation stack", "back"}, Args::None},
+      {{"close", "close", "close the sheet or ad on top (nothing else closes this way)", "close"}, Args::None},
+      {{"wait", "wait SECONDS", "let SECONDS (0 to 600) of real time pass: timers fire, replies arrive", "wait 2"},
+       Args::Seconds},
+      {{"network", "network on|off", "switch the device's network on or off", "network off"}, Args::OnOff},
+      {{"pick", "pick FILE", "answer the movie picker with the video FILE", "pick ~/Videos/clip.mp4"}, Args::Text},
+      {{"paste", "paste TEXT", "put TEXT on the pasteboard", "paste https://example.com/v/1"}, Args::Text},
+      {{"allow", "allow", "allow the permission being asked for", "allow"}, Args::None},
+      {{"deny", "deny", "deny the permission being asked for", "deny"}, Args::None},
+      {{"expect", "expect TEXT [SECONDS]",
+        "fail unless TEXT shows on screen within SECONDS (default 20, at most 600); quote TEXT that ends in a number",
+        "expect OnboardVC 30"}, Args::TextSeconds},
+      {{"screen", "screen", "print the screen", "screen"}, Args::None},
+      {{"tree", "tree", "print the whole view tree, hidden and covered views included", "tree"}, Args::None},
+      {{"log", "log [on|off]", "print the recent app log lines; 'log off' stops printing them as they come",
+        "log off"}, Args::OptionalOnOff},
+      {{"help", "help [COMMAND]", "list the commands, or explain one with an example", "help tap"}, Args::OptionalText},
+      {{"quit", "quit", "leave the app", "quit"}, Args::None},
   };
   return table;
 }
@@ -90,6 +98,22 @@ bool parseIndex(const std::string& text, long& out) {
   if (text.empty()) return false;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && ptr == text.data() + text.size() && out >= 0;
+}
+
+// Seconds for `wait` and `expect`: a plain number from 0 to the limit (no overflow, no NaN).
+bool parseSeconds(const std::string& text) {
+  double v = 0;
+  return parseNumber(text, v) && v >= 0 && v <= kMaxWaitSeconds;
+}
+
+std::string plain(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+std::string secondsError(const std::string& value) {
+  return "seconds must be a number from 0 to " + plain(kMaxWaitSeconds) + ", not '" + value + "'";
 }
 
 ParseResult fail(const std::string& message) {
@@ -208,12 +232,14 @@ ParseResult parseCommand(std::string_view line) {
       cmd.args = {name, std::to_string(section), std::to_string(index)};
       break;
     }
-    case Args::Index: {
-      std::string n = takeWord(rest);
+    case Args::Tab: {
+      // A number is the tab's place; anything else its title.
+      std::string which = restText(rest);
       long index = 0;
-      if (n.empty() || !trim(rest).empty()) return usage();
-      if (!parseIndex(n, index)) return fail("tab must be a number from 0, not '" + n + "'");
-      cmd.args.push_back(std::to_string(index));
+      if (which.empty()) return usage();
+      bool numeric = std::isdigit(static_cast<unsigned char>(which.front())) || which.front() == '-';
+      if (numeric && !parseIndex(which, index)) return fail("tab must be a number from 0 or a title, not '" + which + "'");
+      cmd.args.push_back(numeric ? std::to_string(index) : which);
       break;
     }
     case Args::NameNumber: {
@@ -225,12 +251,44 @@ ParseResult parseCommand(std::string_view line) {
       cmd.args = {name, value};
       break;
     }
-    case Args::Number: {
+    case Args::Seconds: {
       std::string value = takeWord(rest);
-      double v = 0;
       if (value.empty() || !trim(rest).empty()) return usage();
-      if (!parseNumber(value, v) || v < 0) return fail("seconds must be a number from 0, not '" + value + "'");
+      if (!parseSeconds(value)) return fail(secondsError(value));
       cmd.args.push_back(value);
+      break;
+    }
+    case Args::TextSeconds: {
+      // TEXT [SECONDS]: a last word that is a number is the time; quoted TEXT stands alone.
+      std::string text, seconds = plain(kDefaultExpectSeconds);
+      std::string_view body = trim(rest);
+      if (!body.empty() && body.front() == '"') {
+        text = takeWord(body);
+        std::string value = takeWord(body);
+        if (!trim(body).empty()) return usage();
+        if (!value.empty()) {
+          if (!parseSeconds(value)) return fail(secondsError(value));
+          seconds = value;
+        }
+      } else {
+        size_t cut = body.find_last_of(" \t");
+        std::string last = cut == std::string_view::npos ? "" : std::string(body.substr(cut + 1));
+        double v = 0;
+        if (!last.empty() && parseNumber(last, v)) {
+          if (!parseSeconds(last)) return fail(secondsError(last));
+          seconds = last;
+          body = trim(body.substr(0, cut));
+        }
+        text = std::string(body);
+      }
+      if (text.empty()) return usage();
+      cmd.args = {text, seconds};
+      break;
+    }
+    case Args::OptionalOnOff: {
+      std::string value = lower(takeWord(rest));
+      if (!trim(rest).empty() || (!value.empty() && value != "on" && value != "off")) return usage();
+      if (!value.empty()) cmd.args.push_back(value);
       break;
     }
     case Args::OnOff: {

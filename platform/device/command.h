@@ -24,7 +24,13 @@ struct CommandInfo {
   const char* name;
   const char* usage;
   const char* help;
+  const char* example;  // a line as a user would type it
 };
+
+// The longest `wait` or `expect` takes, in seconds.
+inline constexpr double kMaxWaitSeconds = 600;
+// How long `expect` waits without SECONDS: the splash and the first configuration reply fit in it.
+inline constexpr double kDefaultExpectSeconds = 20;
 
 // Every command, in the order `help` lists them.
 const std::vector<CommandInfo>& commandTable();

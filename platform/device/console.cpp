@@ -13,6 +13,8 @@ namespace device {
 namespace {
 
 constexpr size_t kRecentLogLines = 200;
+// App log lines are not part of the screen, so they do not take its "│" edge.
+constexpr const char* kLogPrefix = "log: ";
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 
 std::string prefixLines(const std::string& prefix, const std::string& text) {
@@ -40,13 +42,13 @@ void Console::attachLog() {
   if (logSink_) return;
   core::setDefaultSinkEnabled(false);
   logSink_ = core::addLogSink([this](core::LogKind, const std::string& line) {
-    std::string text = prefixLines("│ log: ", line);
+    std::string text = prefixLines(kLogPrefix, line);
     {
       std::lock_guard lock(logMutex_);
       recentLog_.push_back(line);
       if (recentLog_.size() > kRecentLogLines) recentLog_.pop_front();
     }
-    output_.write(text);
+    if (logShown_ && !quitting_) output_.write(text);
   });
 }
 
@@ -67,7 +69,10 @@ void Console::stopWatching() {
   core::RunLoop::main().cancel(watchTask_);
 }
 
-void Console::mainLoopEnded() { mainEnded_ = true; }
+void Console::mainLoopEnded() {
+  quitting_ = true;
+  mainEnded_ = true;
+}
 
 bool Console::onMain(const std::function<void()>& work) {
   if (core::isMainThread()) {
@@ -95,6 +100,7 @@ bool Console::onMain(const std::function<void()>& work) {
 }
 
 void Console::printScreen(bool force) {
+  for (const auto& reaction : driver_.takeSystemReactions()) output_.write("│ " + reaction);
   std::string text = driver_.screen();
   if (!force && text == lastScreen_) return;
   lastScreen_ = text;
@@ -107,10 +113,15 @@ std::string Console::helpText(const std::string& topic) const {
   std::ostringstream out;
   for (const auto& info : commandTable()) {
     if (!topic.empty() && topic != info.name) continue;
+    if (!topic.empty()) {
+      out << "usage: " << info.usage << "\n  " << info.help << "\n  example: " << info.example << "\n";
+      continue;
+    }
     out << "  " << info.usage;
-    for (size_t pad = std::string(info.usage).size(); pad < 20; ++pad) out << ' ';
+    for (size_t pad = std::string(info.usage).size(); pad < 24; ++pad) out << ' ';
     out << info.help << "\n";
   }
+  if (topic.empty()) out << "  'help COMMAND' explains one command with an example.\n";
   return out.str();
 }
 
@@ -125,6 +136,7 @@ LineOutcome Console::handleLine(const std::string& line) {
   const bool onMainThread = core::isMainThread();
 
   if (cmd.name == "quit") {
+    quitting_ = true;
     core::RunLoop::main().post([] { core::RunLoop::main().quit(); });
     return {true, true};
   }
@@ -140,37 +152,51 @@ LineOutcome Console::handleLine(const std::string& line) {
     output_.write(text);
     return {};
   }
+  if (cmd.name == "log" && !cmd.args.empty()) {
+    logShown_ = cmd.args[0] == "on";
+    return {};
+  }
   if (cmd.name == "log") {
     std::string text;
     {
       std::lock_guard lock(logMutex_);
-      for (const auto& l : recentLog_) text += prefixLines("│ log: ", l);
+      for (const auto& l : recentLog_) text += prefixLines(kLogPrefix, l);
     }
     output_.write(text.empty() ? "(no log lines yet)" : text);
     return {};
   }
   if (cmd.name == "wait") {
+    // The parser bounds the seconds, so the conversion cannot overflow.
     auto until = std::chrono::steady_clock::now() +
                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                      std::chrono::duration<double>(std::strtod(cmd.args[0].c_str(), nullptr)));
-    // The app keeps running meanwhile; only this reader thread waits.
-    while (!onMainThread && !mainEnded_ && std::chrono::steady_clock::now() < until)
+    // The app keeps running meanwhile; only this reader thread waits, printing what changes.
+    while (!onMainThread && !mainEnded_ && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPollStep, until - std::chrono::steady_clock::now()));
+      onMain([this] { printScreen(false); });
+    }
     if (onMainThread) core::RunLoop::main().runDueTasks();
     onMain([this] { printScreen(false); });
     return {};
   }
   if (cmd.name == "expect") {
-    auto until = std::chrono::steady_clock::now() + expectTimeout_;
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(std::strtod(cmd.args[1].c_str(), nullptr)));
     while (true) {
       std::string text;
-      if (!onMain([&] { text = driver_.screen(); })) break;
+      // A screen that changes on the way is printed, the one that holds the text included.
+      if (!onMain([&] {
+            printScreen(false);
+            text = lastScreen_;
+          }))
+        break;
       if (text.find(cmd.args[0]) != std::string::npos) return {};
       if (onMainThread || std::chrono::steady_clock::now() >= until) break;
       std::this_thread::sleep_for(kPollStep);
     }
     onMain([this] { printScreen(true); });
-    output_.write("error: expected '" + cmd.args[0] + "' on screen");
+    output_.write("error: expected '" + cmd.args[0] + "' on screen within " + cmd.args[1] + " s");
     return {false, false};
   }
   if (cmd.name == "screen") {

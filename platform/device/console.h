@@ -1,7 +1,8 @@
 #pragma once
 // The device console: runs each command line against the app on the main queue, prints the top
 // screen after every command and whenever its text changes, and prints the app's log lines as they
-// come, set apart with "│ log: ". Lines arrive on the reader thread; everything that touches the
+// come, set apart with their own "log: " prefix (off with `log off`, and from the moment quitting
+// starts). Lines arrive on the reader thread; everything that touches the
 // app runs on the main thread.
 #include <atomic>
 #include <deque>
@@ -38,8 +39,8 @@ class Console {
   // Called when the app's run loop has stopped, so no line waits on it any more.
   void mainLoopEnded();
 
-  // How long `expect` waits for its text (real time).
-  void setExpectTimeout(core::Duration timeout) { expectTimeout_ = timeout; }
+  // Whether app log lines are printed as they come (`log on|off`, `--quiet`); they are kept either way.
+  void setLogShown(bool shown) { logShown_ = shown; }
 
  private:
   bool onMain(const std::function<void()>& work);
@@ -57,7 +58,8 @@ class Console {
   core::TaskId watchTask_ = 0;
   core::Duration watchInterval_{};
   std::atomic<bool> mainEnded_{false};
-  core::Duration expectTimeout_ = core::seconds(5);
+  std::atomic<bool> logShown_{true};
+  std::atomic<bool> quitting_{false};
 };
 
 }  // namespace device

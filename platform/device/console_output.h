@@ -9,6 +9,11 @@
 
 namespace device {
 
+// Text as it may reach the terminal: control characters (C0 but the line break, DEL, C1) and bytes
+// that are not UTF-8 are written as escapes ("\x1b", "\u009b"), so a value from outside can never
+// move the cursor, clear the screen or fake a line of the console.
+std::string escapeControls(const std::string& text);
+
 class ConsoleOutput {
  public:
   explicit ConsoleOutput(std::ostream& out);
@@ -16,7 +21,7 @@ class ConsoleOutput {
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
-  // Writes text; a line break is added when the text does not end with one.
+  // Writes text, control characters escaped; a line break is added when the text does not end with one.
   void write(const std::string& text);
 
   // Prompt mode: writes are held until takeHeld(); wakeFd() becomes readable when text is held.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -33,35 +34,66 @@ constexpr const char* kFallbackDelegate = "DeviceFallbackDelegate";
 struct Options {
   std::optional<std::string> script;
   std::optional<bool> network;
+  bool quiet = false;
   bool help = false;
-  std::string error;
+  std::string error;  // the first bad option, named
 };
 
 Options parseOptions(int argc, char** argv) {
   Options o;
+  auto refuse = [&o](const std::string& message) {
+    if (o.error.empty()) o.error = message;
+  };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    // "--name=value" and "--name value" are the same option.
+    std::string name = arg, value;
+    bool inlineValue = false;
+    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inlineValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (inlineValue) return true;
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    if ((name == "--help" || name == "-h") && !inlineValue) {
       o.help = true;
-    } else if (arg == "--script" && i + 1 < argc) {
-      o.script = argv[++i];
-    } else if (arg.rfind("--script=", 0) == 0) {
-      o.script = arg.substr(9);
-    } else if (arg == "--network" && i + 1 < argc && (std::string(argv[i + 1]) == "on" || std::string(argv[i + 1]) == "off")) {
-      o.network = std::string(argv[++i]) == "on";
+    } else if (name == "--quiet" && !inlineValue) {
+      o.quiet = true;
+    } else if (name == "--script") {
+      if (!takeValue() || value.empty()) refuse("--script takes a file");
+      else o.script = value;
+    } else if (name == "--network") {
+      if (takeValue() && (value == "on" || value == "off")) o.network = value == "on";
+      else refuse("--network takes on or off");
     } else {
-      o.error = "unknown option '" + arg + "'";
+      refuse("unknown option '" + name + "'");
     }
   }
   return o;
 }
 
+// The script must be a regular file we can read; "" or why not.
+std::string checkScript(const std::string& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return "the script '" + path + "' does not exist";
+  if (!std::filesystem::is_regular_file(status)) return "the script '" + path + "' is not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return "cannot read the script '" + path + "'";
+  return "";
+}
+
 const char* kUsage =
-    "usage: lumora [--script FILE] [--network on|off]\n"
+    "usage: lumora [--script FILE] [--network on|off] [--quiet]\n"
     "  Runs Lumora on the device console. Without --script, commands are read from the terminal\n"
     "  (or from standard input when it is not a terminal). Type 'help' for the commands.\n"
     "  --network on|off starts with the network forced on or off (as the 'network' command does);\n"
-    "  without it the host's own connection counts.\n";
+    "  without it the host's own connection counts.\n"
+    "  --quiet starts with the app's log lines off (as 'log off' does).\n";
 
 std::string appVersion() {
   auto version = foundation::Bundle::main().object("CFBundleShortVersionString");
@@ -77,14 +109,18 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
     return 0;
   }
   if (!options.error.empty()) {
-    std::cerr << "lumora: " << options.error << "\n" << kUsage;
+    std::cerr << "lumora: " << escapeControls(options.error) << "\n" << kUsage;
     return 2;
   }
   std::unique_ptr<std::ifstream> scriptFile;
   if (options.script) {
-    scriptFile = std::make_unique<std::ifstream>(*options.script);
-    if (!*scriptFile) {
-      std::cerr << "lumora: cannot read the script '" << *options.script << "'\n";
+    std::string problem = checkScript(*options.script);
+    if (problem.empty()) {
+      scriptFile = std::make_unique<std::ifstream>(*options.script);
+      if (!*scriptFile) problem = "cannot read the script '" + *options.script + "'";
+    }
+    if (!problem.empty()) {
+      std::cerr << "lumora: " << escapeControls(problem) << "\n";
       return 2;
     }
   }
@@ -126,6 +162,7 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   UiScreenDriver driver;
   Console console(output, driver);
   console.attachLog();
+  if (options.quiet) console.setLogShown(false);
   HostWiring wiring(output);
   // Web views show real pages in one headless browser, started when the first page opens.
   auto webEngine = std::make_shared<web::ChromiumEngine>();

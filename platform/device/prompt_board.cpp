@@ -48,6 +48,13 @@ std::string PromptBoard::pick(const std::string& file) {
   return error;
 }
 
+std::optional<std::string> PromptBoard::permissionAsked() const {
+  std::lock_guard lock(mutex_);
+  for (const auto& e : entries_)
+    if (e.kind == Kind::Permission) return e.message;
+  return std::nullopt;
+}
+
 std::vector<std::string> PromptBoard::waiting() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;

@@ -26,6 +26,9 @@ class PromptBoard {
   // Answers the oldest picker with a file; an error line when none is waiting or the file is refused.
   std::string pick(const std::string& file);
 
+  // The oldest permission question waiting, if any: it covers the screen until answered.
+  std::optional<std::string> permissionAsked() const;
+
   // One line per waiting question, oldest first.
   std::vector<std::string> waiting() const;
   void clear();

@@ -2,6 +2,7 @@
 // What the console needs from the device's screen: the top screen as text, the whole tree, and
 // the commands that act on the app. Every call runs on the main thread.
 #include <string>
+#include <vector>
 
 #include "platform/device/command.h"
 
@@ -16,6 +17,8 @@ class ScreenDriver {
   virtual std::string tree() = 0;
   // Runs one command that acts on the app (tap, type, select, ...). Returns an error line or "".
   virtual std::string run(const Command& command) = 0;
+  // What the system showed or did since the last call (a review request, a vibration), one line each.
+  virtual std::vector<std::string> takeSystemReactions() { return {}; }
 };
 
 }  // namespace device

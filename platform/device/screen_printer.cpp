@@ -1,10 +1,12 @@
 #include "platform/device/screen_printer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sstream>
 
-#include "platform/web/web_view.h"
+#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -55,10 +58,40 @@ bool isSheet(const ui::ViewController& vc) {
          style == ui::ModalPresentationStyle::FormSheet;
 }
 
-std::string title(const std::shared_ptr<ui::ViewController>& vc) {
+// The title a navigation bar shows: the screen's own, its navigation item's, or the label there.
+std::string barTitle(const std::shared_ptr<ui::ViewController>& vc) {
   if (vc->title() && !vc->title()->empty()) return *vc->title();
-  if (vc->navigationItem().title()) return *vc->navigationItem().title();
+  const auto& item = vc->navigationItem();
+  if (item.title() && !item.title()->empty()) return *item.title();
+  if (item.titleView())
+    if (std::string text = viewText(*item.titleView()); !text.empty()) return text;
   return "";
+}
+
+// The screen's title: the bar's, else its tab's.
+std::string title(const std::shared_ptr<ui::ViewController>& vc) {
+  if (std::string t = barTitle(vc); !t.empty()) return t;
+  if (auto tabs = vc->tabBarController(); tabs && tabs->tabBar()) {
+    int index = tabs->selectedIndex();
+    const auto& items = tabs->tabBar()->items();
+    if (index >= 0 && static_cast<size_t>(index) < items.size() && items[static_cast<size_t>(index)]->title())
+      return *items[static_cast<size_t>(index)]->title();
+  }
+  return "";
+}
+
+// A check box's state: a tick or an empty box symbol, or a button with a look of its own when
+// selected. Nothing for a plain button.
+std::optional<bool> checkState(ui::Button& button) {
+  if (auto image = button.currentImage(); image && image->symbolName()) {
+    const std::string& symbol = *image->symbolName();
+    if (symbol.find("checkmark") != std::string::npos) return true;
+    if (symbol == "square" || symbol == "circle") return false;
+  }
+  using ui::ControlStates::kNormal, ui::ControlStates::kSelected;
+  bool toggles = button.image(kSelected) != button.image(kNormal) || button.title(kSelected) != button.title(kNormal);
+  if (toggles || button.isSelected()) return button.isSelected();
+  return std::nullopt;
 }
 
 // The texts of a list cell, joined: what a row shows.
@@ -127,8 +160,8 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
     out << prefix << "button" << named(view);
     if (!text.empty()) out << " " << inQuotes(text);
     if (view.outletName().empty() && text.empty()) out << " (tag " << view.tag() << ")";
+    if (auto checked = checkState(*button)) out << (*checked ? " [x]" : " [ ]");
     if (!button->isEnabled()) out << " (disabled)";
-    if (button->isSelected()) out << " (selected)";
     out << "\n";
     return false;
   }
@@ -143,7 +176,7 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
     return false;
   }
   if (auto* toggle = dynamic_cast<ui::Switch*>(&view)) {
-    out << prefix << "switch" << named(view) << ": " << (toggle->isOn() ? "on" : "off") << "\n";
+    out << prefix << "switch" << named(view) << ": " << (toggle->isOn() ? "[x] on" : "[ ] off") << "\n";
     return false;
   }
   if (auto* progress = dynamic_cast<ui::ProgressView*>(&view)) {
@@ -170,6 +203,8 @@ void printViews(std::ostream& out, const std::string& prefix, const std::shared_
   ui::walkViews(root, [&](ui::View& v, int depth) {
     if (!isShown(v, root.get())) return false;
     if (depth == 0) return true;
+    // What the eye cannot see is not printed; a container's subviews may still stick out of it.
+    if (placement(v).state != Placement::State::OnScreen) return !v.clipsToBounds();
     return describe(out, prefix, v);
   });
 }
@@ -180,7 +215,7 @@ void printNavigationBar(std::ostream& out, const std::shared_ptr<ui::ViewControl
   const auto& item = leaf->navigationItem();
   std::string line;
   if (nav->viewControllers().size() > 1 && !item.hidesBackButton()) line += " ‹ back";
-  if (auto t = title(leaf); !t.empty()) line += " · " + inQuotes(t);
+  if (auto t = barTitle(leaf); !t.empty()) line += " · " + inQuotes(t);
   for (const auto& bar : {item.leftBarButtonItem(), item.rightBarButtonItem()}) {
     if (!bar) continue;
     line += " · [" + (bar->title() ? *bar->title() : bar->customView() ? bar->customView()->outletName() : "item") + "]";
@@ -210,7 +245,58 @@ void printAlert(std::ostream& out, ui::AlertController& alert) {
   out << "\n";
 }
 
+// Clips `r` to `area`; false when nothing is left. A view of zero width or height (a builder's
+// unsized label) counts by its position.
+bool clipTo(ui::Rect& r, const ui::Rect& area) {
+  double x0 = std::max(r.minX(), area.minX()), y0 = std::max(r.minY(), area.minY());
+  double x1 = std::min(r.maxX(), area.maxX()), y1 = std::min(r.maxY(), area.maxY());
+  bool flat = r.width() == 0 || r.height() == 0;
+  bool gone = flat ? (x0 > x1 || y0 > y1 || x0 >= area.maxX() || y0 >= area.maxY()) : (x0 >= x1 || y0 >= y1);
+  if (gone) return false;
+  r = ui::Rect(x0, y0, x1 - x0, y1 - y0);
+  return true;
+}
+
+bool encloses(const ui::Rect& outer, const ui::Rect& inner) {
+  return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
+         inner.maxY() <= outer.maxY();
+}
+
+// Nothing under it shows through.
+bool isOpaque(const ui::View& v) {
+  auto colour = v.backgroundColor();
+  return !v.isHidden() && v.alpha() >= 0.99 && colour && colour->a >= 0.99;
+}
+
 }  // namespace
+
+Placement placement(ui::View& view) {
+  Placement p;
+  auto root = view.rootView();
+  p.screen = ui::Rect(ui::Point{0, 0}, root->bounds().size);
+  p.visible = view.convert(view.bounds(), nullptr);
+  bool onScreen = clipTo(p.visible, p.screen);
+  for (auto a = view.superview(); onScreen && a; a = a->superview())
+    if (a->clipsToBounds()) onScreen = clipTo(p.visible, a->convert(a->bounds(), nullptr));
+  if (!onScreen) {
+    p.state = Placement::State::OffScreen;
+    p.visible = view.convert(view.bounds(), nullptr);
+    return p;
+  }
+  auto node = view.shared();
+  for (auto parent = node->superview(); parent; node = parent, parent = parent->superview()) {
+    const auto& subs = parent->subviews();
+    auto it = std::find(subs.begin(), subs.end(), node);
+    if (it == subs.end()) break;
+    for (++it; it != subs.end(); ++it) {
+      if (!isOpaque(**it) || !encloses((*it)->convert((*it)->bounds(), nullptr), p.visible)) continue;
+      p.state = Placement::State::Covered;
+      p.cover = *it;
+      return p;
+    }
+  }
+  return p;
+}
 
 bool isShown(const ui::View& view, const ui::View* root) {
   for (const ui::View* v = &view; v; v = v->superview().get()) {
@@ -308,6 +394,13 @@ std::string renderScreen(const std::shared_ptr<ui::Window>& window, const std::v
       printAlert(out, static_cast<ui::AlertController&>(*layer.controller));
       continue;
     }
+    if (auto share = std::dynamic_pointer_cast<ui::ActivityViewController>(layer.controller)) {
+      // The system's share sheet: what it offers, on one line.
+      std::string items;
+      for (const auto& text : share->itemTexts()) items += (items.empty() ? "" : " · ") + inQuotes(text);
+      out << "├─ share sheet: " << (items.empty() ? "(no text or link)" : items) << "  [close]\n";
+      continue;
+    }
     std::string t = title(layer.leaf);
     out << (layer.kind == ScreenLayer::Kind::Sheet ? "├─ sheet " : "┌─ ") << layer.leaf->className()
         << (t.empty() ? "" : " — " + t) << "\n";
@@ -341,6 +434,12 @@ std::string renderTree(const std::shared_ptr<ui::Window>& window) {
     if (!text.empty()) out << " " << inQuotes(text);
     if (v.isHidden()) out << " [hidden]";
     else if (v.alpha() <= 0.01) out << " [transparent]";
+    else if (depth > 0) {
+      Placement where = placement(v);
+      if (where.state == Placement::State::OffScreen) out << " [off screen]";
+      if (where.state == Placement::State::Covered)
+        out << " [covered by " << (where.cover->outletName().empty() ? where.cover->className() : where.cover->outletName()) << "]";
+    }
     if (auto owner = std::dynamic_pointer_cast<ui::ViewController>(v.owningController()))
       out << " ← " << owner->className();
     out << "\n";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/geometry.h"
+
 namespace ui {
 class View;
 class ViewController;
@@ -36,6 +38,17 @@ std::vector<std::shared_ptr<ui::View>> overlayViews(const std::shared_ptr<ui::Wi
 
 // Whether a view and its ancestors up to `root` are shown (not hidden, not fully transparent).
 bool isShown(const ui::View& view, const ui::View* root = nullptr);
+
+// Where a shown view is, as a finger and an eye find it: on the screen, outside it (or clipped away
+// by a container), or fully covered by a later opaque sibling of it or of one of its containers.
+struct Placement {
+  enum class State { OnScreen, OffScreen, Covered };
+  State state = State::OnScreen;
+  ui::Rect visible;                  // the part not clipped away, in the root's coordinates
+  std::shared_ptr<ui::View> cover;   // what covers it (Covered)
+  ui::Rect screen;                   // the root's bounds
+};
+Placement placement(ui::View& view);
 
 // The text a view shows: a label's text, a button's title, a field's text; "" otherwise.
 std::string viewText(ui::View& view);

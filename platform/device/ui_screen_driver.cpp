@@ -1,19 +1,27 @@
 #include "platform/device/ui_screen_driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <set>
 
+#include "platform/ads/ad_screen.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
 #include "platform/network/host_network.h"
+#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/audio_services.h"
 #include "platform/ui/button.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/haptics.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/store_review_controller.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
@@ -77,50 +85,111 @@ std::vector<std::string> namesOf(const std::vector<std::shared_ptr<ui::View>>& v
   return names;
 }
 
-// A view of type T named by outlet, or by its shown text (a button title, a field's placeholder).
+std::string unreachable(const std::shared_ptr<ui::View>& view, const std::string& name);
+
+// A view of type T named by outlet, or by its shown text (a button title, a field's placeholder);
+// one a finger can reach before one it cannot.
 template <typename T>
 std::shared_ptr<T> findNamed(const std::vector<std::shared_ptr<ui::View>>& views, const std::string& name) {
+  std::vector<std::shared_ptr<T>> found;
   for (const auto& v : views)
-    if (auto t = std::dynamic_pointer_cast<T>(v); t && v->outletName() == name) return t;
+    if (auto t = std::dynamic_pointer_cast<T>(v); t && v->outletName() == name) found.push_back(t);
   for (const auto& v : views) {
     auto t = std::dynamic_pointer_cast<T>(v);
-    if (!t) continue;
-    if (sameName(v->outletName(), name) || (!viewText(*v).empty() && sameName(viewText(*v), name))) return t;
-    if (auto field = std::dynamic_pointer_cast<ui::TextField>(v); field && field->placeholder() &&
-                                                                  sameName(*field->placeholder(), name))
-      return t;
+    if (!t || std::find(found.begin(), found.end(), t) != found.end()) continue;
+    auto field = std::dynamic_pointer_cast<ui::TextField>(v);
+    if (sameName(v->outletName(), name) || (!viewText(*v).empty() && sameName(viewText(*v), name)) ||
+        (field && field->placeholder() && sameName(*field->placeholder(), name)))
+      found.push_back(t);
   }
-  return nullptr;
+  for (const auto& t : found)
+    if (unreachable(t, name).empty()) return t;
+  return found.empty() ? nullptr : found.front();
 }
 
 bool isTappable(const ui::View& v) {
   return dynamic_cast<const ui::Control*>(&v) || !v.gestureRecognizers().empty();
 }
 
-// Taps like a finger when the view is really under its centre; otherwise straight at the view, so
-// a frame left at zero by a builder does not make a control unusable.
-std::string tapView(const std::shared_ptr<ui::View>& view) {
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// How the console names a view in a message: its outlet, else its text, else its class.
+std::string nameOf(ui::View& v) {
+  if (!v.outletName().empty()) return v.outletName();
+  if (std::string text = viewText(v); !text.empty()) return "\"" + text + "\"";
+  return v.className();
+}
+
+// One line that tells apart views of the same name.
+std::string describeView(ui::View& v) {
+  std::string line = v.className() + (v.outletName().empty() ? "" : " " + v.outletName());
+  if (std::string text = viewText(v); !text.empty()) line += " \"" + text + "\"";
+  auto at = v.convert(ui::Point{0, 0}, nullptr);
+  return line + " at " + number(at.x) + "," + number(at.y);
+}
+
+// Why a finger on the view would not reach it, or "" when it does.
+std::string unreachable(const std::shared_ptr<ui::View>& view, const std::string& name) {
+  for (auto v = view; v; v = v->superview())
+    if (!v->isUserInteractionEnabled()) return "'" + name + "' does not take touches";
+  if (auto control = std::dynamic_pointer_cast<ui::Control>(view); control && !control->isEnabled())
+    return "'" + name + "' is disabled";
+  Placement where = placement(*view);
+  if (where.state == Placement::State::OffScreen)
+    return "'" + name + "' is off the screen (at " + number(where.visible.minX()) + "," +
+           number(where.visible.minY()) + "; the screen is " + number(where.screen.width()) + " × " +
+           number(where.screen.height()) + ")";
+  if (where.state == Placement::State::Covered) return "'" + name + "' is covered by " + nameOf(*where.cover);
+  if (view->bounds().isEmpty()) return "'" + name + "' has no size on the screen";
   auto root = view->rootView();
-  if (view->isUserInteractionEnabled()) {
-    auto b = view->bounds();
-    auto centre = view->convert(ui::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, root.get());
-    auto hit = root->hitTest(centre);
-    if (hit && (hit == view || hit->isDescendant(*view))) {
-      ui::tap(root, centre);
-      return "";
-    }
+  auto hit = root->hitTest(ui::Point{where.visible.midX(), where.visible.midY()});
+  if (hit && (hit == view || hit->isDescendant(*view))) return "";
+  if (!hit || view->isDescendant(*hit)) return "'" + name + "' lies outside its container, out of a finger's reach";
+  return "'" + name + "' is covered by " + nameOf(*hit);
+}
+
+// Taps like a finger: at the centre of the view's visible part, through the window's hit test.
+std::string tapView(const std::shared_ptr<ui::View>& view, const std::string& name) {
+  if (std::string why = unreachable(view, name); !why.empty()) return why;
+  Placement where = placement(*view);
+  ui::tap(view->rootView(), ui::Point{where.visible.midX(), where.visible.midY()});
+  return "";
+}
+
+// The views a name means: outlet names exactly, else outlet names or texts in any case; views
+// that take taps first.
+std::vector<std::shared_ptr<ui::View>> matching(const std::vector<std::shared_ptr<ui::View>>& views,
+                                                const std::string& name) {
+  using Test = std::function<bool(ui::View&)>;
+  const Test tests[] = {
+      [&](ui::View& v) { return isTappable(v) && v.outletName() == name; },
+      [&](ui::View& v) {
+        return isTappable(v) && (sameName(v.outletName(), name) || (!viewText(v).empty() && sameName(viewText(v), name)));
+      },
+      [&](ui::View& v) { return v.outletName() == name; },
+  };
+  for (const auto& test : tests) {
+    std::vector<std::shared_ptr<ui::View>> found;
+    for (const auto& v : views)
+      if (test(*v)) found.push_back(v);
+    if (!found.empty()) return found;
   }
-  if (auto control = std::dynamic_pointer_cast<ui::Control>(view)) {
-    if (!control->isEnabled()) return "'" + (view->outletName().empty() ? viewText(*view) : view->outletName()) + "' is disabled";
-    control->handleTap();
-    return "";
-  }
-  for (const auto& recognizer : view->gestureRecognizers())
-    if (recognizer->fire()) return "";
-  return "'" + view->outletName() + "' does not respond to taps";
+  return {};
+}
+
+// While the system asks for a permission, its prompt covers the app.
+std::string promptBlocks() {
+  if (auto asked = PromptBoard::shared().permissionAsked())
+    return "the " + asked->substr(0, asked->find(" — ")) + " prompt is showing: answer it with 'allow' or 'deny'";
+  return "";
 }
 
 std::string runTap(const std::string& name) {
+  if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
   Reach r = reach();
   if (auto alert = r.alert()) {
     std::vector<std::string> titles;
@@ -134,15 +203,18 @@ std::string runTap(const std::string& name) {
     return unknownNameMessage("alert button", name, titles);
   }
   auto views = shownViews(r);
+  if (auto found = matching(views, name); !found.empty()) {
+    // A name may also stand for views the eye cannot see; only the reachable ones count then.
+    std::vector<std::shared_ptr<ui::View>> reachable;
+    for (const auto& v : found)
+      if (unreachable(v, name).empty()) reachable.push_back(v);
+    if (reachable.size() == 1) return tapView(reachable.front(), name);
+    if (reachable.empty()) return unreachable(found.front(), name);
+    std::string list;
+    for (const auto& v : reachable) list += (list.empty() ? "" : "; ") + describeView(*v);
+    return "'" + name + "' matches " + std::to_string(reachable.size()) + " views: " + list;
+  }
   std::vector<std::string> candidates;
-  // Outlet names first, then titles and texts of things that take taps.
-  for (const auto& v : views)
-    if (v->outletName() == name && isTappable(*v)) return tapView(v);
-  for (const auto& v : views)
-    if (isTappable(*v) && (sameName(v->outletName(), name) || (!viewText(*v).empty() && sameName(viewText(*v), name))))
-      return tapView(v);
-  for (const auto& v : views)
-    if (v->outletName() == name) return tapView(v);
   for (const auto& v : views) {
     if (!isTappable(*v)) continue;
     if (!v->outletName().empty()) candidates.push_back(v->outletName());
@@ -171,7 +243,7 @@ std::string runType(const std::string& name, const std::string& text) {
   auto views = shownViews(reach());
   auto field = findNamed<ui::TextField>(views, name);
   if (!field) return unknownNameMessage("text field", name, namesOf<ui::TextField>(views));
-  if (!field->isEnabled()) return "'" + name + "' is disabled";
+  if (std::string why = unreachable(field, name); !why.empty()) return why;
   // Replaces what is there, as select-all and typing would.
   if (!field->becomeFirstResponder() && !field->isFirstResponder()) return "'" + name + "' does not take text now";
   if (!field->text().empty()) field->clear();
@@ -208,21 +280,36 @@ std::string runSelect(const std::string& name, int section, int row) {
   return unknownNameMessage("list", name, names);
 }
 
-std::string runTab(int index) {
+std::string runTab(const std::string& which) {
+  if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
   Reach r = reach();
+  if (r.alert()) return "an alert is showing: tap one of its buttons";
   auto top = r.top();
   auto tabs = top ? top->tabBarController() : nullptr;
   if (!tabs) return "there is no tab bar on this screen";
-  int count = static_cast<int>(tabs->tabBar()->items().size());
-  if (index >= count) return "the tab bar has tabs 0 to " + std::to_string(count - 1);
-  return tabs->tabBar()->tapItem(static_cast<size_t>(index)) ? "" : "tab " + std::to_string(index) + " is disabled";
+  const auto& items = tabs->tabBar()->items();
+  int count = static_cast<int>(items.size());
+  int index = -1;
+  if (!which.empty() && std::all_of(which.begin(), which.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    index = which.size() > 6 ? count : std::atoi(which.c_str());
+    if (index >= count) return "the tab bar has tabs 0 to " + std::to_string(count - 1);
+  } else {
+    std::vector<std::string> titles;
+    for (int i = 0; i < count; ++i) {
+      if (!items[static_cast<size_t>(i)]->title()) continue;
+      titles.push_back(*items[static_cast<size_t>(i)]->title());
+      if (sameName(titles.back(), which)) index = i;
+    }
+    if (index < 0) return unknownNameMessage("tab", which, titles);
+  }
+  return tabs->tabBar()->tapItem(static_cast<size_t>(index)) ? "" : "tab " + which + " is disabled";
 }
 
 std::string runSlide(const std::string& name, double value) {
   auto views = shownViews(reach());
   auto slider = findNamed<ui::Slider>(views, name);
   if (!slider) return unknownNameMessage("slider", name, namesOf<ui::Slider>(views));
-  if (!slider->isEnabled()) return "'" + name + "' is disabled";
+  if (std::string why = unreachable(slider, name); !why.empty()) return why;
   slider->slide(static_cast<float>(value));
   return "";
 }
@@ -236,13 +323,27 @@ std::string runBack() {
   return "";
 }
 
+// Closes what a phone lets the user close this way: a sheet (the share sheet too) or an ad.
 std::string runClose() {
   Reach r = reach();
   if (r.alert()) return "an alert is showing: tap one of its buttons";
-  if (r.layers.size() < 2 && (r.layers.empty() || !r.layers.back().controller->presentingViewController()))
-    return "nothing to close: no sheet or ad is showing";
-  r.layers.back().controller->dismiss(true);
-  return "";
+  if (r.layers.empty()) return "nothing to close: no sheet or ad is showing";
+  const ScreenLayer& top = r.layers.back();
+  if (auto share = std::dynamic_pointer_cast<ui::ActivityViewController>(top.controller)) {
+    share->finish(std::nullopt, false);
+    return "";
+  }
+  if (auto ad = std::dynamic_pointer_cast<ads::AdScreen>(top.controller)) {
+    ad->close();
+    return "";
+  }
+  if (top.kind == ScreenLayer::Kind::Sheet) {
+    top.controller->dismiss(true);
+    return "";
+  }
+  if (top.controller->presentingViewController())
+    return "'" + top.leaf->className() + "' is not a sheet or an ad: close takes only those";
+  return "nothing to close: no sheet or ad is showing";
 }
 
 }  // namespace
@@ -252,11 +353,15 @@ std::string UiScreenDriver::screen() { return renderScreen(displayedWindow(), Pr
 std::string UiScreenDriver::tree() { return renderTree(displayedWindow()); }
 
 std::string UiScreenDriver::run(const Command& c) {
+  // What a finger does on the app waits until a permission prompt over it is answered.
+  static const std::set<std::string> kTouches = {"type", "return", "select", "slide", "back", "close"};
+  if (kTouches.count(c.name))
+    if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
   if (c.name == "tap") return runTap(c.args[0]);
   if (c.name == "type") return runType(c.args[0], c.args[1]);
   if (c.name == "return") return runReturn();
   if (c.name == "select") return runSelect(c.args[0], std::atoi(c.args[1].c_str()), std::atoi(c.args[2].c_str()));
-  if (c.name == "tab") return runTab(std::atoi(c.args[0].c_str()));
+  if (c.name == "tab") return runTab(c.args[0]);
   if (c.name == "slide") return runSlide(c.args[0], std::strtod(c.args[1].c_str(), nullptr));
   if (c.name == "back") return runBack();
   if (c.name == "close") return runClose();
@@ -272,6 +377,30 @@ std::string UiScreenDriver::run(const Command& c) {
     return PromptBoard::shared().answer(c.name == "allow") ? "" : "nothing is asking for a permission";
   if (c.name == "pick") return PromptBoard::shared().pick(c.args[0]);
   return "'" + c.name + "' does nothing here";
+}
+
+std::vector<std::string> UiScreenDriver::takeSystemReactions() {
+  std::vector<std::string> lines;
+  size_t reviews = ui::StoreReviewController::requestCount();
+  auto haptics = ui::haptics::events();
+  auto sounds = ui::playedSystemSounds();
+  // The records start again when a test resets the platform.
+  reviewsSeen_ = std::min(reviewsSeen_, reviews);
+  hapticsSeen_ = std::min(hapticsSeen_, haptics.size());
+  soundsSeen_ = std::min(soundsSeen_, sounds.size());
+  for (; reviewsSeen_ < reviews; ++reviewsSeen_)
+    lines.push_back("system: review request (the store's rating prompt)");
+  for (; hapticsSeen_ < haptics.size(); ++hapticsSeen_) {
+    const auto& e = haptics[hapticsSeen_];
+    const char* kind = e.kind == ui::HapticEvent::Kind::Impact         ? "impact"
+                       : e.kind == ui::HapticEvent::Kind::Notification ? "notification"
+                                                                       : "selection";
+    lines.push_back(std::string("system: haptic feedback (") + kind + (e.style.empty() ? "" : ", " + e.style) + ")");
+  }
+  for (; soundsSeen_ < sounds.size(); ++soundsSeen_)
+    lines.push_back(sounds[soundsSeen_] == ui::kSystemSoundIDVibrate ? "system: vibration"
+                                                                      : "system: sound " + std::to_string(sounds[soundsSeen_]));
+  return lines;
 }
 
 }  // namespace device

@@ -13,6 +13,12 @@ class UiScreenDriver : public ScreenDriver {
   std::string screen() override;
   std::string tree() override;
   std::string run(const Command& command) override;
+  std::vector<std::string> takeSystemReactions() override;
+
+ private:
+  size_t reviewsSeen_ = 0;
+  size_t hapticsSeen_ = 0;
+  size_t soundsSeen_ = 0;
 };
 
 }  // namespace device

@@ -45,7 +45,6 @@ struct LoopbackServer::Impl {
     return reply;
   }();
   std::vector<RecordedRequest> requests;
-  std::map<std::string, size_t> sent;
 
   // Waits real time unless the server is stopping. Returns false when it is.
   bool pause(std::chrono::milliseconds d) {
@@ -133,14 +132,6 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
   impl_->server.Patch(".*", handler);
   impl_->server.Delete(".*", handler);
   impl_->server.Options(".*", handler);
-  // The logger runs once a reply has been written.
-  impl_->server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
-    {
-      std::lock_guard lock(impl_->mutex);
-      ++impl_->sent[req.target];
-    }
-    impl_->changed.notify_all();
-  });
   // One request per connection: a kept-alive idle connection would hold stop() for seconds.
   impl_->server.set_keep_alive_max_count(1);
   port_ = impl_->server.bind_to_any_port("127.0.0.1");
@@ -205,12 +196,6 @@ int LoopbackServer::unusedPort() {
   // Bound but never listening: a connect is refused, and closing frees the port for reuse.
   ::close(fd);
   return port;
-}
-
-size_t LoopbackServer::repliesSent(const std::string& target) const {
-  std::lock_guard lock(impl_->mutex);
-  auto it = impl_->sent.find(target);
-  return it == impl_->sent.end() ? 0 : it->second;
 }
 
 }  // namespace testing

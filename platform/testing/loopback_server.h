@@ -73,8 +73,6 @@ class LoopbackServer {
 
   std::vector<RecordedRequest> requests() const;
   size_t requestCount() const;
-  // Replies written in full for a target ("/path" or "/path?query" as requested).
-  size_t repliesSent(const std::string& target) const;
   // Waits (real time) until `count` requests arrived. Returns whether they did.
   bool waitForRequests(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 

@@ -186,11 +186,18 @@ void registerPolicy() {
   });
 }
 
-// A tab whose screen is not in the app yet.
+// A tab whose screen is not in the app yet. It says so, so an empty screen never looks like a fault.
 class PlaceholderTab : public ui::ViewController {
  public:
   explicit PlaceholderTab(std::string name) : name_(std::move(name)) {}
   std::string className() const override { return name_; }
+  void loadView() override {
+    auto view = scenekit::makeRootView();
+    const ui::Rect bounds = view->bounds();
+    view->addSubview(makeLabel({24, bounds.size.height / 2 - 40, bounds.size.width - 48, 80}, "lbl_notBuilt",
+                               "This screen is not built yet.", ui::TextAlignment::Center));
+    setView(view);
+  }
 
  private:
   std::string name_;

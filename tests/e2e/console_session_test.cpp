@@ -40,10 +40,15 @@ class ConsoleSession : public ::testing::Test {
   Session run(const std::string& script, std::vector<std::string> extraArgs = {}) {
     auto scriptFile = home_.path() / "session.txt";
     std::ofstream(scriptFile) << script;
-    auto outFile = home_.path() / "output.txt";
-
-    std::vector<std::string> args = {LUMORA_PROGRAM, "--script", scriptFile.string()};
+    std::vector<std::string> args = {"--script", scriptFile.string()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    return start(args);
+  }
+
+  // Runs the program with exactly these arguments.
+  Session start(std::vector<std::string> args) {
+    auto outFile = home_.path() / "output.txt";
+    args.insert(args.begin(), LUMORA_PROGRAM);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -121,10 +126,61 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
   EXPECT_TRUE(missing.contains("error: ")) << missing.output;
 }
 
-TEST_F(ConsoleSession, BadOptionsAreRefused) {
-  Session s = run("quit\n", {"--bogus"});
-  EXPECT_EQ(s.status, 2) << s.output;
-  EXPECT_TRUE(s.contains("unknown option '--bogus'")) << s.output;
+TEST_F(ConsoleSession, BadOptionsAreRefusedByName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "lumora: unknown option '--bogus'"},
+      {{"--netwrk", "off"}, "lumora: unknown option '--netwrk'"},
+      {{"--network", "maybe"}, "lumora: --network takes on or off"},
+      {{"--network"}, "lumora: --network takes on or off"},
+      {{"--network=sideways"}, "lumora: --network takes on or off"},
+      {{"--script"}, "lumora: --script takes a file"},
+      // The first bad option is the one named.
+      {{"--netwrk", "off", "--network", "maybe"}, "lumora: unknown option '--netwrk'"},
+      // The script must be a readable regular file.
+      {{"--script", "."}, "is not a regular file"},
+      {{"--script", "no-such-script.txt"}, "lumora: the script 'no-such-script.txt' does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    Session s = start(c.args);
+    EXPECT_EQ(s.status, 2) << s.output;
+    EXPECT_TRUE(s.contains(c.message)) << s.output;
+    EXPECT_FALSE(s.contains("Lumora device console")) << s.output;  // nothing started
+  }
+}
+
+TEST_F(ConsoleSession, OutOfRangeWaitIsRefused) {
+  Session s = run("wait 1e10\nscreen\n");
+  EXPECT_EQ(s.status, 1) << s.output;
+  EXPECT_TRUE(s.contains("error: seconds must be a number from 0 to 600, not '1e10'")) << s.output;
+  EXPECT_FALSE(s.contains("> screen")) << s.output;
+}
+
+// The README's first-run script, read from the README itself so the two cannot drift apart.
+TEST_F(ConsoleSession, TheReadmesFirstRunScriptRunsAsWritten) {
+  std::ifstream readme(LUMORA_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(readme) << "README.md not found";
+  std::string line, script;
+  bool inScript = false;
+  while (std::getline(readme, line)) {
+    if (line == "# first-run.txt") inScript = true;
+    else if (inScript && line.rfind("```", 0) == 0) break;
+    if (inScript) script += line + "\n";
+  }
+  ASSERT_NE(script.find("quit"), std::string::npos) << script;
+
+  Session s = run(script, {"--quiet"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no start-up road";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.inOrder("┌─ OnboardVC", "┌─ PolicyVC")) << s.output;
+  EXPECT_TRUE(s.inOrder("│ button btn_terms [x]", "┌─ HomeVC — Home")) << s.output;
+  EXPECT_TRUE(s.contains("┌─ SettingVC — Settings")) << s.output;
+  EXPECT_FALSE(s.contains("log: ")) << s.output;  // --quiet
+  EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include "platform/ui/color.h"
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/font.h"
+#include "platform/ui/label.h"
 #include "platform/ui/image_source.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/storyboard.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "resources/resources.h"
 
@@ -44,6 +46,26 @@ TEST_F(ResourcesTest, TheMainStoryboardStartsWithTheSplashInANavigationControlle
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->className(), "SplashVC");
   EXPECT_EQ(top->appearanceState(), ui::ViewController::AppearanceState::Appeared);
+}
+
+TEST_F(ResourcesTest, TabsWithoutTheirScreenSayTheyAreNotBuiltYet) {
+  auto storyboard = ui::Storyboard::named("Main");
+  if (!storyboard->containsScene("TabBarController")) GTEST_SKIP() << "no tab bar in this build";
+  auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(storyboard->instantiateViewController("TabBarController"));
+  ASSERT_NE(tabs, nullptr);
+  for (const auto& tab : tabs->viewControllers()) {
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tab);
+    auto screen = nav ? nav->topViewController() : tab;
+    ASSERT_NE(screen, nullptr);
+    auto label = std::dynamic_pointer_cast<ui::Label>(screen->view()->viewWithOutletName("lbl_notBuilt"));
+    // Only a placeholder carries the label, so it goes away as each screen lands.
+    if (storyboard->containsScene(screen->className())) {
+      EXPECT_EQ(label, nullptr) << screen->className();
+    } else {
+      ASSERT_NE(label, nullptr) << screen->className();
+      EXPECT_EQ(label->text(), "This screen is not built yet.");
+    }
+  }
 }
 
 TEST_F(ResourcesTest, TheAssetCatalogHasTheAccentColourAndTheFaces) {

@@ -41,6 +41,19 @@ class StartupFlowTest : public StartupTest {
     launch();
     ASSERT_TRUE(waitForConfig());
   }
+
+  // A later run's splash on screen before the monitor has reported anything, past its mark.
+  void waitAtTheMark() {
+    foundation::UserDefaults::standard().set(true, "isLogin");
+    isLogin = true;
+    window = ui::Window::make();
+    window->setRootViewController(ui::Storyboard::named("Main")->instantiateInitialViewController());
+    window->makeKeyAndVisible();
+    env.runUntilIdle();
+    reachTheMark();
+    ASSERT_TRUE(splash());
+    ASSERT_TRUE(splash()->isWaitingForConfiguration());
+  }
 };
 
 TEST_F(StartupFlowTest, FirstRunGoesFromTheSplashThroughOnboardingAndPolicyToTheTabBar) {
@@ -230,16 +243,7 @@ TEST_F(StartupFlowTest, OfflineLaterRunKeepsTheTabBarCovered) {
 }
 
 TEST_F(StartupFlowTest, ASplashWithoutAConfigurationAtTheMarkRoutesOnceTheReplyArrives) {
-  // The splash on screen before the monitor has reported anything.
-  foundation::UserDefaults::standard().set(true, "isLogin");
-  isLogin = true;
-  window = ui::Window::make();
-  window->setRootViewController(ui::Storyboard::named("Main")->instantiateInitialViewController());
-  window->makeKeyAndVisible();
-  env.runUntilIdle();
-  reachTheMark();
-  ASSERT_TRUE(splash());
-  EXPECT_TRUE(splash()->isWaitingForConfiguration());
+  waitAtTheMark();
   EXPECT_TRUE(splashFinished.load());
   env.fastForwardBy(10.0);
   EXPECT_EQ(rootClass(), "UINavigationController");
@@ -282,18 +286,6 @@ TEST_F(StartupFlowTest, TheSplashDecidesAndContinuesOnlyOnce) {
 // failed in transport, or the network was reported gone.
 class WaitingSplashTest : public StartupFlowTest {
  protected:
-  void waitAtTheMark() {
-    foundation::UserDefaults::standard().set(true, "isLogin");
-    isLogin = true;
-    window = ui::Window::make();
-    window->setRootViewController(ui::Storyboard::named("Main")->instantiateInitialViewController());
-    window->makeKeyAndVisible();
-    env.runUntilIdle();
-    reachTheMark();
-    ASSERT_TRUE(splash());
-    ASSERT_TRUE(splash()->isWaitingForConfiguration());
-  }
-
   void expectRoutedOnce() {
     EXPECT_TRUE(env.runUntil([&] { return rootClass() == "TabBarController"; }));
     EXPECT_EQ(fadeCount(), 1u);

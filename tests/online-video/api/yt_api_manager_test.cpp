@@ -202,17 +202,20 @@ TEST_F(YTApiManagerTest, VideosArePairedWithTheirChannelsAvatars) {
 TEST_F(YTApiManagerTest, RowsComeInTheOrderTheChannelRequestsEnd) {
   server.reply("GET", "/trending",
                ScriptedReply::json(listReply({video("slow", std::string("slow")), video("fast", std::string("fast"))})));
-  // The slow reply leaves only once the fast one has been written in full.
+  // The fast channel's reply does not decode, so the client logs the moment it has handled it;
+  // only then does the slow reply leave the server.
   auto slow = ScriptedReply::json(channelReply("s"));
-  slow.holdUntil = [this] { return server.repliesSent("/channel?id=fast") > 0; };
+  slow.holdUntil = [this] { return env.log().contains("Error: 🔴"); };
   server.reply("GET", "/channel?id=slow", slow);
-  server.reply("GET", "/channel?id=fast", ScriptedReply::json(channelReply("f")));
+  server.reply("GET", "/channel?id=fast", ScriptedReply::json("{"));
 
   auto result = fetchTrending();
   ASSERT_TRUE(result.rows);
   ASSERT_EQ(result.rows->size(), 2u);
   EXPECT_EQ((*result.rows)[0].video.videoId, "fast");
+  EXPECT_FALSE((*result.rows)[0].avatar);
   EXPECT_EQ((*result.rows)[1].video.videoId, "slow");
+  EXPECT_TRUE((*result.rows)[1].avatar);
 }
 
 TEST_F(YTApiManagerTest, AnEmptyOrFullyDroppedListArrivesEmptyOnMain) {

@@ -23,6 +23,16 @@ TEST(CommandParse, Table) {
       {"select table_trending 3", "select", {"table_trending", "0", "3"}, nullptr},
       {"select table_trending 1:2", "select", {"table_trending", "1", "2"}, nullptr},
       {"tab 2", "tab", {"2"}, nullptr},
+      {"tab Trending", "tab", {"Trending"}, nullptr},
+      {"tab \"Home\"", "tab", {"Home"}, nullptr},
+      {"wait 600", "wait", {"600"}, nullptr},
+      {"expect OnboardVC", "expect", {"OnboardVC", "20"}, nullptr},
+      {"expect Paste a link 30", "expect", {"Paste a link", "30"}, nullptr},
+      {"expect \"Video 3\"", "expect", {"Video 3", "20"}, nullptr},
+      {"expect \"Video 3\" 2.5", "expect", {"Video 3", "2.5"}, nullptr},
+      {"expect 5", "expect", {"5", "20"}, nullptr},
+      {"log", "log", {}, nullptr},
+      {"log OFF", "log", {"off"}, nullptr},
       {"slide slider 0.5", "slide", {"slider", "0.5"}, nullptr},
       {"wait 1.5", "wait", {"1.5"}, nullptr},
       {"network OFF", "network", {"off"}, nullptr},
@@ -41,8 +51,16 @@ TEST(CommandParse, Table) {
       {"wait -1", nullptr, {}, "seconds must be a number from 0"},
       {"wait soon", nullptr, {}, "seconds must be a number from 0"},
       {"wait nan", nullptr, {}, "seconds must be a number from 0"},
-      {"tab -1", nullptr, {}, "tab must be a number"},
-      {"tab 1x", nullptr, {}, "tab must be a number"},
+      // Out of range is refused, not wrapped: 1e10 seconds used to overflow into no wait at all.
+      {"wait 1e10", nullptr, {}, "seconds must be a number from 0 to 600, not '1e10'"},
+      {"wait 600.5", nullptr, {}, "from 0 to 600"},
+      {"wait inf", nullptr, {}, "from 0 to 600"},
+      {"expect Home 1e10", nullptr, {}, "from 0 to 600"},
+      {"expect \"Home\" soon", nullptr, {}, "from 0 to 600"},
+      {"expect", nullptr, {}, "usage: expect TEXT [SECONDS]"},
+      {"log maybe", nullptr, {}, "usage: log [on|off]"},
+      {"tab -1", nullptr, {}, "tab must be a number from 0 or a title"},
+      {"tab 1x", nullptr, {}, "tab must be a number from 0 or a title"},
       {"select table_trending x", nullptr, {}, "row must be a number"},
       {"select table_trending", nullptr, {}, "usage: select LIST ROW"},
       {"slide slider fast", nullptr, {}, "value must be a number"},
@@ -68,18 +86,12 @@ TEST(CommandParse, Table) {
   }
 }
 
-TEST(CommandParse, EveryCommandInTheTableParsesFromItsUsage) {
-  // The usage line doubles as an example once its placeholders are filled in.
+TEST(CommandParse, EveryCommandsHelpExampleParses) {
+  // `help COMMAND` shows the example: it must be a line the console takes.
   for (const auto& info : commandTable()) {
-    std::string line = info.usage;
-    for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"on|off", "on"}, {"[COMMAND]", ""}, {"SECONDS", "1"}, {"VALUE", "0.5"}, {"ROW", "0"},
-             {" N", " 1"}, {"NAME", "x"}, {"TEXT", "hello"}, {"LIST", "list"}, {"FILE", "clip.mp4"}}) {
-      if (auto at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
-    }
-    ParseResult r = parseCommand(line);
-    EXPECT_TRUE(r.ok()) << line << ": " << r.error;
-    ASSERT_TRUE(r.command.has_value()) << line;
+    ParseResult r = parseCommand(info.example);
+    EXPECT_TRUE(r.ok()) << info.example << ": " << r.error;
+    ASSERT_TRUE(r.command.has_value()) << info.example;
     EXPECT_EQ(r.command->name, info.name);
   }
 }

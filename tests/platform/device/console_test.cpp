@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/device/prompt_board.h"
@@ -11,6 +12,8 @@
 namespace device {
 namespace {
 
+using namespace std::string_literals;
+
 // A screen whose text the test sets; records the commands it is given.
 class ScriptedScreen : public ScreenDriver {
  public:
@@ -18,6 +21,8 @@ class ScriptedScreen : public ScreenDriver {
   std::vector<std::string> ran;
   std::string screen() override { return text; }
   std::string tree() override { return "tree of " + text; }
+  std::vector<std::string> reactions;
+  std::vector<std::string> takeSystemReactions() override { return std::exchange(reactions, {}); }
   std::string run(const Command& command) override {
     ran.push_back(command.name);
     if (command.name == "tap" && command.args[0] != "btn_ok") return unknownNameMessage("name", command.args[0], {"btn_ok"});
@@ -57,15 +62,55 @@ TEST_F(ConsoleTest, ParseErrorsAndUnknownHelpTopicsFail) {
   EXPECT_NE(out_.str().find("error: unknown command 'tpa'; did you mean 'tap'?"), std::string::npos);
 }
 
-TEST_F(ConsoleTest, LogLinesAreSetApartAndKeptForTheLogCommand) {
+TEST_F(ConsoleTest, LogLinesHaveTheirOwnPrefixCanBeTurnedOffAndStopAtQuit) {
   console_.attachLog();
   core::print("✅ first\nsecond");
   core::systemLog("Message: 🟢 Show Native View");
-  EXPECT_NE(out_.str().find("│ log: ✅ first\n│ log: second\n│ log: Message: 🟢 Show Native View\n"), std::string::npos)
+  EXPECT_NE(out_.str().find("log: ✅ first\nlog: second\nlog: Message: 🟢 Show Native View\n"), std::string::npos)
       << out_.str();
+  EXPECT_EQ(out_.str().find("│"), std::string::npos);  // the screen's edge is the screen's alone
+
   out_.str("");
-  console_.handleLine("log");
-  EXPECT_NE(out_.str().find("│ log: Message: 🟢 Show Native View"), std::string::npos);
+  EXPECT_TRUE(console_.handleLine("log off").ok);
+  core::print("while off");
+  EXPECT_EQ(out_.str(), "");
+  console_.handleLine("log");  // kept for the log command all the same
+  EXPECT_NE(out_.str().find("log: while off"), std::string::npos) << out_.str();
+
+  EXPECT_TRUE(console_.handleLine("log on").ok);
+  out_.str("");
+  core::print("on again");
+  EXPECT_EQ(out_.str(), "log: on again\n");
+
+  out_.str("");
+  EXPECT_TRUE(console_.handleLine("quit").quit);
+  core::print("said while quitting");
+  EXPECT_EQ(out_.str().find("said while quitting"), std::string::npos) << out_.str();
+  env_.runUntilIdle();
+}
+
+TEST_F(ConsoleTest, ControlCharactersFromOutsideReachTheTerminalEscaped) {
+  console_.attachLog();
+  // A title or link from a reply: an escape sequence, a carriage return, NUL, DEL, a C1 control,
+  // and a byte that is not UTF-8. Emoji and other text stay as they are.
+  core::print("t\x1b[2Jx\rfake\0z\x7f\xc2\x9b\xff ✅ é"s);
+  EXPECT_EQ(out_.str(), "log: t\\x1b[2Jx\\x0dfake\\x00z\\x7f\\u009b\\xff ✅ é\n") << out_.str();
+  out_.str("");
+  screen_.text = "┌ Screen\n│ label: \"\x1b]0;title\x07\"";
+  console_.handleLine("screen");
+  EXPECT_EQ(out_.str(), "┌ Screen\n│ label: \"\\x1b]0;title\\x07\"\n");
+}
+
+TEST_F(ConsoleTest, HelpExplainsOneCommandWithAnExample) {
+  EXPECT_TRUE(console_.handleLine("help tab").ok);
+  EXPECT_NE(out_.str().find("usage: tab N|NAME\n"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("example: tab Trending\n"), std::string::npos) << out_.str();
+}
+
+TEST_F(ConsoleTest, SystemReactionsPrintOnOneLineEach) {
+  screen_.reactions = {"system: review request (the store's rating prompt)", "system: vibration"};
+  console_.handleLine("screen");
+  EXPECT_EQ(out_.str(), "│ system: review request (the store's rating prompt)\n│ system: vibration\n┌ SplashVC\n");
 }
 
 TEST_F(ConsoleTest, WatcherPrintsOnlyWhenTheScreenChanges) {
@@ -81,10 +126,11 @@ TEST_F(ConsoleTest, WatcherPrintsOnlyWhenTheScreenChanges) {
   EXPECT_EQ(env_.pendingTaskCount(), 0u);
 }
 
-TEST_F(ConsoleTest, ExpectFailsWhenTheTextIsNotOnScreen) {
+TEST_F(ConsoleTest, ExpectFailsWhenTheTextIsNotOnScreenAndPrintsTheScreenItFound) {
   EXPECT_TRUE(console_.handleLine("expect Splash").ok);
-  EXPECT_FALSE(console_.handleLine("expect HomeVC").ok);
-  EXPECT_NE(out_.str().find("error: expected 'HomeVC' on screen"), std::string::npos);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n");  // the screen that held the text is on record
+  EXPECT_FALSE(console_.handleLine("expect HomeVC 0").ok);
+  EXPECT_NE(out_.str().find("error: expected 'HomeVC' on screen within 0 s"), std::string::npos);
 }
 
 TEST(PromptBoardTest, AnswersOldestFirstAndKeepsRefusedPicks) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/ui_screen_driver.h"
+#include "run_command.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
@@ -89,13 +90,7 @@ class ScreenPrinterTest : public ::testing::Test {
     env_.runUntilIdle();
   }
 
-  std::string run(const std::string& line) {
-    auto parsed = parseCommand(line);
-    EXPECT_TRUE(parsed.command) << parsed.error;
-    std::string error = driver_.run(*parsed.command);
-    env_.runUntilIdle();
-    return error;
-  }
+  std::string run(const std::string& line) { return runCommand(driver_, env_, line); }
 
   ::testing::TaskEnvironment env_;
   std::shared_ptr<ListScreen> screen_;
@@ -245,6 +240,9 @@ TEST(ScreenPrinterTabs, TabBarAndOverlaysShowAndTabsAnswer) {
   EXPECT_EQ(driver.run(Command{"tap", {"trending"}}), "");  // a tab by its title
   EXPECT_EQ(tabs->selectedIndex(), 1);
   EXPECT_EQ(driver.run(Command{"tab", {"3"}}), "the tab bar has tabs 0 to 2");
+  EXPECT_EQ(driver.run(Command{"tab", {"edit"}}), "");  // `tab NAME` as `tab N`
+  EXPECT_EQ(tabs->selectedIndex(), 2);
+  EXPECT_EQ(driver.run(Command{"tab", {"Trendng"}}), "unknown tab 'Trendng'; did you mean 'Trending'?");
 
   // A toast-like view laid on the window itself is shown apart from the screen.
   auto toast = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 80));
