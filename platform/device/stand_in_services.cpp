@@ -190,17 +190,11 @@ StandInServices::~StandInServices() { stop(); }
 
 bool StandInServices::start(std::string& error) {
   if (impl_->thread.joinable()) return true;
-  for (const char* name : {"app_detail", "trending", "search", "channel", "related", "autolink"}) {
-    auto file = impl_->options.fixturesDir / (std::string(name) + ".json");
-    std::string text = readFile(file);
-    if (text.empty()) {
-      error = "missing fixture " + file.string();
-      return false;
-    }
-    impl_->fixtures[name] = std::move(text);
-  }
-  for (const char* name : {"watch_page", "shorts_page"}) {
-    auto file = impl_->options.fixturesDir / (std::string(name) + ".html");
+  const std::pair<const char*, const char*> fixtures[] = {
+      {"app_detail", ".json"}, {"trending", ".json"},   {"search", ".json"},      {"channel", ".json"},
+      {"related", ".json"},    {"autolink", ".json"},   {"watch_page", ".html"}, {"shorts_page", ".html"}};
+  for (const auto& [name, extension] : fixtures) {
+    auto file = impl_->options.fixturesDir / (std::string(name) + extension);
     std::string text = readFile(file);
     if (text.empty()) {
       error = "missing fixture " + file.string();
