@@ -25,10 +25,6 @@
 namespace lumora {
 namespace {
 
-ui::Font fontOrSystem(const char* name, double size) {
-  return ui::Font::named(name, size).value_or(ui::Font::systemFont(size));
-}
-
 void logScriptError(const core::OptionalError& error, const char* prefix) {
   if (error) core::print(prefix + error->localizedDescription);
 }
@@ -73,8 +69,8 @@ void PlayerVC::viewDidLoad() {
 
 void PlayerVC::setupUI() {
   if (auto top = top_of_bottomContainer.lock()) top->constant = hasNotch() ? 200 : 215;
-  if (auto label = lbl_currentTime.lock()) label->setFont(fontOrSystem("ZalandoSans-Regular", 10));
-  if (auto label = lbl_duration.lock()) label->setFont(fontOrSystem("ZalandoSans-Regular", 10));
+  if (auto label = lbl_currentTime.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 10));
+  if (auto label = lbl_duration.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 10));
   if (auto label = lbl_currentTime.lock()) label->setText("00:00");
   if (auto knob = ui::Image::systemName("circle.fill")) {
     if (auto resized = resizeImage(knob, 16, 16)) {
@@ -85,9 +81,9 @@ void PlayerVC::setupUI() {
     }
   }
   if (auto loading = img_loading.lock()) loading->setImage(gif("Loader"));
-  if (auto label = lbl_videoTitle.lock()) label->setFont(fontOrSystem("ZalandoSans-Medium", 16));
-  if (auto label = lbl_views.lock()) label->setFont(fontOrSystem("ZalandoSans-Regular", 11));
-  if (auto label = lbl_release.lock()) label->setFont(fontOrSystem("ZalandoSans-Regular", 11));
+  if (auto label = lbl_videoTitle.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 16));
+  if (auto label = lbl_views.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 11));
+  if (auto label = lbl_release.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Regular", 11));
   if (auto table = table_related.lock()) {
     table->registerNib(ui::Nib::named(TrendingTCV::kNibName), TrendingTCV::kReuseIdentifier);
     auto self = shared();

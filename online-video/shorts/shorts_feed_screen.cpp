@@ -13,10 +13,6 @@
 namespace lumora {
 namespace {
 
-ui::Font fontOrSystem(const char* name, double size) {
-  return ui::Font::named(name, size).value_or(ui::Font::systemFont(size));
-}
-
 // Blanks and line breaks at both ends, Unicode's as well as ASCII's.
 std::string trimmed(const std::string& text) {
   static const auto edges = ui::RegularExpression::make("^[\\s\\u0085\\u000B]+|[\\s\\u0085\\u000B]+$");
@@ -56,10 +52,10 @@ void ShortsFeedScreen::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   loadShortsWebView();
   if (auto bottom = bottom_of_playerView.lock()) bottom->constant = hasNotch() ? -50 : -10;
-  if (auto label = lbl_title.lock()) label->setFont(fontOrSystem("ZalandoSans-SemiBold", 14));
-  if (auto label = lbl_subtitle.lock()) label->setFont(fontOrSystem("ZalandoSans-Medium", 12));
-  if (auto label = lbl_like.lock()) label->setFont(fontOrSystem("ZalandoSans-Medium", 11));
-  if (auto label = lbl_comments.lock()) label->setFont(fontOrSystem("ZalandoSans-Medium", 11));
+  if (auto label = lbl_title.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-SemiBold", 14));
+  if (auto label = lbl_subtitle.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 12));
+  if (auto label = lbl_like.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 11));
+  if (auto label = lbl_comments.lock()) label->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 11));
 }
 
 void ShortsFeedScreen::viewDidAppear(bool animated) {
