@@ -218,10 +218,11 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       "expect \"permission: tracking\" 10\n"
       "allow\n"
       "tab Trending\n"
-      "expect \"[0] \" 20\n"
+      "expect \" views | \" 20\n"
       "select table_trending 0\n"
       "expect \"Stand-in video\" 60\n"
-      "wait 2\n"
+      // The controls fade out 5 s after the player opens; a tap on the player brings them back.
+      "wait 6\n"
       "tap playerView\n"
       "expect 00:01 10\n"
       "tap btn_play\n"
