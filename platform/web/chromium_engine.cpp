@@ -1,8 +1,6 @@
 #include "platform/web/chromium_engine.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -557,7 +555,6 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
 };
 
 void ChromiumConnection::dispatch(const std::string& text) {
-  if (std::getenv("LUMORA_WEB_TRACE")) fprintf(stderr, "<< %.250s\n", text.c_str());
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) return;
   if (message.contains("id")) {
