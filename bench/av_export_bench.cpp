@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "platform/av/export_session.h"
 #include "platform/av/mutable_composition.h"
 #include "platform/av/testing/clip_maker.h"
@@ -59,22 +60,8 @@ fs::path clip1080(int seconds) {
   return p;
 }
 
-// Peak resident memory since the last reset, in MB.
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peakMemoryMB() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmHWM:") {
-      double kb = 0;
-      in >> kb;
-      return kb / 1024.0;
-    }
-    std::string rest;
-    std::getline(in, rest);
-  }
-  return 0;
-}
+using bench::peakMemoryMB;
+using bench::resetPeakMemory;
 
 double seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

@@ -36,7 +36,8 @@ if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
     [ -x "$f" ] || continue
     name=$(basename "$f")
     corpus="fuzz/corpus/${name#fuzz_}"
-    args=(-max_total_time=15 -print_final_stats=0)
+    # The dictionary brings the replies' keys, escapes and deep nesting.
+    args=(-max_total_time=15 -print_final_stats=0 -dict=fuzz/json.dict)
     # Work on a copy so the run does not add files to the tracked seeds.
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/

@@ -103,20 +103,29 @@ void ApiManager::fetchAdsConfig(Completion completion) {
   request.httpMethod = "POST";
   request.httpBody = foundation::serializeJSONData(body);
 
+  // Decoded on the reply-decoding queue, so the session's other replies are not held up behind it.
   auto task = foundation::URLSession::shared()->dataTask(
-      std::move(request), [this, completion = std::move(completion)](const std::optional<foundation::Data>& data,
-                                                                      const std::optional<foundation::HTTPURLResponse>& response,
-                                                                      const core::OptionalError& error) {
+      std::move(request),
+      foundation::onReplyDecodingQueue([this, completion = std::move(completion)](
+                                           const std::optional<foundation::Data>& data,
+                                           const std::optional<foundation::HTTPURLResponse>& response,
+                                           const core::OptionalError& error) {
         handleAdsConfigResponse(data, response, error, completion);
-      });
+      }));
   task->resume();
 }
 
 void ApiManager::handleAdsConfigResponse(const std::optional<foundation::Data>& data,
-                                         const std::optional<foundation::HTTPURLResponse>& /*response*/,
+                                         const std::optional<foundation::HTTPURLResponse>& response,
                                          const core::OptionalError& error, const Completion& completion) {
   if (error) core::print("Error: 🔴 " + error->localizedDescription);
   if (!data) {
+    requestFailed();
+    return;
+  }
+  // An error page is no configuration: the request failed, whatever its body says.
+  if (auto failed = foundation::statusError(response)) {
+    core::print("Error: 🔴 " + failed->localizedDescription);
     requestFailed();
     return;
   }
@@ -125,6 +134,7 @@ void ApiManager::handleAdsConfigResponse(const std::optional<foundation::Data>& 
   auto decoded = Response::decode(*data);
   if (!decoded) {
     core::print("🔴🔴🔴 " + decoded.error->localizedDescription());
+    core::systemLog("Configuration reply: " + decoded.error->description());
     if (completion) completion();
     return;
   }

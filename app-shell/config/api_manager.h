@@ -4,7 +4,8 @@
 // key, stores the answer in the configuration entries and sets isShowAds / isShowPopup.
 //
 // Threads: fetchAdsConfig() may be called from any queue; the reply is handled, and the completion
-// runs, on the shared URL session's callback queue.
+// runs, on the reply-decoding queue (foundation::replyDecodingQueue()). A reply whose status is not
+// 2xx is a failed request.
 #include <functional>
 #include <optional>
 

@@ -70,11 +70,14 @@ void DownloadAPI::fetchMedia(const std::string& url) {
   }
   request.httpBody = std::move(*encoded);
 
-  foundation::URLSession::shared()->dataTask(std::move(request), &DownloadAPI::handleResponse)->resume();
+  // Decoded on the reply-decoding queue, so the session's other replies are not held up behind it.
+  foundation::URLSession::shared()
+      ->dataTask(std::move(request), foundation::onReplyDecodingQueue(&DownloadAPI::handleResponse))
+      ->resume();
 }
 
 void DownloadAPI::handleResponse(const std::optional<foundation::Data>& data,
-                                 const std::optional<foundation::HTTPURLResponse>& /*response*/,
+                                 const std::optional<foundation::HTTPURLResponse>& response,
                                  const core::OptionalError& error) {
   if (error) {
     fail(error->localizedDescription);
@@ -82,6 +85,11 @@ void DownloadAPI::handleResponse(const std::optional<foundation::Data>& data,
   }
   if (!data) {
     fail("No data received");
+    return;
+  }
+  if (auto failed = foundation::statusError(response)) {
+    core::print("Error: 🔴 " + failed->localizedDescription);
+    fail(failed->localizedDescription);
     return;
   }
   auto decoded = DownloadModel::decode(*data);

@@ -3,8 +3,8 @@
 // reply to DownloadAPI::delegate. It has no instances, only type-level state.
 //
 // Threads: fetchMedia() is called from the main queue; replies, and both delegate calls, arrive on
-// the shared URL session's callback queue. The delegate is guarded, so it may be replaced on main
-// while a reply reads it.
+// the reply-decoding queue (foundation::replyDecodingQueue()). A reply whose status is not 2xx is a
+// failure. The delegate is guarded, so it may be replaced on main while a reply reads it.
 #include <memory>
 #include <optional>
 #include <string>

@@ -31,7 +31,10 @@ void send(const foundation::URL& url, const std::string& apiKey, foundation::Dat
   foundation::URLRequest request(url, foundation::CachePolicy::useProtocolCachePolicy, 60);
   request.addValue("application/json", "Accept");
   request.addValue(apiKey, "X-RapidAPI-Key");
-  foundation::URLSession::shared()->dataTask(std::move(request), std::move(completion))->resume();
+  // Decoded on the reply-decoding queue, so the session's other replies are not held up behind it.
+  foundation::URLSession::shared()
+      ->dataTask(std::move(request), foundation::onReplyDecodingQueue(std::move(completion)))
+      ->resume();
 }
 
 bool isRequestable(const std::optional<foundation::URL>& url) {
@@ -129,13 +132,13 @@ void YTApiManager::fetchVideos(YTEndpoint endpoint, const YTSearchQuery& query, 
   }
 
   send(*url, apiKey_,
-       [self = shared_from_this(), completion = std::move(completion)](const std::optional<Data>& data,
-                                                      const std::optional<HTTPURLResponse>&,
-                                                      const core::OptionalError& error) {
-         if (error) {
+       [self = shared_from_this(), completion = std::move(completion)](
+           const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+           const core::OptionalError& error) {
+         if (auto failed = error ? error : foundation::statusError(response)) {
            // The error's description is its localized one: one readable line, without the
            // request's address (which carries the query) that a full dump would add.
-           core::print("Error fetching videos: " + error->localizedDescription);
+           core::print("Error fetching videos: " + failed->localizedDescription);
            completion(std::nullopt);
            return;
          }
@@ -196,10 +199,10 @@ void YTApiManager::fetchChannelAvatar(const std::string& channelId, const Video&
     return;
   }
   send(*url, apiKey_,
-       [finish](const std::optional<Data>& data, const std::optional<HTTPURLResponse>&,
+       [finish](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
                 const core::OptionalError& error) mutable {
-         if (error) {
-           core::print("Error fetching channel: " + error->localizedDescription);
+         if (auto failed = error ? error : foundation::statusError(response)) {
+           core::print("Error fetching channel: " + failed->localizedDescription);
            finish(std::nullopt);
            return;
          }
@@ -227,10 +230,11 @@ void YTApiManager::fetchRelatedVideos(const std::string& videoId, RelatedComplet
     return;
   }
   send(*url, apiKey_,
-       [completion = std::move(completion)](const std::optional<Data>& data, const std::optional<HTTPURLResponse>&,
+       [completion = std::move(completion)](const std::optional<Data>& data,
+                                            const std::optional<HTTPURLResponse>& response,
                                             const core::OptionalError& error) {
-         if (error) {
-           core::print("Error fetching videos: " + error->localizedDescription);
+         if (auto failed = error ? error : foundation::statusError(response)) {
+           core::print("Error fetching videos: " + failed->localizedDescription);
            completion(std::nullopt);
            return;
          }

@@ -3,9 +3,9 @@
 // videos, as GET requests on the video-search service.
 //
 // Threads: requests are started from the caller's queue (main at launch and in the player). Replies
-// are handled on the shared URL session's callback queue. Failures reach the completion there (an
-// address that cannot be formed: at once, on the caller's queue); list rows and related videos are
-// handed over on the main queue.
+// are handled on the reply-decoding queue (foundation::replyDecodingQueue()); a reply whose status
+// is not 2xx is a failure. Failures reach the completion there (an address that cannot be formed:
+// at once, on the caller's queue); list rows and related videos are handed over on the main queue.
 #include <functional>
 #include <memory>
 #include <optional>

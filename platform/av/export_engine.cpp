@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/av/media_io.h"
+#include "platform/core/shutdown.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -810,7 +811,8 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
   struct Reset {
     ~Reset() { tStats = nullptr; }
   } reset;
-  auto cancelled = [&] { return job.cancelled && job.cancelled->load(); };
+  // Shutdown cancels a running export too, so the program does not wait for a whole file.
+  auto cancelled = [&] { return (job.cancelled && job.cancelled->load()) || core::shutdownBegun(); };
   std::vector<TrackSegment> vsegs = clipSegments(job.videoSegments, job.timeRange);
   std::vector<TrackSegment> asegs = clipSegments(job.audioSegments, job.timeRange);
   std::erase_if(vsegs, [](const TrackSegment& s) { return s.empty || s.target.duration <= Time::zero(); });
@@ -1115,7 +1117,7 @@ ExportOutcome passthrough(const ExportJob& job, const std::vector<TrackSegment>&
   std::map<int, bool> started;
   Time total = segmentsEnd(segs);
   while (av_read_frame(in.get(), pkt.get()) >= 0) {
-    if (job.cancelled && job.cancelled->load()) return ExportOutcome::Cancelled;
+    if ((job.cancelled && job.cancelled->load()) || core::shutdownBegun()) return ExportOutcome::Cancelled;
     auto m = std::find_if(maps.begin(), maps.end(), [&](const Map& x) { return x.in == pkt->stream_index; });
     if (m == maps.end()) {
       av_packet_unref(pkt.get());

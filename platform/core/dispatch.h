@@ -1,7 +1,8 @@
 #pragma once
 // Dispatch queues. The main queue is the main run loop. Serial and global queues are real
 // threads, so thread checkers see the real hops; their delayed work still waits on the one clock
-// (it is held by the main run loop until due, then handed to the queue).
+// (it is held by the main run loop until due, then handed to the queue). Once shutdown has begun
+// (platform/core/shutdown.h) queues drop work instead of running it.
 #include <condition_variable>
 #include <deque>
 #include <functional>

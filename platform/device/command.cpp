@@ -10,7 +10,7 @@
 namespace device {
 namespace {
 
-enum class Args { None, Text, OptionalText, NameText, NameRow, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
+enum class Args { None, Text, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
 
 struct CommandEntry {
   CommandInfo info;
@@ -26,6 +26,9 @@ const std::vector<CommandEntry>& commandEntries() {
       {{"return", "return", "press the keyboard's return key in the focused field", "return"}, Args::None},
       {{"select", "select LIST ROW", "select row ROW (or SECTION:ROW) of the list LIST, as printed",
         "select table_trending 3"}, Args::NameRow},
+      {{"scroll", "scroll NAME up|down|left|right [PAGES]",
+        "swipe the list or scroll view NAME to show what is up, down, left or right, by PAGES of its size (1)",
+        "scroll table_trending down"}, Args::NameDirection},
       {{"tab", "tab N|NAME", "select a tab of the tab bar by number (from 0) or title", "tab Trending"}, Args::Tab},
       {{"slide", "slide NAME VALUE", "move the slider NAME to VALUE", "slide slider_speed 1.5"}, Args::NameNumber},
       {{"back", "back", "go back one screen in the navigation stack", "back"}, Args::None},
@@ -223,6 +226,8 @@ ParseResult parseCommand(std::string_view line) {
       std::string name = takeWord(rest);
       std::string row = takeWord(rest);
       if (name.empty() || row.empty() || !trim(rest).empty()) return usage();
+      // The index as the screen prints it ("[3]", "[1:2]") is taken too.
+      if (row.size() >= 2 && row.front() == '[' && row.back() == ']') row = row.substr(1, row.size() - 2);
       long section = 0, index = 0;
       size_t colon = row.find(':');
       bool good = colon == std::string::npos
@@ -230,6 +235,19 @@ ParseResult parseCommand(std::string_view line) {
                       : parseIndex(row.substr(0, colon), section) && parseIndex(row.substr(colon + 1), index);
       if (!good) return fail("row must be a number (or SECTION:ROW), not '" + row + "'");
       cmd.args = {name, std::to_string(section), std::to_string(index)};
+      break;
+    }
+    case Args::NameDirection: {
+      std::string name = takeWord(rest);
+      std::string direction = lower(takeWord(rest));
+      std::string pages = takeWord(rest);
+      if (name.empty() || direction.empty() || !trim(rest).empty()) return usage();
+      if (direction != "up" && direction != "down" && direction != "left" && direction != "right")
+        return fail("direction must be up, down, left or right, not '" + direction + "'");
+      double count = 1;
+      if (!pages.empty() && (!parseNumber(pages, count) || count <= 0 || count > 1000))
+        return fail("pages must be a number above 0, not '" + pages + "'");
+      cmd.args = {name, direction, pages.empty() ? "1" : pages};
       break;
     }
     case Args::Tab: {

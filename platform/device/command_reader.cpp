@@ -2,8 +2,11 @@
 
 #include <editline/readline.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -29,9 +32,48 @@ void onLine(char* line) {
 
 }  // namespace
 
-int runScript(std::istream& in, ConsoleOutput& output, const LineHandler& handler) {
+struct PipeInput::Buffer : std::streambuf {
+  int fd;
+  int wake;
+  char data[4096];
+
+  explicit Buffer(int in) : fd(in), wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~Buffer() override {
+    if (wake >= 0) ::close(wake);
+  }
+
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+      int ready = ::poll(fds, wake >= 0 ? 2 : 1, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (fds[1].revents & POLLIN)) return traits_type::eof();
+      ssize_t n = ::read(fd, data, sizeof data);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return traits_type::eof();
+      setg(data, data, data + n);
+      return traits_type::to_int_type(*gptr());
+    }
+  }
+};
+
+PipeInput::PipeInput(int fd)
+    : buffer_(std::make_unique<Buffer>(fd)), stream_(std::make_unique<std::istream>(buffer_.get())) {}
+
+PipeInput::~PipeInput() = default;
+
+std::istream& PipeInput::stream() { return *stream_; }
+
+void PipeInput::interrupt() {
+  uint64_t one = 1;
+  if (buffer_->wake >= 0) [[maybe_unused]] auto n = ::write(buffer_->wake, &one, sizeof one);
+}
+
+int runScript(std::istream& in, ConsoleOutput& output, const LineHandler& handler,
+              const std::function<bool()>& stopRequested) {
   std::string line;
-  while (std::getline(in, line)) {
+  while (!(stopRequested && stopRequested()) && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;

@@ -1,5 +1,6 @@
 #include "platform/device/console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -32,10 +33,14 @@ Console::Console(ConsoleOutput& output, ScreenDriver& driver) : output_(output),
 
 Console::~Console() {
   stopWatching();
-  if (logSink_) {
-    core::removeLogSink(logSink_);
-    core::setDefaultSinkEnabled(true);
-  }
+  detachLog();
+}
+
+void Console::detachLog(bool restoreDefault) {
+  if (!logSink_) return;
+  core::removeLogSink(logSink_);  // waits for calls in flight: the sink refers to this console
+  logSink_ = 0;
+  if (restoreDefault) core::setDefaultSinkEnabled(true);
 }
 
 void Console::attachLog() {
@@ -118,7 +123,9 @@ std::string Console::helpText(const std::string& topic) const {
       continue;
     }
     out << "  " << info.usage;
-    for (size_t pad = std::string(info.usage).size(); pad < 24; ++pad) out << ' ';
+    // A usage longer than the column still keeps its help apart.
+    for (size_t pad = std::string(info.usage).size(); pad < std::max<size_t>(24, std::string(info.usage).size() + 2); ++pad)
+      out << ' ';
     out << info.help << "\n";
   }
   if (topic.empty()) out << "  'help COMMAND' explains one command with an example.\n";

@@ -26,6 +26,9 @@ class Console {
 
   // Takes the app's log over from the default sink.
   void attachLog();
+  // Gives the log back: waits for log lines being written by other threads; with
+  // `restoreDefault` false, later lines go nowhere (the session has ended).
+  void detachLog(bool restoreDefault = true);
   // Main thread: checks the screen every `interval` (real time) and prints it when it changed.
   void startWatching(core::Duration interval = core::seconds(0.1));
   void stopWatching();

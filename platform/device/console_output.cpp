@@ -83,6 +83,11 @@ void ConsoleOutput::write(const std::string& text) {
   out_.flush();
 }
 
+void ConsoleOutput::wake() {
+  char byte = 1;
+  if (wakeWrite_ >= 0) [[maybe_unused]] auto n = ::write(wakeWrite_, &byte, 1);
+}
+
 void ConsoleOutput::setHolding(bool holding) {
   std::lock_guard lock(mutex_);
   holding_ = holding;

@@ -28,6 +28,8 @@ class ConsoleOutput {
   void setHolding(bool holding);
   std::string takeHeld();
   int wakeFd() const { return wakeRead_; }
+  // Wakes the reader thread without text, so it looks at whether it should stop.
+  void wake();
 
  private:
   std::ostream& out_;

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +16,12 @@
 
 #include "platform/core/dispatch.h"
 #include "platform/core/run_loop.h"
+#include "platform/core/shutdown.h"
 #include "platform/device/command_reader.h"
 #include "platform/device/console.h"
 #include "platform/device/console_output.h"
 #include "platform/device/host_wiring.h"
+#include "platform/device/quit_signals.h"
 #include "platform/device/stand_in_services.h"
 #include "platform/device/ui_screen_driver.h"
 #include "platform/foundation/bundle.h"
@@ -100,6 +105,19 @@ std::string appVersion() {
   return version && version->is_string() ? version->get<std::string>() : "1.0";
 }
 
+// Real time that shutdown may take before the program leaves without cleanup.
+constexpr auto kShutdownLimit = std::chrono::seconds(5);
+
+// LUMORA_STAND_IN_REPLY_DELAY_MS: the stand-ins hold every reply this long (tries quitting with
+// replies in flight).
+std::chrono::milliseconds standInReplyDelay() {
+  const char* value = std::getenv("LUMORA_STAND_IN_REPLY_DELAY_MS");
+  if (!value || !*value) return std::chrono::milliseconds(0);
+  char* end = nullptr;
+  long ms = std::strtol(value, &end, 10);
+  return (end && *end == '\0' && ms > 0) ? std::chrono::milliseconds(std::min(ms, 60000L)) : std::chrono::milliseconds(0);
+}
+
 }  // namespace
 
 int hostMain(int argc, char** argv, const std::string& delegateClassName) {
@@ -125,16 +143,24 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
     }
   }
 
+  // Before any thread starts, so every thread inherits the blocked signals.
+  QuitSignals quitSignals;
+
   ConsoleOutput output(std::cout);
   const auto home = foundation::homeDirectory();
   output.write("Lumora device console — home folder " + home.string() + " — type 'help' for the commands");
 
   // With no service settings given, the app talks to local stand-ins (set before the app reads them).
   std::unique_ptr<StandInServices> standIns;
-  if (!serviceSettingsGiven(home)) {
+  // A settings file that cannot be read may hold real service addresses: say so, and start no
+  // stand-ins in their place.
+  const auto settingsProblem = foundation::settingsFileProblem();
+  if (settingsProblem) {
+    output.write(*settingsProblem + " The stand-in services stay off; fix or remove the file.");
+  } else if (!serviceSettingsGiven(home)) {
     StandInServices::Options standInOptions{
         standInFixturesDir(), foundation::FileManager::defaultManager().temporaryDirectory().path(), appVersion(),
-        "standin-download-key"};
+        "standin-download-key", standInReplyDelay()};
     // "off" (or "0") serves the configuration with the download switch off.
     const auto downloadSwitch = foundation::Settings::shared().find("standin_download_switch");
     if (downloadSwitch && (*downloadSwitch == "off" || *downloadSwitch == "0")) standInOptions.downloadSwitch = 0;
@@ -167,35 +193,63 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   // Web views show real pages in one headless browser, started when the first page opens.
   auto webEngine = std::make_shared<web::ChromiumEngine>();
   web::installEngine(webEngine);
+  // The browser closes (its reader thread joined, its process reaped) with the platform's threads.
+  core::addShutdownStep("web browser", [webEngine](core::ShutdownDeadline deadline) {
+    webEngine->shutdown(deadline);
+    return !webEngine->isBrowserRunning();
+  });
 
   // These run once the application main enters the loop, after launching.
   core::RunLoop::main().post([&] { console.startWatching(); });
 
   int scriptStatus = 0;
   std::atomic<bool> mainEnded{false};
+  const bool terminal = !scriptFile && ::isatty(STDIN_FILENO);
+  std::unique_ptr<PipeInput> pipeInput;
+  if (!scriptFile && !terminal) pipeInput = std::make_unique<PipeInput>(STDIN_FILENO);
   std::thread reader([&] {
     auto handle = [&](const std::string& line) { return console.handleLine(line); };
+    auto stopRequested = [&] { return mainEnded.load(); };
     if (scriptFile) {
-      scriptStatus = runScript(*scriptFile, output, handle);
-    } else if (::isatty(STDIN_FILENO)) {
-      runTerminal(output, home / "console_history", handle, [&] { return mainEnded.load(); });
+      scriptStatus = runScript(*scriptFile, output, handle, stopRequested);
+    } else if (terminal) {
+      runTerminal(output, home / "console_history", handle, stopRequested);
     } else {
-      scriptStatus = runScript(std::cin, output, handle);
+      scriptStatus = runScript(pipeInput->stream(), output, handle, stopRequested);
     }
     // End of input ends the session.
     core::RunLoop::main().post([] { core::RunLoop::main().quit(); });
   });
+  quitSignals.start([&output](int signal) {
+    output.write(std::string("Quitting on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP") + ".");
+    core::RunLoop::main().post([] { core::RunLoop::main().quit(); });
+  });
 
   int status = ui::applicationMain(argc > 0 ? 1 : 0, argv, std::nullopt, delegateName);
+
+  // The shutdown order (see platform/core/shutdown.h): the console stops taking commands, the
+  // platform cancels transfers, drops queued work and joins its threads, the stand-ins stop once
+  // the app's connections are closed, and only then does the log leave the console.
   mainEnded = true;
   console.mainLoopEnded();
-  output.write(status == 0 ? "Lumora has quit." : "Lumora stopped with status " + std::to_string(status) + ".");
-  reader.join();
   console.stopWatching();
-  // The browser and its reader thread end with the session.
-  webEngine->shutdown();
+  if (pipeInput) pipeInput->interrupt();
+  output.wake();
+  reader.join();
+  quitSignals.stop();
+  const bool stopped = core::shutdown(kShutdownLimit);
   if (standIns) standIns->stop();
-  return status != 0 ? status : scriptStatus;
+  console.detachLog(false);
+  const int exitStatus = status != 0 ? status : scriptStatus;
+  if (!stopped) output.write("Background work did not stop in time; leaving without cleanup.");
+  output.write(status == 0 ? "Lumora has quit." : "Lumora stopped with status " + std::to_string(status) + ".");
+  if (!stopped) {
+    // Threads still run: static destructors must not pull objects from under them.
+    std::cout.flush();
+    std::fflush(nullptr);
+    ::_exit(exitStatus);
+  }
+  return exitStatus;
 }
 
 }  // namespace device

@@ -30,7 +30,8 @@
 namespace device {
 namespace {
 
-constexpr int kRowsShown = 5;
+// Lists up to this long print every row; longer ones this many of the rows on screen.
+constexpr size_t kRowsShown = 8;
 constexpr size_t kTextLimit = 80;
 
 std::string clip(const std::string& text) {
@@ -106,22 +107,52 @@ std::string cellText(const std::shared_ptr<ui::View>& cell) {
   return out.empty() ? "(no text)" : clip(out);
 }
 
+std::string indexText(ui::IndexPath ip, bool sections) {
+  return "[" + (sections ? std::to_string(ip.section) + ":" : "") + std::to_string(ip.row) + "]";
+}
+
+// A list as the user sees it: how many rows, which of them are on screen, and their texts. Short
+// lists print every row; longer ones the rows on screen, up to the same number.
 template <typename List, typename Cell>
 void printRows(std::ostream& out, const std::string& prefix, List& list, int sections,
                const std::function<int(int)>& count, const std::function<std::shared_ptr<Cell>(ui::IndexPath)>& cellAt,
-               const char* noun) {
-  int total = 0;
-  for (int s = 0; s < sections; ++s) total += count(s);
-  out << prefix << "list" << named(list) << ": " << total << " " << noun << (total == 1 ? "" : "s") << "\n";
-  int shown = 0;
-  for (int s = 0; s < sections && shown < kRowsShown; ++s) {
-    for (int r = 0; r < count(s) && shown < kRowsShown; ++r, ++shown) {
-      auto cell = cellAt(ui::IndexPath{s, r});
-      out << prefix << "  [" << (sections > 1 ? std::to_string(s) + ":" : "") << r << "] "
-          << (cell ? cellText(cell) : std::string("(not on screen)")) << "\n";
-    }
+               const std::function<ui::Rect(ui::IndexPath)>& rectAt, const char* noun) {
+  std::vector<ui::IndexPath> all;
+  for (int s = 0; s < sections; ++s)
+    for (int r = 0; r < count(s); ++r) all.push_back({s, r});
+  const ui::Rect seen = visibleBounds(list);
+  auto onScreen = [&](ui::IndexPath ip) {
+    if (!cellAt(ip)) return false;
+    ui::Rect r = rectAt(ip).intersection(seen);
+    return r.width() > 0 && r.height() > 0;
+  };
+  std::vector<size_t> visible;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (onScreen(all[i])) visible.push_back(i);
+  const bool many = sections > 1;
+  const size_t total = all.size();
+  const std::string plural = std::string(noun) + "s";
+  out << prefix << "list" << named(list) << ": ";
+  if (visible.size() == total || visible.empty()) {
+    out << total << " " << (total == 1 ? noun : plural.c_str());
+    if (total > 0 && visible.empty()) out << ", none on screen";
+  } else {
+    out << plural << " " << indexText(all[visible.front()], many) << "–" << indexText(all[visible.back()], many)
+        << " of " << total;
   }
-  if (total > shown) out << prefix << "  … " << (total - shown) << " more\n";
+  out << "\n";
+  size_t first = 0, last = total;  // the rows printed: [first, last)
+  if (total > kRowsShown) {
+    first = visible.empty() ? 0 : visible.front();
+    last = visible.empty() ? 0 : std::min(visible.back() + 1, first + kRowsShown);
+  }
+  if (first > 0) out << prefix << "  … " << first << " above\n";
+  for (size_t i = first; i < last; ++i) {
+    auto cell = cellAt(all[i]);
+    out << prefix << "  " << indexText(all[i], many) << " "
+        << (cell && onScreen(all[i]) ? cellText(cell) : std::string("(off screen)")) << "\n";
+  }
+  if (last < total) out << prefix << "  … " << (total - last) << " more\n";
 }
 
 // One line for a view the user can see or use; false when the view's subviews are covered by it.
@@ -137,14 +168,16 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
   if (auto* table = dynamic_cast<ui::TableView*>(&view)) {
     printRows<ui::TableView, ui::TableViewCell>(
         out, prefix, *table, table->numberOfSections(), [table](int s) { return table->numberOfRows(s); },
-        [table](ui::IndexPath ip) { return table->cellForRow(ip); }, "row");
+        [table](ui::IndexPath ip) { return table->cellForRow(ip); },
+        [table](ui::IndexPath ip) { return table->rectForRow(ip); }, "row");
     return false;
   }
   if (auto* collection = dynamic_cast<ui::CollectionView*>(&view)) {
     printRows<ui::CollectionView, ui::CollectionViewCell>(
         out, prefix, *collection, collection->numberOfSections(),
         [collection](int s) { return collection->numberOfItems(s); },
-        [collection](ui::IndexPath ip) { return collection->cellForItem(ip); }, "item");
+        [collection](ui::IndexPath ip) { return collection->cellForItem(ip); },
+        [collection](ui::IndexPath ip) { return collection->frameForItem(ip); }, "item");
     return false;
   }
   if (auto* field = dynamic_cast<ui::TextField*>(&view)) {
@@ -297,6 +330,16 @@ Placement placement(ui::View& view) {
   }
   return p;
 }
+
+ui::Rect visibleBounds(ui::View& view) {
+  Placement p = placement(view);
+  if (p.state == Placement::State::OffScreen) return ui::Rect();
+  // From the root's coordinates back to the view's own (bounds) coordinates.
+  ui::Point origin = view.convert(view.bounds().origin, nullptr);
+  return ui::Rect(p.visible.origin.x - origin.x + view.bounds().origin.x,
+                  p.visible.origin.y - origin.y + view.bounds().origin.y, p.visible.width(), p.visible.height());
+}
+
 
 bool isShown(const ui::View& view, const ui::View* root) {
   for (const ui::View* v = &view; v; v = v->superview().get()) {

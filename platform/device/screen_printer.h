@@ -50,6 +50,9 @@ struct Placement {
 };
 Placement placement(ui::View& view);
 
+// The part of `view`'s bounds on screen (see placement), in its own coordinates; empty off screen.
+ui::Rect visibleBounds(ui::View& view);
+
 // The text a view shows: a label's text, a button's title, a field's text; "" otherwise.
 std::string viewText(ui::View& view);
 

@@ -1,8 +1,10 @@
 #include "platform/device/stand_in_services.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -77,6 +79,8 @@ struct StandInServices::Impl {
   std::string video;
 
   mutable std::mutex mutex;
+  std::condition_variable stopping;  // wakes delayed replies
+  bool stopped = false;
   std::vector<Request> requests;
   std::map<std::string, std::string> pictures;  // by path, made on first request
 
@@ -160,10 +164,13 @@ struct StandInServices::Impl {
       {
         std::lock_guard lock(mutex);
         auto it = pictures.find(key);
-        if (it == pictures.end()) {
-          it = pictures.emplace(key, avatar ? makeSamplePng(48, 48, n * 70) : makeSamplePng(160, 90, n * 37)).first;
-        }
-        png = it->second;
+        if (it != pictures.end()) png = it->second;
+      }
+      if (png.empty()) {
+        // Made outside the lock, so parallel requests for different pictures do not queue.
+        png = avatar ? makeSamplePng(48, 48, n * 70) : makeSamplePng(160, 90, n * 37);
+        std::lock_guard lock(mutex);
+        pictures.emplace(key, png);
       }
       if (png.empty()) return json(res, 500, errorBody("no picture"));
       res.set_content(png, "image/png");
@@ -175,8 +182,9 @@ struct StandInServices::Impl {
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::string query;
       for (const auto& [k, v] : req.params) query += (query.empty() ? "" : "&") + k + "=" + v;
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
       requests.push_back({req.method, req.path, query});
+      stopping.wait_for(lock, options.replyDelay, [&] { return stopped; });
       return httplib::Server::HandlerResponse::Unhandled;
     });
   }
@@ -214,11 +222,24 @@ bool StandInServices::start(std::string& error) {
   }
 
   impl_->routes();
+  // One request per connection: an idle kept-alive connection would hold a worker, so parallel
+  // requests would wait in turn and stop() would wait out the keep-alive.
+  impl_->server.set_keep_alive_max_count(1);
+  impl_->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  int listening = -1;
+  impl_->server.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) {
     error = "cannot listen on 127.0.0.1";
     return false;
   }
+  // The library listens with a backlog of 5: a burst of connections beyond it waits for the
+  // client's one-second SYN retry. Listening again only raises the backlog.
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
+  impl_->server.set_socket_options(httplib::default_socket_options);
   impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // Stopping a server that has not entered its accept loop would leave the thread waiting.
   for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i)
@@ -228,6 +249,11 @@ bool StandInServices::start(std::string& error) {
 
 void StandInServices::stop() {
   if (!impl_->thread.joinable()) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopped = true;
+  }
+  impl_->stopping.notify_all();
   impl_->server.stop();
   impl_->thread.join();
 }

@@ -3,6 +3,7 @@
 // link download) plus the media they point at, on 127.0.0.1 with a free port. They let a machine
 // with no network run the whole app; the replies are fixtures shaped like the real services'.
 // The server runs on its own thread; every member is safe to call from any thread.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ class StandInServices {
     std::filesystem::path workDir;      // where the sample video is written
     std::string appVersion;             // echoed as the latest version, so no update is due
     std::string downloadKey = "standin-download-key";
+    // Real time every reply waits before it goes out (to try the app with replies in flight).
+    // stop() cuts the wait short.
+    std::chrono::milliseconds replyDelay{0};
     // The configuration's download switch: 1 lets pasted links be downloaded.
     int downloadSwitch = 1;
   };
@@ -34,8 +38,13 @@ class StandInServices {
   StandInServices& operator=(const StandInServices&) = delete;
 
   // Reads the fixtures, makes the sample video and starts serving. False with `error` on failure.
+  // Each request gets a connection of its own (no keep-alive) and a worker of its own, up to
+  // kWorkers at once, so many parallel requests are answered together.
   bool start(std::string& error);
+  // Stops at once: delayed replies are cut short and no idle connection holds a worker.
   void stop();
+
+  static constexpr size_t kWorkers = 32;
 
   int port() const;
   std::string baseUrl() const;  // "http://127.0.0.1:PORT"

@@ -1,6 +1,7 @@
 #include "platform/device/ui_screen_driver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "platform/ui/haptics.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pasteboard.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/store_review_controller.h"
 #include "platform/ui/tab_bar.h"
@@ -260,6 +262,69 @@ std::string runReturn() {
   return "no text field is being edited";
 }
 
+// A finger drag on `scroll` that brings `offset` about, released at rest.
+void dragTo(ui::ScrollView& scroll, ui::Point offset) {
+  ui::Point at = scroll.contentOffset();
+  ui::Point move{at.x - offset.x, at.y - offset.y};
+  if (std::fabs(move.x) < 0.5 && std::fabs(move.y) < 0.5) return;
+  double distance = std::max(std::fabs(move.x), std::fabs(move.y));
+  scroll.drag(move, std::max(1, static_cast<int>(std::ceil(distance / 100))));
+}
+
+// Scrolls a row that is not on screen into view as a finger would: the list itself, then every
+// scroll view around it, each by a drag that moves it the least.
+void scrollIntoView(ui::ScrollView& list, ui::Rect rect) {
+  ui::View* inner = &list;
+  ui::Rect r = rect;
+  for (ui::View* v = &list; v; v = v->superview().get()) {
+    if (v != &list) r = inner->convert(r, v);
+    inner = v;
+    auto* scroll = dynamic_cast<ui::ScrollView*>(v);
+    if (!scroll || !scroll->isScrollEnabled || !scroll->isUserInteractionEnabled()) continue;
+    // The rectangle is in this view's content, so later conversions see the new offset.
+    dragTo(*scroll, scroll->offsetShowing(r));
+  }
+}
+
+bool rowOnScreen(ui::View& list, ui::Rect rect) {
+  ui::Rect seen = visibleBounds(list);
+  return seen.width() > 0 && rect.minY() >= seen.minY() - 0.5 && rect.maxY() <= seen.maxY() + 0.5 &&
+         rect.minX() >= seen.minX() - 0.5 && rect.maxX() <= seen.maxX() + 0.5;
+}
+
+std::string runScroll(const std::string& name, const std::string& direction, double pages) {
+  auto views = shownViews(reach());
+  std::vector<std::string> names;
+  std::shared_ptr<ui::ScrollView> scroll;
+  for (const auto& v : views) {
+    auto s = std::dynamic_pointer_cast<ui::ScrollView>(v);
+    if (!s) continue;
+    if (!v->outletName().empty()) names.push_back(v->outletName());
+    if (!scroll && (v->outletName() == name || sameName(v->outletName(), name))) scroll = s;
+  }
+  if (!scroll) return unknownNameMessage("list or scroll view", name, names);
+  scroll->layoutIfNeeded();
+  bool vertical = direction == "up" || direction == "down";
+  bool canMove = vertical ? scroll->canScrollVertically() : scroll->canScrollHorizontally();
+  if (!scroll->isScrollEnabled || !scroll->isUserInteractionEnabled() || !canMove)
+    return "'" + name + "' does not scroll " + (vertical ? "up or down" : "left or right");
+  // Showing what is further down takes a finger moving up.
+  double sign = (direction == "down" || direction == "right") ? -1 : 1;
+  double page = vertical ? scroll->bounds().height() : scroll->bounds().width();
+  if (scroll->isPagingEnabled) {
+    // A flick per swipe: the finger goes most of the way and the release settles on the page.
+    double finger = sign * (pages - 0.5) * page;
+    double velocity = sign * 1000;
+    scroll->drag(vertical ? ui::Point{0, finger} : ui::Point{finger, 0}, 10,
+                 vertical ? ui::Point{0, velocity} : ui::Point{velocity, 0});
+    return "";
+  }
+  double finger = sign * pages * page;
+  scroll->drag(vertical ? ui::Point{0, finger} : ui::Point{finger, 0},
+               std::max(1, static_cast<int>(std::ceil(pages * 10))));
+  return "";
+}
+
 std::string runSelect(const std::string& name, int section, int row) {
   auto views = shownViews(reach());
   std::vector<std::string> names;
@@ -274,7 +339,10 @@ std::string runSelect(const std::string& name, int section, int row) {
     if (row >= rows)
       return "'" + name + "' has " + std::to_string(rows) + " rows in section " + std::to_string(section) +
              "; there is no row " + std::to_string(row);
-    bool done = table ? table->tapRow(ui::IndexPath{section, row}) : collection->tapItem(ui::IndexPath{section, row});
+    ui::IndexPath ip{section, row};
+    ui::Rect rect = table ? table->rectForRow(ip) : collection->frameForItem(ip);
+    if (!rowOnScreen(*v, rect)) scrollIntoView(*std::static_pointer_cast<ui::ScrollView>(v), rect);
+    bool done = table ? table->tapRow(ip) : collection->tapItem(ip);
     return done ? "" : "row " + std::to_string(row) + " of '" + name + "' cannot be selected";
   }
   return unknownNameMessage("list", name, names);
@@ -354,13 +422,14 @@ std::string UiScreenDriver::tree() { return renderTree(displayedWindow()); }
 
 std::string UiScreenDriver::run(const Command& c) {
   // What a finger does on the app waits until a permission prompt over it is answered.
-  static const std::set<std::string> kTouches = {"type", "return", "select", "slide", "back", "close"};
+  static const std::set<std::string> kTouches = {"type", "return", "select", "scroll", "slide", "back", "close"};
   if (kTouches.count(c.name))
     if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
   if (c.name == "tap") return runTap(c.args[0]);
   if (c.name == "type") return runType(c.args[0], c.args[1]);
   if (c.name == "return") return runReturn();
   if (c.name == "select") return runSelect(c.args[0], std::atoi(c.args[1].c_str()), std::atoi(c.args[2].c_str()));
+  if (c.name == "scroll") return runScroll(c.args[0], c.args[1], std::strtod(c.args[2].c_str(), nullptr));
   if (c.name == "tab") return runTab(c.args[0]);
   if (c.name == "slide") return runSlide(c.args[0], std::strtod(c.args[1].c_str(), nullptr));
   if (c.name == "back") return runBack();

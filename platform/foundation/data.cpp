@@ -9,11 +9,14 @@
 #include <system_error>
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/url_error.h"
+#include "platform/foundation/url_session.h"
 
 namespace foundation {
 namespace {
@@ -26,10 +29,51 @@ std::string quoted(const std::filesystem::path& p) {
   return "\xE2\x80\x9C" + p.filename().string() + "\xE2\x80\x9D";
 }
 
+struct Collected {
+  Data data;
+  std::int64_t maximum = 0;
+  bool overCap = false;
+};
+
 size_t collect(char* ptr, size_t size, size_t count, void* user) {
-  auto* out = static_cast<Data*>(user);
-  out->insert(out->end(), ptr, ptr + size * count);
+  auto* out = static_cast<Collected*>(user);
+  if (static_cast<std::int64_t>(out->data.size() + size * count) > out->maximum) {
+    out->overCap = true;
+    return 0;
+  }
+  out->data.insert(out->data.end(), ptr, ptr + size * count);
   return size * count;
+}
+
+// Plain POSIX reads: a stream would throw on a folder or a read error, and nothing here may throw.
+std::optional<Data> readFile(const std::filesystem::path& path, int& errorNumber) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    errorNumber = errno;
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    errorNumber = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return std::nullopt;
+  }
+  Data data;
+  data.reserve(static_cast<size_t>(info.st_size));
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      errorNumber = errno;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.insert(data.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return data;
 }
 
 }  // namespace
@@ -45,19 +89,25 @@ std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
   };
   if (url.isFileURL()) {
     std::filesystem::path path = url.filesystemPath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    int errorNumber = 0;
+    auto data = readFile(path, errorNumber);
+    if (data) return data;
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR) {
       return fail(fileError(260, "The file " + quoted(path) +
                                      " couldn\xE2\x80\x99t be opened because there is no such file."));
     }
-    Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(fileError(256, "The file " + quoted(path) + " couldn\xE2\x80\x99t be opened."));
-    return data;
+    if (errorNumber == EACCES || errorNumber == EPERM) {
+      return fail(fileError(257, "The file " + quoted(path) +
+                                     " couldn\xE2\x80\x99t be opened because you don\xE2\x80\x99t have "
+                                     "permission to view it."));
+    }
+    return fail(fileError(256, "The file " + quoted(path) + " couldn\xE2\x80\x99t be opened."));
   }
   if (!url.isHTTP()) return fail(urlError(kURLErrorUnsupportedURL));
   CURL* curl = curl_easy_init();
   if (!curl) return fail(urlError(kURLErrorUnknown));
-  Data data;
+  Collected collected;
+  collected.maximum = maximumReplyBytes();
   curl_easy_setopt(curl, CURLOPT_URL, url.absoluteString().c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -68,15 +118,18 @@ std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &data);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collected);
+  // As a data task's reply: bounded in time as in size.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 300L);
   CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
+  if (collected.overCap) return fail(urlError(kURLErrorDataLengthExceedsMaximum));
   if (code != CURLE_OK) return fail(urlError(kURLErrorCannotConnectToHost));
   // Data(contentsOf:) has no response to look at: an error status is a failed read.
   if (status >= 400) return fail(fileError(256, "The file couldn\xE2\x80\x99t be opened."));
-  return data;
+  return std::move(collected.data);
 }
 
 core::OptionalError writeData(const Data& data, const URL& url, WritingOptions options) {

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace foundation {
 namespace {
@@ -37,8 +39,13 @@ std::filesystem::path temporaryDirectoryPath() {
   fs::path tmp = homeDirectory() / "tmp";
   std::error_code ec;
   fs::create_directories(tmp, ec);
-  // Downloads land here before they are moved: nobody else may read or swap them.
-  ::chmod(tmp.c_str(), 0700);
+  // Downloads land here before they are moved: nobody else may read or swap them. The mode is set
+  // on the folder itself, never through a link, so a linked tmp cannot change another file's mode.
+  int fd = ::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fchmod(fd, 0700);
+    ::close(fd);
+  }
   return tmp;
 }
 

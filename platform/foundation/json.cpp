@@ -2,17 +2,93 @@
 
 #include <cctype>
 #include <cmath>
+#include <system_error>
+
+#include "platform/foundation/url.h"
 
 namespace foundation {
 
-std::optional<JSONValue> parseJSON(std::string_view text) {
+std::optional<std::string> exceedsJSONLimits(std::string_view text) {
+  if (text.size() > kJSONMaximumBytes) {
+    return "larger than " + std::to_string(kJSONMaximumBytes) + " bytes";
+  }
+  // One pass over the text, outside strings: the nesting depth and a count of values.
+  size_t depth = 0;
+  size_t values = 1;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > kJSONMaximumDepth) {
+          return "nested deeper than " + std::to_string(kJSONMaximumDepth) + " levels";
+        }
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      case ',':
+        if (++values > kJSONMaximumValues) {
+          return "more than " + std::to_string(kJSONMaximumValues) + " values";
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<JSONValue> parseJSON(std::string_view text, std::string* problem) {
+  if (auto exceeded = exceedsJSONLimits(text)) {
+    if (problem) *problem = std::move(*exceeded);
+    return std::nullopt;
+  }
   JSONValue value = JSONValue::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
-std::optional<JSONValue> parseJSON(const Data& data) {
-  return parseJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+std::optional<JSONValue> parseJSON(const Data& data, std::string* problem) {
+  return parseJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                   problem);
+}
+
+std::optional<JSONValue> readJSONObjectFile(const std::filesystem::path& path, std::string& problem) {
+  problem.clear();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    problem = "it is a folder, not a file";
+    return std::nullopt;
+  }
+  core::Error error;
+  auto data = dataContentsOf(URL::fileURL(path), &error);
+  if (!data) {
+    // "No such file" (260) is a file never written, not a damaged one.
+    if (error.code != 260) problem = error.localizedDescription;
+    return std::nullopt;
+  }
+  std::string limit;
+  auto parsed = parseJSON(*data, &limit);
+  if (parsed && parsed->is_object()) return parsed;
+  problem = !parsed ? "it is not valid JSON" + (limit.empty() ? std::string() : " (" + limit + ")")
+                    : std::string("it does not hold a set of keys");
+  return std::nullopt;
 }
 
 std::optional<std::string> serializeJSON(const JSONValue& value) {

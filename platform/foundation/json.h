@@ -5,6 +5,7 @@
 // field takes a whole number in range (5, 5.0 and 1e3 but not 5.5 or 2^63). Unknown keys are
 // ignored. Nothing here throws.
 #include <concepts>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,9 +26,23 @@ namespace foundation {
 // Objects keep their keys in insertion order, so what is written is written as built.
 using JSONValue = nlohmann::ordered_json;
 
-// Parses without throwing; nothing for text that is not JSON (any top-level value is allowed).
-std::optional<JSONValue> parseJSON(std::string_view text);
-std::optional<JSONValue> parseJSON(const Data& data);
+// What the readers accept. A reply beyond these is refused before any value is built: a few
+// megabytes of "[" would otherwise take gigabytes of memory.
+inline constexpr size_t kJSONMaximumBytes = 16 * 1024 * 1024;
+inline constexpr size_t kJSONMaximumDepth = 128;
+inline constexpr size_t kJSONMaximumValues = 1'000'000;
+
+// Parses without throwing; nothing for text that is not JSON or goes beyond the limits above (any
+// top-level value is allowed). `problem`, when given, gets the reason for a refusal by the limits.
+std::optional<JSONValue> parseJSON(std::string_view text, std::string* problem = nullptr);
+std::optional<JSONValue> parseJSON(const Data& data, std::string* problem = nullptr);
+// The reason the text goes beyond the limits, or nothing when it stays within them.
+std::optional<std::string> exceedsJSONLimits(std::string_view text);
+
+// A file that must hold a JSON object (settings, user defaults). Nothing when it is absent, with
+// `problem` left empty, or when it cannot be used, with `problem` saying why (it cannot be read, is
+// not JSON, or is not a set of keys).
+std::optional<JSONValue> readJSONObjectFile(const std::filesystem::path& path, std::string& problem);
 
 // Compact text; nothing when a string holds invalid UTF-8.
 std::optional<std::string> serializeJSON(const JSONValue& value);
@@ -224,10 +239,13 @@ class JSONDecoder {
   template <typename T>
   DecodeResult<T> decode(std::string_view text) const {
     DecodeResult<T> result;
-    std::optional<JSONValue> parsed = parseJSON(text);
+    std::string problem;
+    std::optional<JSONValue> parsed = parseJSON(text, &problem);
     if (!parsed) {
-      result.error = DecodingError{DecodingError::Kind::dataCorrupted, {},
-                                   "The given data was not valid JSON."};
+      result.error = DecodingError{
+          DecodingError::Kind::dataCorrupted, {},
+          problem.empty() ? "The given data was not valid JSON."
+                          : "The given data was not valid JSON (" + problem + ")."};
       return result;
     }
     return decodeValue<T>(*parsed);

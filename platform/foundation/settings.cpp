@@ -37,6 +37,13 @@ std::optional<std::string> fromFile(const std::filesystem::path& path, std::stri
 
 }  // namespace
 
+std::optional<std::string> settingsFileProblem() {
+  const std::filesystem::path path = homeDirectory() / "settings.json";
+  std::string problem;
+  if (readJSONObjectFile(path, problem) || problem.empty()) return std::nullopt;
+  return "The settings file " + path.string() + " could not be read: " + problem + ".";
+}
+
 Settings& Settings::shared() {
   static Settings settings;
   return settings;

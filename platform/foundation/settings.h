@@ -19,6 +19,8 @@ inline constexpr const char* kDownloadApiHost = "download_api_host";
 inline constexpr const char* kStoreAppId = "store_app_id";
 inline constexpr const char* kSearchEngineBaseUrl = "search_engine_base_url";
 inline constexpr const char* kAppVersion = "app_version";
+// Bytes a data task may hold for one reply, counted after decompression.
+inline constexpr const char* kMaximumReplyBytes = "maximum_reply_bytes";
 }  // namespace setting
 
 class Settings {
@@ -37,6 +39,10 @@ class Settings {
  private:
   Settings();
 };
+
+// Why the home folder's settings.json cannot be used (it cannot be read, is not JSON, or is not a
+// set of keys), naming the file; nothing when it is absent or sound. Its keys are then not read.
+std::optional<std::string> settingsFileProblem();
 
 // For logs: a secret shows only its length, e.g. "<32 chars>".
 std::string mask(std::string_view secret);

@@ -15,6 +15,7 @@ core::Error urlError(int code) {
     case kURLErrorHTTPTooManyRedirects: text = "too many HTTP redirects"; break;
     case kURLErrorNotConnectedToInternet: text = "The Internet connection appears to be offline."; break;
     case kURLErrorBadServerResponse: text = "The server returned a bad response."; break;
+    case kURLErrorDataLengthExceedsMaximum: text = "resource exceeds maximum size"; break;
     case kURLErrorSecureConnectionFailed:
       text = "An SSL error has occurred and a secure connection to the server cannot be made.";
       break;

@@ -1,5 +1,6 @@
 #include "platform/foundation/url_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +14,11 @@
 #include <unistd.h>
 
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/module_state.h"
+#include "platform/core/shutdown.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/settings.h"
 
 namespace foundation {
 
@@ -116,7 +120,52 @@ bool hasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// Where a request went, for the log: no query, which may carry what the user typed.
+std::string logAddress(const URL& url) {
+  std::string text = url.scheme() + "://" + url.host();
+  if (url.port()) text += ":" + std::to_string(*url.port());
+  return text + url.path();
+}
+
+std::string secondsText(core::Duration d) {
+  auto whole = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+  return std::to_string(whole) + " s";
+}
+
 }  // namespace
+
+std::int64_t maximumReplyBytes() {
+  auto text = Settings::shared().find(setting::kMaximumReplyBytes);
+  if (!text || text->empty()) return kDefaultMaximumReplyBytes;
+  char* end = nullptr;
+  long long value = std::strtoll(text->c_str(), &end, 10);
+  // A value that is not a positive whole number keeps the default rather than lifting the cap.
+  if (!end || *end != '\0' || value <= 0) return kDefaultMaximumReplyBytes;
+  return static_cast<std::int64_t>(value);
+}
+
+core::OptionalError statusError(const std::optional<HTTPURLResponse>& response) {
+  if (!response) return std::nullopt;
+  int status = response->statusCode();
+  if (status >= 200 && status < 300) return std::nullopt;
+  return core::Error{kURLErrorDomain, kURLErrorBadServerResponse,
+                     "The server replied with HTTP status " + std::to_string(status) + "."};
+}
+
+std::shared_ptr<core::DispatchQueue> replyDecodingQueue() {
+  // Lives for the process: a reply may still be handed over while the program exits.
+  static auto* queue = new std::shared_ptr<core::DispatchQueue>(
+      core::DispatchQueue::makeSerial("lumora.reply-decoding"));
+  return *queue;
+}
+
+DataTaskCompletion onReplyDecodingQueue(DataTaskCompletion completion) {
+  return [completion = std::move(completion)](const std::optional<Data>& data,
+                                              const std::optional<HTTPURLResponse>& response,
+                                              const core::OptionalError& error) {
+    replyDecodingQueue()->async([completion, data, response, error] { completion(data, response, error); });
+  };
+}
 
 // One I/O thread for every session: a curl multi handle fed through a command list.
 class URLSessionEngine {
@@ -136,34 +185,70 @@ class URLSessionEngine {
     core::Duration lastActivity{};
     core::Duration idleTimeout{};
     core::Duration resourceTimeout{};
+    // A data task's cap on the bytes it holds; -1 for downloads, which go to a file.
+    std::int64_t maximumBytes = -1;
+    bool overCap = false;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
   };
 
   static URLSessionEngine& instance() {
-    // Lives for the process: the I/O thread may still be polling at exit.
+    // Never destroyed: sessions held by statics may still call in while the process exits. The
+    // I/O thread itself is stopped and joined by the shutdown step.
     static URLSessionEngine* engine = [] {
       auto* made = new URLSessionEngine();
       core::registerResetHook([made] { made->dropAll(); });
+      core::addShutdownStep("url session", [made](core::ShutdownDeadline deadline) {
+        return made->stopForShutdown(deadline);
+      });
       return made;
     }();
     return *engine;
   }
 
+  // After shutdown has begun a new transfer is dropped: it never starts and never completes.
   void start(std::shared_ptr<Transfer> transfer) {
-    {
-      std::lock_guard lock(mutex_);
-      adds_.push_back(std::move(transfer));
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    adds_.push_back(std::move(transfer));
+    if (!running_) {
+      running_ = true;
+      io_ = std::thread([this] { run(); });
     }
     curl_multi_wakeup(multi_);
   }
 
   void cancel(std::uint64_t identifier) {
-    {
-      std::lock_guard lock(mutex_);
-      cancels_.push_back(identifier);
-    }
+    std::lock_guard lock(mutex_);
+    if (closed_ || !running_) return;
+    cancels_.push_back(identifier);
     curl_multi_wakeup(multi_);
+  }
+
+  // The shutdown step: every transfer is dropped without a completion (their queues take no work
+  // by now), temporary files are removed, the I/O thread is joined and the connections it kept
+  // alive are closed, so local servers see them go before they stop.
+  bool stopForShutdown(core::ShutdownDeadline deadline) {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    if (running_) {
+      stopRequested_ = true;
+      curl_multi_wakeup(multi_);
+      if (!stoppedCv_.wait_until(lock, deadline, [&] { return !running_; })) return false;
+    }
+    std::vector<std::shared_ptr<Transfer>> leftovers;
+    leftovers.swap(leftovers_);
+    leftovers.insert(leftovers.end(), adds_.begin(), adds_.end());
+    adds_.clear();
+    cancels_.clear();
+    stopRequested_ = false;
+    if (io_.joinable()) io_.join();
+    curl_multi_cleanup(multi_);
+    multi_ = curl_multi_init();
+    lock.unlock();
+    // The tasks' completions and their captures go here, on the thread that shuts down.
+    leftovers.clear();
+    return true;
   }
 
   static void finish(const std::shared_ptr<URLSession>& session,
@@ -177,13 +262,14 @@ class URLSessionEngine {
 
   // Drops every transfer without a word and waits until the I/O thread has let go of them, so a
   // new run (a new test) starts with no transfer reading the old one's clock or files.
+  // After a shutdown, a new run starts taking transfers again.
   void dropAll() {
     std::unique_lock lock(mutex_);
     adds_.clear();
+    closed_ = false;
+    if (!running_) return;
     std::uint64_t ticket = ++dropRequested_;
-    lock.unlock();
     curl_multi_wakeup(multi_);
-    lock.lock();
     dropped_.wait_for(lock, std::chrono::seconds(5), [&] { return dropDone_ >= ticket; });
   }
 
@@ -191,10 +277,11 @@ class URLSessionEngine {
   URLSessionEngine() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    std::thread([this] { run(); }).detach();
   }
 
   void run();
+  // Takes every active transfer off the I/O thread without a completion; removes their files.
+  std::vector<std::shared_ptr<Transfer>> dropActive();
   bool begin(const std::shared_ptr<Transfer>& t);
   void end(CURL* easy, Outcome outcome);
   static void release(Transfer& t);
@@ -210,13 +297,25 @@ class URLSessionEngine {
   std::uint64_t dropRequested_ = 0;
   std::uint64_t dropDone_ = 0;
   std::condition_variable dropped_;
-  CURLM* multi_ = nullptr;
+  CURLM* multi_ = nullptr;  // replaced only while the I/O thread is not running
+  std::thread io_;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  bool closed_ = false;  // shutdown: no transfer starts
+  std::condition_variable stoppedCv_;
+  std::vector<std::shared_ptr<Transfer>> leftovers_;  // dropped at shutdown, released by the step
   std::map<CURL*, std::shared_ptr<Transfer>> active_;  // I/O thread only
 };
 
 size_t URLSessionEngine::onWrite(char* ptr, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t bytes = size * count;
+  // A data task holds its reply in memory. Counted after decompression, as a small compressed
+  // reply may inflate without bound; what is refused is not counted as received.
+  if (t->maximumBytes >= 0 && static_cast<std::int64_t>(t->data.size() + bytes) > t->maximumBytes) {
+    t->overCap = true;
+    return 0;
+  }
   t->lastActivity = core::clock().now();
   std::int64_t total = 0;
   std::int64_t expected = -1;
@@ -350,9 +449,12 @@ bool URLSessionEngine::begin(const std::shared_ptr<Transfer>& t) {
                     ? request.timeoutInterval
                     : config.timeoutIntervalForRequest;
   t->idleTimeout = core::seconds(idle > 0 ? idle : URLRequest::kDefaultTimeoutInterval);
-  t->resourceTimeout = core::seconds(config.timeoutIntervalForResource > 0
-                                         ? config.timeoutIntervalForResource
-                                         : 7 * 24 * 3600.0);
+  double resource = config.timeoutIntervalForResource > 0 ? config.timeoutIntervalForResource
+                                                          : 7 * 24 * 3600.0;
+  if (!t->task->shared_->isDownload && config.timeoutIntervalForReply > 0) {
+    resource = std::min(resource, config.timeoutIntervalForReply);
+  }
+  t->resourceTimeout = core::seconds(resource);
   t->started = t->lastActivity = core::clock().now();
   curl_multi_add_handle(multi_, e);
   active_[e] = t;
@@ -399,27 +501,45 @@ void URLSessionEngine::end(CURL* easy, Outcome outcome) {
   finish(t->session, t->task, std::move(outcome));
 }
 
+std::vector<std::shared_ptr<URLSessionEngine::Transfer>> URLSessionEngine::dropActive() {
+  std::vector<std::shared_ptr<Transfer>> dropped;
+  for (auto& [easy, t] : active_) {
+    curl_multi_remove_handle(multi_, easy);
+    release(*t);
+    if (!t->filePath.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(t->filePath, ec);
+    }
+    dropped.push_back(t);
+  }
+  active_.clear();
+  return dropped;
+}
+
 void URLSessionEngine::run() {
   for (;;) {
     std::vector<std::shared_ptr<Transfer>> adds;
     std::vector<std::uint64_t> cancels;
     std::uint64_t drop = 0;
+    bool stop = false;
     {
       std::lock_guard lock(mutex_);
       adds.swap(adds_);
       cancels.swap(cancels_);
       drop = dropRequested_;
+      stop = stopRequested_;
+    }
+    if (stop) {
+      std::vector<std::shared_ptr<Transfer>> leftovers = dropActive();
+      leftovers.insert(leftovers.end(), adds.begin(), adds.end());
+      std::lock_guard lock(mutex_);
+      leftovers_ = std::move(leftovers);
+      running_ = false;
+      stoppedCv_.notify_all();
+      return;
     }
     if (drop > dropDone_) {
-      for (auto& [easy, t] : active_) {
-        curl_multi_remove_handle(multi_, easy);
-        release(*t);
-        if (!t->filePath.empty()) {
-          std::error_code ec;
-          std::filesystem::remove(t->filePath, ec);
-        }
-      }
-      active_.clear();
+      dropActive();
       {
         std::lock_guard lock(mutex_);
         dropDone_ = drop;
@@ -453,6 +573,13 @@ void URLSessionEngine::run() {
       CURLcode code = msg->data.result;
       Outcome outcome;
       if (code != CURLE_OK) outcome.error = urlError(mapCurlError(code));
+      auto found = active_.find(msg->easy_handle);
+      if (found != active_.end() && found->second->overCap) {
+        const Transfer& t = *found->second;
+        core::systemLog("URLSession: the reply from " + logAddress(t.task->request_.url) +
+                        " is larger than " + std::to_string(t.maximumBytes) + " bytes; it was stopped.");
+        outcome.error = urlError(kURLErrorDataLengthExceedsMaximum);
+      }
       end(msg->easy_handle, std::move(outcome));
     }
     // Time-outs are measured on the app's clock, so tests drive them with the virtual clock.
@@ -460,7 +587,13 @@ void URLSessionEngine::run() {
       core::Duration now = core::clock().now();
       std::vector<CURL*> expired;
       for (auto& [easy, t] : active_) {
-        if (now - t->lastActivity >= t->idleTimeout || now - t->started >= t->resourceTimeout) {
+        if (now - t->started >= t->resourceTimeout) {
+          core::systemLog("URLSession: " + logAddress(t->task->request_.url) + " took longer than " +
+                          secondsText(t->resourceTimeout) + " in all; it timed out.");
+          expired.push_back(easy);
+        } else if (now - t->lastActivity >= t->idleTimeout) {
+          core::systemLog("URLSession: nothing came from " + logAddress(t->task->request_.url) +
+                          " for " + secondsText(t->idleTimeout) + "; it timed out.");
           expired.push_back(easy);
         }
       }
@@ -632,6 +765,7 @@ void URLSessionTask::resume() {
   auto transfer = std::make_shared<URLSessionEngine::Transfer>();
   transfer->session = session;
   transfer->task = self;
+  if (!shared_->isDownload) transfer->maximumBytes = maximumReplyBytes();
   URLSessionEngine::instance().start(std::move(transfer));
 }
 
@@ -703,10 +837,11 @@ URLSession::URLSession(URLSessionConfiguration configuration,
 URLSession::~URLSession() = default;
 
 std::shared_ptr<URLSession> URLSession::shared() {
-  static std::shared_ptr<URLSession> session(
+  // Never destroyed: a reply being decoded while the program exits may still start a request.
+  static auto* session = new std::shared_ptr<URLSession>(
       new URLSession(URLSessionConfiguration::defaultConfiguration(), {},
                      core::DispatchQueue::makeSerial("lumora.urlsession.shared"), true));
-  return session;
+  return *session;
 }
 
 std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration,

@@ -2,6 +2,8 @@
 // URLSession on libcurl: one I/O thread drives every transfer (multi interface). Completions and
 // delegate calls run on the session's callback queue (a serial background queue, never the main
 // queue). Only http and https URLs are requested; TLS peers are verified.
+// At process shutdown (platform/core/shutdown.h) every transfer is dropped without a completion or
+// delegate call, cancelled ones included, and the I/O thread is joined.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +51,9 @@ class URLSessionConfiguration {
   double timeoutIntervalForRequest = 60.0;
   // Seconds for the whole transfer.
   double timeoutIntervalForResource = 7 * 24 * 3600.0;
+  // Seconds for the whole transfer of a data task, when shorter than the above: its reply is held
+  // in memory, so a body dripped in a byte at a time must not keep it open for days.
+  double timeoutIntervalForReply = 5 * 60.0;
   // Added to every request unless the request sets the field itself.
   std::vector<HTTPHeaderField> httpAdditionalHeaders;
 };
@@ -90,7 +95,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   // Starts a suspended task; no effect otherwise.
   void resume();
   // The task completes once with the cancelled error (unless it already completed), then never
-  // calls again.
+  // calls again. After shutdown has begun it does not complete at all.
   void cancel();
   State state() const;
   std::uint64_t taskIdentifier() const { return identifier_; }
@@ -130,6 +135,21 @@ using DataTaskCompletion = std::function<void(const std::optional<Data>& data,
 using DownloadTaskCompletion = std::function<void(const std::optional<URL>& location,
                                                   const std::optional<HTTPURLResponse>& response,
                                                   const core::OptionalError& error)>;
+
+// The most a data task holds for one reply (after decompression): the maximum_reply_bytes setting,
+// else 16 MiB. A longer reply fails with kURLErrorDataLengthExceedsMaximum.
+inline constexpr std::int64_t kDefaultMaximumReplyBytes = 16 * 1024 * 1024;
+std::int64_t maximumReplyBytes();
+
+// A reply whose status is not 2xx is a failure: its error (bad server response, naming the status),
+// or nothing for a 2xx reply or when there is no response to look at.
+core::OptionalError statusError(const std::optional<HTTPURLResponse>& response);
+
+// The serial queue where clients decode replies, so a big reply never holds up the session's
+// delivery queue and only one reply is decoded at a time.
+std::shared_ptr<core::DispatchQueue> replyDecodingQueue();
+// The same completion, run on replyDecodingQueue() with its own copy of the outcome.
+DataTaskCompletion onReplyDecodingQueue(DataTaskCompletion completion);
 
 class URLSession : public std::enable_shared_from_this<URLSession> {
  public:

@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/module_state.h"
+#include "platform/core/shutdown.h"
 #include "platform/network/host_network.h"
 #include "platform/network/netlink_watcher.h"
 #include "platform/network/path_source.h"
@@ -71,7 +72,8 @@ struct Source {
 
   // Both run with watcherMutex held.
   void ensureWatchingLocked() {
-    if (watching) return;
+    // No new thread once shutdown has begun: its step may already have run.
+    if (watching || core::shutdownBegun()) return;
     auto current = watcher.start([this](const Path& p) { setHostPath(p); });
     watching = current.has_value();
     std::lock_guard lock(mutex);
@@ -99,7 +101,17 @@ struct Source {
 };
 
 Source& source() {
-  static Source* s = new Source();
+  // Never destroyed; its watcher thread is stopped and joined by the shutdown step.
+  static Source* s = [] {
+    auto* made = new Source();
+    core::addShutdownStep("route watcher", [made](core::ShutdownDeadline) {
+      std::lock_guard watcherLock(made->watcherMutex);
+      if (made->watching) made->watcher.stop();
+      made->watching = false;
+      return true;
+    });
+    return made;
+  }();
   return *s;
 }
 

@@ -89,12 +89,22 @@ struct LoopbackServer::Impl {
     }
     res.status = reply.status;
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
-    if (!reply.cutShortAfter && reply.chunkSize == 0 && !reply.unknownLength) {
+    const size_t repeat = std::max<size_t>(reply.repeat, 1);
+    if (!reply.cutShortAfter && reply.chunkSize == 0 && repeat == 1 && !reply.unknownLength) {
       res.set_content(reply.body, reply.contentType.c_str());
       return;
     }
+    const size_t total = reply.body.size() * repeat;
+    // A short body repeated goes out in pieces of about 64 KB, not one copy per write.
     auto body = std::make_shared<std::string>(reply.body);
-    size_t limit = reply.cutShortAfter ? std::min(*reply.cutShortAfter, body->size()) : body->size();
+    if (repeat > 1 && reply.chunkSize == 0 && !body->empty()) {
+      size_t copies = std::min(repeat, std::max<size_t>(1, (64 * 1024) / body->size()));
+      std::string block;
+      block.reserve(body->size() * copies);
+      for (size_t i = 0; i < copies; ++i) block += reply.body;
+      *body = std::move(block);
+    }
+    size_t limit = reply.cutShortAfter ? std::min(*reply.cutShortAfter, total) : total;
     size_t piece = reply.chunkSize > 0 ? reply.chunkSize : body->size();
     auto delay = reply.chunkDelay;
     if (reply.unknownLength) {
@@ -105,19 +115,21 @@ struct LoopbackServer::Impl {
               return true;
             }
             if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
-            sink.write(body->data() + offset, std::min(piece, limit - offset));
+            size_t at = offset % body->size();
+            sink.write(body->data() + at, std::min({piece, limit - offset, body->size() - at}));
             return true;
           });
       return;
     }
     res.set_content_provider(
-        body->size(), reply.contentType,
+        total, reply.contentType,
         [this, body, limit, piece, delay](size_t offset, size_t, httplib::DataSink& sink) {
-          if (offset >= limit) return false;  // drops the connection mid-body
+          if (offset >= limit || body->empty()) return false;  // drops the connection mid-body
           if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
-          size_t n = std::min(piece, limit - offset);
-          sink.write(body->data() + offset, n);
-          return true;
+          // Within one copy of the body: a piece never runs past its end.
+          size_t at = offset % body->size();
+          size_t n = std::min({piece, limit - offset, body->size() - at});
+          return sink.write(body->data() + at, n);
         });
   }
 };

@@ -104,7 +104,9 @@ void CollectionView::updateVisibleCells() {
   Rect viewport(contentOffset(), Size{std::max<CGFloat>(bounds().width(), 1), h});
   std::vector<IndexPath> wanted;
   for (auto& [ip, f] : frames_)
-    if (f.minY() < viewport.maxY() && f.maxY() > viewport.minY()) wanted.push_back(ip);
+    if (f.minY() < viewport.maxY() && f.maxY() > viewport.minY() && f.minX() < viewport.maxX() &&
+        f.maxX() > viewport.minX())
+      wanted.push_back(ip);
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (std::find(wanted.begin(), wanted.end(), it->first) != wanted.end()) {
       ++it;

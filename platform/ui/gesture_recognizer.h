@@ -102,9 +102,12 @@ class PanGestureRecognizer : public GestureRecognizer {
 std::shared_ptr<View> tap(const std::shared_ptr<View>& root, Point pointInRoot);
 // Taps the centre of `view` through its root.
 std::shared_ptr<View> tap(const std::shared_ptr<View>& view);
-// Drags a finger from `from` to `to` (root coordinates) in `steps` moves. The nearest enabled pan
-// recogniser takes the drag; without one the hit view gets touchesBegan, one touchesMoved per
+// Drags a finger from `from` to `to` (root coordinates) in `steps` moves, lifting it with
+// `velocity` (points per second). From the hit view outwards, the first enabled pan recogniser
+// (over a control: only the control's own) or scroll view that can move along the drag takes
+// it (a slider keeps its drags); without one the hit view gets touchesBegan, one touchesMoved per
 // step and touchesEnded. Returns the hit view.
-std::shared_ptr<View> drag(const std::shared_ptr<View>& root, Point from, Point to, int steps = 1);
+std::shared_ptr<View> drag(const std::shared_ptr<View>& root, Point from, Point to, int steps = 1,
+                           Point velocity = {});
 
 }  // namespace ui

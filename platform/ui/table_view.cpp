@@ -125,7 +125,11 @@ void TableView::updateVisibleCells() {
     enqueue(cell, ip);
   }
   for (auto& [ip, rect] : wanted) {
-    if (visible_.count(ip) || !ds) continue;
+    if (auto it = visible_.find(ip); it != visible_.end()) {
+      it->second->setFrame(rect);  // the table may have changed width
+      continue;
+    }
+    if (!ds) continue;
     auto cell = ds->cellForRow(*this, ip);
     if (!cell) continue;
     cell->setFrame(rect);
@@ -234,8 +238,12 @@ void TableView::setContentOffset(Point offset, bool animated) {
 }
 
 void TableView::layoutSubviews() {
-  if (!loaded_) reloadData();
-  else updateVisibleCells();
+  if (!loaded_) {
+    reloadData();
+    return;
+  }
+  setContentSize({bounds().width(), contentSize().height});
+  updateVisibleCells();
 }
 
 size_t TableView::pooledCellCount(const std::string& id) const {

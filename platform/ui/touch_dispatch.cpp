@@ -1,8 +1,10 @@
+#include <cmath>
 #include <memory>
 
 #include "platform/ui/collection_view.h"
 #include "platform/ui/control.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view.h"
 
@@ -74,20 +76,32 @@ std::shared_ptr<View> tap(const std::shared_ptr<View>& view) {
   return tap(root, view->convert(Point{b.midX(), b.midY()}, nullptr));
 }
 
-std::shared_ptr<View> drag(const std::shared_ptr<View>& root, Point from, Point to, int steps) {
+std::shared_ptr<View> drag(const std::shared_ptr<View>& root, Point from, Point to, int steps, Point velocity) {
   if (!root) return nullptr;
   auto hit = root->hitTest(from);
   if (!hit) return nullptr;
   if (steps < 1) steps = 1;
   bool overControl = std::dynamic_pointer_cast<Control>(hit) != nullptr;
+  // A slider keeps drags that start on it; other controls let a scroll view above them scroll.
+  bool overSlider = std::dynamic_pointer_cast<Slider>(hit) != nullptr;
+  Point move{to.x - from.x, to.y - from.y};
+  bool mostlyHorizontal = std::fabs(move.x) > std::fabs(move.y);
   for (auto v = hit; v; v = v->superview()) {
-    for (auto& r : v->gestureRecognizers()) {
-      auto pan = std::dynamic_pointer_cast<PanGestureRecognizer>(r);
-      if (!pan || !pan->isEnabled) continue;
-      pan->drag(v->convertFrom(from, root.get()), v->convertFrom(to, root.get()), steps);
+    if (!overControl || v == hit) {
+      for (auto& r : v->gestureRecognizers()) {
+        auto pan = std::dynamic_pointer_cast<PanGestureRecognizer>(r);
+        if (!pan || !pan->isEnabled) continue;
+        pan->drag(v->convertFrom(from, root.get()), v->convertFrom(to, root.get()), steps);
+        return hit;
+      }
+    }
+    if (overSlider) continue;
+    // The nearest scroll view that can move along the drag takes it, so nested lists work.
+    if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scroll->isScrollEnabled &&
+        (mostlyHorizontal ? scroll->canScrollHorizontally() : scroll->canScrollVertically())) {
+      scroll->drag(move, steps, velocity);
       return hit;
     }
-    if (overControl) break;
   }
   Touch touch{hit, from, from, 1};
   hit->touchesBegan({touch});

@@ -41,8 +41,10 @@ View::~View() {
 }
 
 void View::setFrame(const Rect& frame) {
-  Size old = layer_->frame().size;
+  Rect before = layer_->frame();
+  Size old = before.size;
   layer_->setFrame(frame);
+  if (layer_->frame() != before) layout::geometryChanged();
   if (layer_->frame().size != old) {
     needsLayout_ = true;
     boundsSizeChanged();
@@ -53,12 +55,16 @@ void View::setBounds(const Rect& bounds) {
   Size old = layer_->bounds().size;
   layer_->setBounds(bounds);
   if (layer_->bounds().size != old) {
+    layout::geometryChanged();
     needsLayout_ = true;
     boundsSizeChanged();
   }
 }
 
-void View::setCenter(Point center) { layer_->setPosition(center); }
+void View::setCenter(Point center) {
+  layer_->setPosition(center);
+  layout::geometryChanged();
+}
 
 void View::setAlpha(double alpha) { layer_->setOpacity(static_cast<float>(alpha)); }
 
@@ -111,6 +117,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
   view->superview_ = std::static_pointer_cast<View>(shared_from_this());
   syncSublayer(view, index);
   needsLayout_ = true;
+  layout::geometryChanged();
   view->didMoveToSuperview();
   didAddSubview(*view);
 }
@@ -157,6 +164,7 @@ void View::removeFromSuperview() {
   subs.erase(std::remove(subs.begin(), subs.end(), self), subs.end());
   if (layer_->superlayer() == parent->layer_) layer_->removeFromSuperlayer();
   superview_.reset();
+  layout::geometryChanged();
   didMoveToSuperview();
 }
 
@@ -241,6 +249,19 @@ std::shared_ptr<View> View::hitTest(Point p) {
 
 void View::layoutIfNeeded() {
   ++layoutIfNeededCount_;
+  auto self = weak_from_this().lock();  // kept alive while its own pass runs
+  // Code run by a pass (viewDidLayoutSubviews setting a constant) may ask for another; a few
+  // rounds settle what a screen does, and a screen that keeps changing cannot hang the pass.
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    uint64_t constraints = layout::constraintGeneration();
+    layout::updateConstraintsIfNeeded(*this);
+    layoutPass();
+    if (layout::constraintGeneration() == constraints) break;
+  }
+}
+
+void View::layoutPass() {
   if (needsLayout_) {
     needsLayout_ = false;
     auto owner = owner_.lock();
@@ -249,10 +270,7 @@ void View::layoutIfNeeded() {
     if (owner) owner->didLayoutOwnedView(*this);
   }
   auto subs = subviews_;
-  for (auto& s : subs) {
-    --s->layoutIfNeededCount_;  // only direct calls are counted
-    s->layoutIfNeeded();
-  }
+  for (auto& s : subs) s->layoutPass();
 }
 
 Size View::sizeThatFits(Size) const { return bounds().size; }
@@ -270,6 +288,7 @@ void View::addConstraint(const std::shared_ptr<LayoutConstraint>& c) {
   if (auto h = c->holder(); h && h.get() != this) h->removeConstraint(c);
   if (std::find(constraints_.begin(), constraints_.end(), c) == constraints_.end()) constraints_.push_back(c);
   c->holder_ = std::static_pointer_cast<View>(shared_from_this());
+  layout::constraintsChanged(*c);
 }
 
 void View::addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& cs) {
@@ -280,6 +299,7 @@ void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& c) {
   auto it = std::find(constraints_.begin(), constraints_.end(), c);
   if (it == constraints_.end()) return;
   constraints_.erase(it);
+  layout::constraintsChanged(*c);
   c->holder_.reset();
 }
 

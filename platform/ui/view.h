@@ -1,6 +1,6 @@
 #pragma once
-// The headless view (UIView): geometry, appearance and hierarchy held as set; layout is done by
-// the screens' builders, which set frames explicitly. Frame, bounds, alpha, hidden, background
+// The headless view (UIView): geometry, appearance and hierarchy held as set. Frames are the
+// builders' unless active constraints decide them (layout_engine.h). Frame, bounds, alpha, hidden, background
 // colour, clipping and transform live in the view's layer. Views are made with std::make_shared.
 // Main thread only.
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/layer.h"
+#include "platform/ui/layout_engine.h"
 #include "platform/ui/responder.h"
 
 namespace ui {
@@ -71,7 +72,11 @@ class View : public Responder {
 
   // Appearance.
   bool isHidden() const { return layer_->isHidden(); }
-  void setHidden(bool hidden) { layer_->setHidden(hidden); }
+  // A bar shown or hidden moves the safe area, so the next pass solves again.
+  void setHidden(bool hidden) {
+    if (hidden != layer_->isHidden()) layout::geometryChanged();
+    layer_->setHidden(hidden);
+  }
   double alpha() const { return layer_->opacity(); }
   void setAlpha(double alpha);
   std::optional<Color> backgroundColor() const { return layer_->backgroundColor(); }
@@ -137,8 +142,9 @@ class View : public Responder {
   // The deepest visible, interactive view under `p` (in this view's coordinates).
   virtual std::shared_ptr<View> hitTest(Point p);
 
-  // Layout: a pass runs layoutSubviews when the view needs layout (setNeedsLayout, a size
-  // change or a new subview), then visits the subviews. Frames are the builders' business.
+  // Layout: a pass first solves the tree's constraints when anything changed (layout_engine.h),
+  // then runs layoutSubviews where the view needs layout (setNeedsLayout, a size change or a new
+  // subview), outer views first. When code run by the pass changes constraints, it runs again.
   void setNeedsLayout() { needsLayout_ = true; }
   bool needsLayout() const { return needsLayout_; }
   void layoutIfNeeded();
@@ -152,7 +158,8 @@ class View : public Responder {
   int displayRequestCount() const { return displayRequests_; }
   virtual void draw(const Rect& rect) { (void)rect; }
 
-  // Constraints are stored as given, not solved.
+  // Active constraints are held by the nearest common ancestor of their items. The flag below is
+  // recorded only: a view's frame is kept along any axis its constraints leave open.
   bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizing_; }
   void setTranslatesAutoresizingMaskIntoConstraints(bool v) { translatesAutoresizing_ = v; }
   const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
@@ -174,6 +181,10 @@ class View : public Responder {
   // The controller whose root view this is (set by the controller code).
   std::shared_ptr<Responder> owningController() const { return owner_.lock(); }
   void setOwningController(std::weak_ptr<Responder> owner) { owner_ = std::move(owner); }
+  // The safe area as insets from the view's edges: the screen's notch and home indicator and the
+  // bars of containers above the view.
+  EdgeInsets safeAreaInsets() const { return layout::safeAreaInsets(*this); }
+
   // The first responder of this view's root, if any.
   std::shared_ptr<Responder> currentFirstResponder() const;
   // Makes the first responder inside this subtree resign; `force` ignores its refusal.
@@ -204,6 +215,8 @@ class View : public Responder {
   virtual void boundsSizeChanged() {}
 
  private:
+  friend void layout::updateConstraintsIfNeeded(View&);
+  void layoutPass();
   void attach(const std::shared_ptr<View>& view, size_t index);
   void detachFromSuperview();
   void syncSublayer(const std::shared_ptr<View>& view, size_t index);
@@ -228,6 +241,7 @@ class View : public Responder {
   int layoutIfNeededCount_ = 0;
   int displayRequests_ = 0;
   bool translatesAutoresizing_ = true;
+  uint64_t solvedGeneration_ = 0;  // on a root: the layout generation its constraints were solved at
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@ set(UI_VIEW_SOURCES ${UI_VIEW_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/animation.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/view.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/layout_constraint.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/layout_engine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/gesture_recognizer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/control.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/label.cpp

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -203,14 +204,14 @@ void BrowserProcess::readLoop(Receiver receiver, Closed closed) {
   if (closed && !stopping_) closed();
 }
 
-void BrowserProcess::stop() {
+void BrowserProcess::stop(std::chrono::steady_clock::time_point deadline) {
   if (pid_ < 0) return;
   stopping_ = true;
   send(R"({"id":2147483000,"method":"Browser.close"})");
   // Give the browser a moment to close by itself (it writes its profile), then end the group.
   int status = 0;
   bool reaped = false;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(3));
   while (std::chrono::steady_clock::now() < until) {
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_ || (done < 0 && errno == ECHILD)) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -41,9 +42,10 @@ class BrowserProcess {
   bool isRunning() const { return running_.load(); }
   // Sends one message; false when the pipe is gone.
   bool send(const std::string& message);
-  // Asks the browser to close, waits a short while, then ends its process group; joins the
-  // reader and removes the profile folder. Safe to call twice.
-  void stop();
+  // Asks the browser to close, waits a short while (never past `deadline`), then ends its process
+  // group; joins the reader and removes the profile folder. Safe to call twice.
+  void stop(std::chrono::steady_clock::time_point deadline);
+  void stop() { stop(std::chrono::steady_clock::now() + std::chrono::seconds(3)); }
   pid_t pid() const { return pid_; }
   // Resident memory of the browser and its helpers, in bytes (0 when unknown).
   size_t residentBytes() const;

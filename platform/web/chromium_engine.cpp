@@ -245,10 +245,12 @@ class ChromiumConnection : public std::enable_shared_from_this<ChromiumConnectio
   const std::set<std::string>& origins() const { return origins_; }
   void forgetOrigin(const std::string& origin) { origins_.erase(origin); }
 
-  void shutdown() {
+  // After shutdown nothing of the app runs: replies still awaited are dropped unanswered.
+  void shutdown(std::chrono::steady_clock::time_point deadline) {
     stopped_ = true;
-    process_.stop();
-    failPending();
+    process_.stop(deadline);
+    pending_.clear();
+    sessions_.clear();
   }
 
  private:
@@ -840,7 +842,9 @@ void ChromiumEngine::removeData(const std::set<std::string>& dataTypes, const st
   }
 }
 
-void ChromiumEngine::shutdown() { connection_->shutdown(); }
+void ChromiumEngine::shutdown() { shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(3)); }
+
+void ChromiumEngine::shutdown(std::chrono::steady_clock::time_point deadline) { connection_->shutdown(deadline); }
 
 bool ChromiumEngine::browserAvailable() { return BrowserProcess::findExecutable().has_value(); }
 

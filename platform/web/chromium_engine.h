@@ -10,6 +10,7 @@
 // gesture, page messages = a binding plus a document-start shim defining
 // window.webkit.messageHandlers in every frame, policies = Fetch on document requests, alerts =
 // Page.javascriptDialogOpening, data = Storage.clearDataForOrigin per origin seen.
+#include <chrono>
 #include <memory>
 
 #include "platform/web/engine.h"
@@ -30,6 +31,9 @@ class ChromiumEngine : public Engine {
                   std::function<void()> completion) override;
   // Closes the browser, joins its reader thread and reaps the process. Main thread.
   void shutdown() override;
+  // The same within a deadline (the platform's shutdown order): a browser that has not closed by
+  // then is killed.
+  void shutdown(std::chrono::steady_clock::time_point deadline);
 
   // Whether a browser could be found (nothing is started by asking).
   static bool browserAvailable();

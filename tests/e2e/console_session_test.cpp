@@ -1,34 +1,22 @@
 // End to end: the `lumora` program, a script of console commands, a private home folder and the
 // stand-in services the program starts for itself.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/testing/temp_home.h"
-
-extern char** environ;
+#include "program_run.h"
 
 namespace {
 
-struct Session {
-  int status = -1;
-  std::string output;
-  bool contains(const std::string& text) const { return output.find(text) != std::string::npos; }
-  // Whether `first` shows up before `second`.
-  bool inOrder(const std::string& first, const std::string& second) const {
-    auto a = output.find(first);
-    return a != std::string::npos && output.find(second, a + first.size()) != std::string::npos;
-  }
-};
+using e2e::Session;
 
 class ConsoleSession : public ::testing::Test {
  protected:
@@ -46,32 +34,15 @@ class ConsoleSession : public ::testing::Test {
     return start(args);
   }
 
-  // Runs the program with exactly these arguments.
+  // Runs the program with exactly these arguments. A hung program is killed after a minute and
+  // the test shows its output.
   Session start(std::vector<std::string> args) {
-    auto outFile = home_.path() / "output.txt";
     args.insert(args.begin(), LUMORA_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    Session session;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-    if (spawned != 0) return session;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    session.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    std::ifstream in(outFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    session.output = text.str();
+    e2e::ProgramRun program(std::move(args), {"LUMORA_HOME=" + home_.path().string()});
+    EXPECT_TRUE(program.started()) << "cannot start " << LUMORA_PROGRAM;
+    program.closeInput();
+    Session session = program.finish(std::chrono::seconds(60));
+    EXPECT_FALSE(session.timedOut) << session.report();
     return session;
   }
 
@@ -125,6 +96,63 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
   Session missing = run("tap no_such_button_anywhere\n");
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_TRUE(missing.contains("error: ")) << missing.output;
+}
+
+// Damaged files in the home folder: the program starts, says what it found and where, and keeps
+// what was there.
+TEST_F(ConsoleSession, DamagedHomeFilesAreNamedAndNeverStopTheLaunch) {
+  const auto settings = home_.path() / "settings.json";
+  const auto defaults = home_.path() / "Library" / "Preferences" / "defaults.json";
+  const struct {
+    const char* name;
+    bool settingsFolder;
+    const char* settingsText;  // nothing: no settings file
+    bool defaultsFolder;
+    const char* defaultsText;
+    std::vector<std::string> said;
+    bool standIns;
+  } cases[] = {
+      {"malformed settings with a real address", false, R"({"config_base_url":"https://config.example.com")",
+       false, nullptr,
+       {"The settings file " + settings.string() + " could not be read: it is not valid JSON. The stand-in "
+        "services stay off; fix or remove the file."},
+       false},
+      {"settings is a folder", true, nullptr, false, nullptr,
+       {"The settings file " + settings.string() + " could not be read: it is a folder, not a file."},
+       false},
+      {"defaults is a folder", false, nullptr, true, nullptr,
+       {"UserDefaults: " + defaults.string() + " could not be read (it is a folder, not a file); it was kept as "
+        "defaults.damaged-"},
+       true},
+      {"defaults is an array", false, nullptr, false, "[true]",
+       {"UserDefaults: " + defaults.string() + " could not be read (it does not hold a set of keys); it was kept as "
+        "defaults.damaged-"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(settings);
+    std::filesystem::remove_all(defaults.parent_path());
+    std::filesystem::create_directories(defaults.parent_path());
+    if (c.settingsFolder) std::filesystem::create_directories(settings);
+    if (c.settingsText) std::ofstream(settings) << c.settingsText;
+    if (c.defaultsFolder) std::filesystem::create_directories(defaults);
+    if (c.defaultsText) std::ofstream(defaults) << c.defaultsText;
+
+    // The wait lets the launch, which reads the defaults, run before the session ends.
+    Session s = run("wait 1\nquit\n", {"--network", "off"});
+    EXPECT_EQ(s.status, 0) << s.output;
+    EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+    for (const auto& line : c.said) EXPECT_TRUE(s.contains(line)) << s.output;
+    EXPECT_EQ(s.contains("Stand-in services on "), c.standIns) << s.output;
+    EXPECT_TRUE(std::filesystem::exists(settings) || !(c.settingsFolder || c.settingsText));
+    if (c.defaultsFolder || c.defaultsText) {
+      size_t kept = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(defaults.parent_path()))
+        kept += entry.path().filename().string().rfind("defaults.damaged-", 0) == 0;
+      EXPECT_EQ(kept, 1u);
+    }
+  }
 }
 
 TEST_F(ConsoleSession, BadOptionsAreRefusedByName) {

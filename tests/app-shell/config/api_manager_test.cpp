@@ -11,6 +11,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/settings.h"
+#include "platform/testing/hostile_replies.h"
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/task_environment.h"
 
@@ -115,14 +116,86 @@ TEST_F(ApiManagerTest, StoresAReplyOfSeventeenEntriesAndLogsEachEntry) {
   EXPECT_FALSE(env.log().contains("SECRETKEY"));
 }
 
-TEST_F(ApiManagerTest, ExtraKeysAndTheHttpStatusDoNotMatter) {
+TEST_F(ApiManagerTest, ExtraKeysDoNotMatter) {
   auto reply = configReply("2.0");
   for (auto& e : reply["data"]) e["name"] = "extra";
   reply["more"] = {{"nested", 1}};
-  replyWith(reply.dump(), 500);
+  replyWith(reply.dump(), 201);
   ASSERT_TRUE(fetch());
   EXPECT_EQ(appVersionConfig().link, "2.0");
   EXPECT_TRUE(isShowPopup);
+}
+
+// Even a well-formed configuration is not taken from an error reply: the request failed.
+TEST_F(ApiManagerTest, AReplyThatIsNot2xxIsAFailedRequest) {
+  for (int status : {500, 404, 302}) {
+    SCOPED_TRACE(status);
+    env.log().clear();
+    failures = 0;
+    replyWith(configReply("2.0").dump(), status);
+    ApiManager::shared().fetchAdsConfig([this] { ++completions; });
+    ASSERT_TRUE(env.runUntil([&] { return failures.load() > 0; }));
+    env.runUntilIdle();
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(configEntries(), ConfigEntries());
+    EXPECT_EQ(env.log().consoleLines(), (std::vector<std::string>{"Error: 🔴 The server replied with HTTP status " +
+                                                                   std::to_string(status) + "."}));
+  }
+}
+
+// What a hostile or broken server sends ends in one clear line, stores nothing and never crashes;
+// escaped control characters are ordinary text and are kept exactly.
+TEST_F(ApiManagerTest, HostileRepliesEndInAClearErrorAndStoreNothing) {
+  namespace hostile = testing::hostile;
+  auto withLink = [](const std::string& link) {
+    auto reply = configReply();
+    reply["data"][0] = entry(1, 0, link);
+    return testing::ScriptedReply::json(reply.dump());
+  };
+  const std::string controls = std::string("\x1b[2J\r\0\x07unit", 10);
+  const struct {
+    const char* name;
+    testing::ScriptedReply reply;
+    bool failed;       // ended as a failed request rather than through the completion
+    std::string line;  // the line that says what happened
+  } cases[] = {
+      {"64 MB body", hostile::hugeBody(64u << 20), true, "Error: 🔴 resource exceeds maximum size"},
+      {"gzip bomb", hostile::gzipBomb(64u << 20), true, "Error: 🔴 resource exceeds maximum size"},
+      {"500 with HTML", hostile::htmlError(500), true, "Error: 🔴 The server replied with HTTP status 500."},
+      {"deep nesting", testing::ScriptedReply::json(hostile::deepNesting(100000)), false,
+       "Configuration reply: dataCorrupted at \"\": The given data was not valid JSON (nested deeper than "
+       "128 levels)."},
+      {"raw control characters", testing::ScriptedReply::json("{\"data\":[\"\x1b[2J\"]}"), false,
+       "🔴🔴🔴 The data couldn’t be read because it isn’t in the correct format."},
+      {"escaped control characters", withLink(controls), false, "Open::  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.log().clear();
+    failures = 0;
+    completions = 0;
+    storeConfigEntries(ConfigEntries());
+    server.reply("POST", ApiManager::kPath, c.reply);
+    std::atomic<bool> onDecodingQueue{false};
+    ApiManager::shared().fetchAdsConfig([&] {
+      onDecodingQueue = foundation::replyDecodingQueue()->isCurrent();
+      ++completions;
+    });
+    ASSERT_TRUE(env.runUntil([&] { return failures.load() + completions.load() > 0; }));
+    env.runUntilIdle();
+    EXPECT_EQ(failures.load(), c.failed ? 1 : 0);
+    EXPECT_EQ(completions.load(), c.failed ? 0 : 1);
+    if (!c.failed) {
+      EXPECT_TRUE(onDecodingQueue);
+    }
+    EXPECT_TRUE(env.log().contains(c.line)) << testing::PrintToString(env.log().lines());
+    if (std::string(c.name) == "escaped control characters") {
+      EXPECT_EQ(openAds().link, controls);
+    } else {
+      EXPECT_EQ(configEntries(), ConfigEntries());
+      EXPECT_NE(env.log().contains("Google Ads API Called Successfully"), c.failed);
+    }
+  }
 }
 
 TEST_F(ApiManagerTest, AnAbsentVersionLinkStoresEntriesButKeepsTheFlags) {

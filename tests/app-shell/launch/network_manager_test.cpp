@@ -117,7 +117,7 @@ TEST_F(NetworkManagerTest, TheNoInternetScreenRefreshesAPlainPresenterItself) {
 
 TEST_F(NetworkManagerTest, OnlyHandledRepliesRunTheLoadedStep) {
   // A reply that does not decode still counts as handled; a refused connection does not.
-  server.reply("POST", "/tarvendi/multiApp/api/app_detail", testing::ScriptedReply::json("<html>oops</html>", 500));
+  server.reply("POST", "/tarvendi/multiApp/api/app_detail", testing::ScriptedReply::json("<html>oops</html>", 200));
   startOnline();
   EXPECT_EQ(loaded->load(), 1);
 

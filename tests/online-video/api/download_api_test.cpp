@@ -9,6 +9,7 @@
 #include "app-shell/config/config_entries.h"
 #include "platform/core/run_loop.h"
 #include "platform/foundation/settings.h"
+#include "platform/testing/hostile_replies.h"
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/task_environment.h"
 
@@ -120,12 +121,16 @@ TEST_F(DownloadAPITest, RepliesReachTheReceiverAsThePartsOfTheModelAllow) {
     std::vector<std::string> events;
   } cases[] = {
       {"empty object", "{}", 200, {"success"}},
-      {"no listed keys", R"({"message":"You are not subscribed to this API."})", 403, {"success"}},
+      {"no listed keys", R"({"message":"Quota left"})", 200, {"success"}},
       {"empty media list", R"({"title":"t","medias":[]})", 200, {"success"}},
       {"error flag, null medias", R"({"error":true,"medias":null})", 200,
        {"success", "failure: Looks like account is not private."}},
       {"error flag false", R"({"error":false})", 200, {"success"}},
-      {"http error with an object", R"({"title":"still read"})", 500, {"success"}},
+      // A reply that is not 2xx is a failure, whatever its body holds.
+      {"not subscribed", R"({"message":"You are not subscribed to this API."})", 403,
+       {"failure: The server replied with HTTP status 403."}},
+      {"http error with an object", R"({"title":"not read"})", 500,
+       {"failure: The server replied with HTTP status 500."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,12 +138,12 @@ TEST_F(DownloadAPITest, RepliesReachTheReceiverAsThePartsOfTheModelAllow) {
     EXPECT_EQ(fetch("https://youtu.be/a", c.events.size()), c.events);
   }
   auto models = receiver->models();
-  ASSERT_EQ(models.size(), 6u);
+  ASSERT_EQ(models.size(), 5u);
   EXPECT_EQ(models[0], DownloadModel());
   EXPECT_TRUE(models[2].medias && models[2].medias->empty());
   EXPECT_EQ(models[3].error, true);
   EXPECT_FALSE(models[3].medias.has_value());
-  EXPECT_EQ(models[5].title, "still read");
+  EXPECT_EQ(env.log().count("Error: 🔴 The server replied with HTTP status "), 2u);
 }
 
 TEST_F(DownloadAPITest, AReplyThatDoesNotDecodeIsLoggedAndReported) {
@@ -153,6 +158,35 @@ TEST_F(DownloadAPITest, AReplyThatDoesNotDecodeIsLoggedAndReported) {
     ASSERT_EQ(env.log().lines().size(), 1u);
     EXPECT_EQ("failure: " + env.log().lines()[0], events[0]);
   }
+}
+
+// A hostile or broken service: the receiver hears one failure that says what went wrong, and the
+// log says it too.
+TEST_F(DownloadAPITest, HostileRepliesReachTheReceiverAsOneClearFailure) {
+  namespace hostile = testing::hostile;
+  const struct {
+    const char* name;
+    ScriptedReply reply;
+    std::string failure;
+    std::string logged;
+  } cases[] = {
+      {"64 MB body", hostile::hugeBody(64u << 20), "resource exceeds maximum size", "is larger than 16777216 bytes"},
+      {"gzip bomb", hostile::gzipBomb(64u << 20), "resource exceeds maximum size", "is larger than 16777216 bytes"},
+      {"500 with HTML", hostile::htmlError(500), "The server replied with HTTP status 500.",
+       "Error: 🔴 The server replied with HTTP status 500."},
+      {"deep nesting", ScriptedReply::json(hostile::deepNesting(50000)),
+       "Failed to parse response: dataCorrupted at \"\": The given data was not valid JSON (nested deeper than 128 "
+       "levels).",
+       "nested deeper than 128 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.log().clear();
+    server.reply("POST", DownloadAPI::kPath, c.reply);
+    EXPECT_EQ(fetch("https://youtu.be/a"), (std::vector<std::string>{"failure: " + c.failure}));
+    EXPECT_TRUE(env.log().contains(c.logged)) << testing::PrintToString(env.log().lines());
+  }
+  EXPECT_TRUE(receiver->models().empty());
 }
 
 TEST_F(DownloadAPITest, WithNoReceiverOnlyTheParseFailureIsLogged) {

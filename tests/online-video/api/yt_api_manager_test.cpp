@@ -9,6 +9,7 @@
 #include "platform/core/module_state.h"
 #include "platform/core/run_loop.h"
 #include "platform/foundation/settings.h"
+#include "platform/testing/hostile_replies.h"
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/task_environment.h"
 
@@ -196,7 +197,8 @@ TEST_F(YTApiManagerTest, VideosArePairedWithTheirChannelsAvatars) {
     EXPECT_EQ(r.header("X-RapidAPI-Key"), kKey);
     EXPECT_EQ(r.query.rfind("id=", 0), 0u);
   }
-  EXPECT_EQ(env.log().count("Error: 🔴 "), 2u);
+  EXPECT_EQ(env.log().count("Error: 🔴 "), 1u);
+  EXPECT_EQ(env.log().count("Error fetching channel: The server replied with HTTP status "), 1u);
 }
 
 TEST_F(YTApiManagerTest, RowsComeInTheOrderTheChannelRequestsEnd) {
@@ -311,6 +313,29 @@ TEST_F(RelatedVideosTest, ReturnsTheVideosUnpairedOnMain) {
   EXPECT_EQ(requests[0].query, "id=a%20b%26c%3Dd");
   EXPECT_EQ(requests[0].header("X-RapidAPI-Key"), kKey);
   EXPECT_FALSE(env.log().contains("Data get successfully"));
+}
+
+// The player waits for this answer: whatever a hostile service sends, it comes, with a clear line.
+TEST_F(RelatedVideosTest, HostileRepliesStillAnswerWithAClearLine) {
+  namespace hostile = testing::hostile;
+  const struct {
+    const char* name;
+    ScriptedReply reply;
+    std::string line;
+  } cases[] = {
+      {"gzip bomb", hostile::gzipBomb(64u << 20), "Error fetching videos: resource exceeds maximum size"},
+      {"500 with HTML", hostile::htmlError(500), "Error fetching videos: The server replied with HTTP status 500."},
+      {"deep nesting", ScriptedReply::json(hostile::deepNesting(4096)),
+       "Error: 🔴 dataCorrupted at \"\": The given data was not valid JSON (nested deeper than 128 levels)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.log().clear();
+    server.reply("GET", "/video/related", c.reply);
+    auto result = related("x");
+    EXPECT_FALSE(result->videos);
+    EXPECT_TRUE(env.log().contains(c.line)) << testing::PrintToString(env.log().lines());
+  }
 }
 
 TEST_F(RelatedVideosTest, EveryFailureStillAnswers) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 
 #include "platform/av/image_generator.h"
 #include "platform/av/mutable_composition.h"
+#include "platform/core/shutdown.h"
 #include "tests/platform/av/av_test_util.h"
 
 namespace {
@@ -18,6 +21,16 @@ namespace fs = std::filesystem;
 class ExportTest : public ::testing::Test {
  protected:
   fs::path clip(const std::string& name, testing::ClipSpec spec) { return avtest::makeClipIn(env, name, spec); }
+  // Long and detailed enough that its export is still running when the test acts on it.
+  fs::path busyClip(const std::string& name) {
+    testing::ClipSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.fps = 30;
+    spec.seconds = 4;
+    spec.texture = true;
+    return clip(name, spec);
+  }
   fs::path out(const std::string& name) {
     auto dir = env.home().path() / "out";
     fs::create_directories(dir);
@@ -306,13 +319,7 @@ TEST_F(ExportTest, FailuresLeaveNoFileBehind) {
 }
 
 TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
-  testing::ClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.fps = 30;
-  spec.seconds = 4;
-  spec.texture = true;
-  auto src = clip("busy.mp4", spec);
+  auto src = busyClip("busy.mp4");
   auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("c.mp4"));
   std::atomic<bool> done{false};
   std::atomic<bool> onMain{true};
@@ -329,6 +336,19 @@ TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
   auto early = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("d.mp4"));
   early->cancelExport();
   EXPECT_EQ(avtest::runExport(env, early), av::ExportStatus::Cancelled);
+  EXPECT_TRUE(filesIn(out("").parent_path()).empty());
+}
+
+TEST_F(ExportTest, ShutdownCancelsARunningExportInsteadOfWaitingForIt) {
+  auto src = busyClip("long.mp4");
+  auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("s.mp4"));
+  std::atomic<bool> done{false};
+  s->exportAsynchronously([&] { done = true; });
+  ASSERT_TRUE(env.runUntil([&] { return s->status() == av::ExportStatus::Exporting; }));
+  EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
+  // It was running, so it ran to its end: cancelled, its completion called, no file left.
+  EXPECT_TRUE(done);
+  EXPECT_EQ(s->status(), av::ExportStatus::Cancelled);
   EXPECT_TRUE(filesIn(out("").parent_path()).empty());
 }
 

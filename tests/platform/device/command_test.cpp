@@ -22,6 +22,10 @@ TEST(CommandParse, Table) {
       {"type tf_search", "type", {"tf_search", ""}, nullptr},
       {"select table_trending 3", "select", {"table_trending", "0", "3"}, nullptr},
       {"select table_trending 1:2", "select", {"table_trending", "1", "2"}, nullptr},
+      {"select table_trending [4]", "select", {"table_trending", "0", "4"}, nullptr},  // as printed
+      {"select table_trending [1:2]", "select", {"table_trending", "1", "2"}, nullptr},
+      {"scroll table_trending down", "scroll", {"table_trending", "down", "1"}, nullptr},
+      {"scroll scrollView UP 2.5", "scroll", {"scrollView", "up", "2.5"}, nullptr},
       {"tab 2", "tab", {"2"}, nullptr},
       {"tab Trending", "tab", {"Trending"}, nullptr},
       {"tab \"Home\"", "tab", {"Home"}, nullptr},
@@ -64,6 +68,11 @@ TEST(CommandParse, Table) {
       {"select table_trending x", nullptr, {}, "row must be a number"},
       {"select table_trending", nullptr, {}, "usage: select LIST ROW"},
       {"slide slider fast", nullptr, {}, "value must be a number"},
+      {"scroll table_trending", nullptr, {}, "usage: scroll NAME up|down|left|right [PAGES]"},
+      {"scroll table_trending sideways", nullptr, {}, "direction must be up, down, left or right"},
+      {"scroll table_trending down 0", nullptr, {}, "pages must be a number above 0"},
+      {"scroll table_trending down two", nullptr, {}, "pages must be a number above 0"},
+      {"select table_trending [x]", nullptr, {}, "row must be a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

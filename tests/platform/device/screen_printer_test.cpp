@@ -15,6 +15,7 @@
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
@@ -106,10 +107,10 @@ TEST_F(ScreenPrinterTest, PrintsTheTopScreenSkippingHiddenViews) {
   EXPECT_NE(text.find("│ field tf_search: \"\" (placeholder \"Search or paste link\")\n"), std::string::npos) << text;
   EXPECT_NE(text.find("│ button btn_search \"Search\"\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("never shown"), std::string::npos) << text;
-  // The list: a count, the first rows, and how many more.
+  // The list: a count, its first eight rows, and how many more.
   EXPECT_NE(text.find("│ list table_videos: 12 rows\n│   [0] Video 0\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("│   [4] Video 4\n│   … 7 more\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("[5] Video 5"), std::string::npos) << text;
+  EXPECT_NE(text.find("│   [7] Video 7\n│   … 4 more\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[8] Video 8"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("\n└─")) << text;
 
   std::string tree = driver_.tree();
@@ -163,6 +164,80 @@ TEST_F(ScreenPrinterTest, CommandsActOnTheScreenLikeAFinger) {
   EXPECT_EQ(run("close"), "nothing to close: no sheet or ad is showing");
   EXPECT_EQ(run("allow"), "nothing is asking for a permission");
   EXPECT_EQ(run("tab 0"), "there is no tab bar on this screen");
+}
+
+TEST_F(ScreenPrinterTest, ListsShowTheRowsOnScreenAndScrollLikeAFinger) {
+  auto reload = [&](int rows) {
+    screen_->rows = rows;
+    screen_->table->reloadData();
+  };
+  reload(1);
+  EXPECT_NE(driver_.screen().find("│ list table_videos: 1 row\n│   [0] Video 0\n"), std::string::npos);
+  EXPECT_EQ(run("scroll table_videos down"), "'table_videos' does not scroll up or down");
+  EXPECT_EQ(run("scroll lbl_title down").find("unknown list or scroll view 'lbl_title'"), 0u);
+
+  // 37 rows of 44 points in 600: rows 0 to 13 show, the first eight are printed.
+  reload(37);
+  std::string text = driver_.screen();
+  EXPECT_NE(text.find("│ list table_videos: rows [0]–[13] of 37\n│   [0] Video 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("│   [7] Video 7\n│   … 29 more\n"), std::string::npos) << text;
+
+  // A swipe moves the content a page (the list's height); the finger lifts at rest.
+  EXPECT_EQ(run("scroll table_videos down"), "");
+  EXPECT_EQ(screen_->table->contentOffset().y, 600);
+  text = driver_.screen();
+  EXPECT_NE(text.find("│ list table_videos: rows [13]–[27] of 37\n│   … 13 above\n│   [13] Video 13\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("│   [20] Video 20\n│   … 16 more\n"), std::string::npos) << text;
+  EXPECT_EQ(run("scroll table_videos up 0.5"), "");
+  EXPECT_EQ(screen_->table->contentOffset().y, 300);
+  EXPECT_EQ(run("scroll table_videos down 10"), "");  // stops at the end
+  EXPECT_EQ(screen_->table->contentOffset().y, 37 * 44 - 600);
+
+  // Selecting a row off screen first scrolls it into view, as a finger would, then taps it.
+  EXPECT_EQ(run("select table_videos [2]"), "");
+  EXPECT_EQ(screen_->selected, std::vector<int>{2});
+  EXPECT_EQ(screen_->table->contentOffset().y, 88);  // the row's top edge at the list's top
+  EXPECT_NE(driver_.screen().find("rows [2]–[15] of 37"), std::string::npos);
+}
+
+TEST_F(ScreenPrinterTest, AListInsideAScrollViewShowsTheRowsTheScreenShows) {
+  // A fully grown list (height = rows × 44) inside a page that scrolls: the page decides.
+  auto page = std::make_shared<ui::ScrollView>(ui::Rect(0, 240, 390, 600));
+  page->setOutletName("scrollView");
+  auto root = screen_->view();
+  screen_->table->removeFromSuperview();
+  root->addSubview(page);
+  page->addSubview(screen_->table);
+  screen_->rows = 37;
+  screen_->table->setFrame({0, 0, 390, 37 * 44});
+  page->setContentSize({390, 37 * 44});
+  screen_->table->reloadData();
+  EXPECT_EQ(screen_->table->visibleCells().size(), 37u);
+  EXPECT_NE(driver_.screen().find("list table_videos: rows [0]–[13] of 37"), std::string::npos);
+  EXPECT_EQ(run("select table_videos 30"), "");
+  EXPECT_EQ(screen_->selected, std::vector<int>{30});
+  EXPECT_EQ(page->contentOffset().y, 31 * 44 - 600);  // the row's bottom edge at the page's bottom
+  EXPECT_EQ(screen_->table->contentOffset().y, 0);
+  EXPECT_EQ(run("scroll scrollView up"), "");
+  EXPECT_EQ(page->contentOffset().y, 31 * 44 - 1200);
+}
+
+TEST_F(ScreenPrinterTest, ASwipeOnAPagingViewSettlesOnTheNextPages) {
+  auto pages = std::make_shared<ui::ScrollView>(ui::Rect(0, 240, 390, 300));
+  pages->setOutletName("scroll_pages");
+  pages->isPagingEnabled = true;
+  pages->setContentSize({390 * 4, 300});
+  screen_->view()->addSubview(pages);
+  EXPECT_EQ(run("scroll scroll_pages right"), "");
+  EXPECT_TRUE(pages->isDecelerating());  // the release settles on the clock
+  env_.fastForwardBy(2.0);
+  EXPECT_EQ(pages->contentOffset().x, 390);
+  EXPECT_EQ(run("scroll scroll_pages right 2"), "");
+  env_.fastForwardBy(2.0);
+  EXPECT_EQ(pages->contentOffset().x, 3 * 390);
+  EXPECT_EQ(run("scroll scroll_pages up"), "'scroll_pages' does not scroll up or down");
 }
 
 TEST_F(ScreenPrinterTest, AlertShowsOverItsScreenAndTakesItsButtons) {

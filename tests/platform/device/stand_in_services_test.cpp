@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/foundation/url_session.h"
 #include "platform/testing/task_environment.h"
 
 namespace device {
@@ -163,6 +167,47 @@ TEST_F(StandInServicesTest, SettingsPointEveryServiceHere) {
     EXPECT_EQ(name.rfind("LUMORA_", 0), 0u);
     EXPECT_NE(value.find("127.0.0.1:" + std::to_string(services_->port())), std::string::npos) << name;
   }
+}
+
+// Real-time behaviour of real sockets: the bounds are generous, the faults they catch took 5-14 s.
+TEST_F(StandInServicesTest, TwentyParallelRequestsAreAnsweredAtOnceAndStopDoesNotWaitForIdleConnections) {
+  // Through the app's own HTTP client, which keeps connections alive between requests.
+  std::atomic<int> answered{0};
+  const auto before = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) {
+    auto url = foundation::URL::fromString(services_->baseUrl() + "/channel?id=UC" + std::to_string(i));
+    foundation::URLSession::shared()->dataTask(*url, [&](auto&, auto& response, auto&) {
+      if (response && response->statusCode() == 200) ++answered;
+    })->resume();
+  }
+  ASSERT_TRUE(env_.runUntil([&] { return answered == 20; }, std::chrono::seconds(20)));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+
+  // The client still holds its connections; the server must not wait for them.
+  const auto stopping = std::chrono::steady_clock::now();
+  services_->stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+}
+
+TEST_F(StandInServicesTest, DelayedRepliesWaitAndStopCutsThemShort) {
+  services_->stop();
+  services_ = std::make_unique<StandInServices>(StandInServices::Options{
+      standInFixturesDir(), env_.home().path() / "work", "1.0.0", "key-123", std::chrono::milliseconds(60000)});
+  std::string error;
+  ASSERT_TRUE(services_->start(error)) << error;
+  std::atomic<bool> answered{false};
+  std::thread client([&] {
+    httplib::Client c("127.0.0.1", services_->port());
+    auto res = c.Get("/trending");
+    answered = res && res->status == 200;
+  });
+  // Waiting until the request is in, then stopping: the held reply must not hold the stop.
+  while (services_->requests().empty()) std::this_thread::yield();
+  EXPECT_FALSE(answered);
+  const auto stopping = std::chrono::steady_clock::now();
+  services_->stop();
+  client.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
 }
 
 TEST(ServiceSettingsGiven, EnvOrHomeSettingsTurnTheStandInsOff) {

@@ -1,0 +1,61 @@
+#pragma once
+// Runs the `lumora` program as a child with its output on a pipe, for end-to-end tests. Every wait
+// has a real-time limit: a program that hangs is killed and its output kept for the report, so a
+// hang fails one test quickly instead of holding the whole run.
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Session {
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed after the limit
+  std::string output;     // standard output and error together
+  bool contains(const std::string& text) const { return output.find(text) != std::string::npos; }
+  // Whether `first` shows up before `second`.
+  bool inOrder(const std::string& first, const std::string& second) const {
+    auto a = output.find(first);
+    return a != std::string::npos && output.find(second, a + first.size()) != std::string::npos;
+  }
+  // The output's last non-empty line.
+  std::string lastLine() const;
+  // What a test failure prints: how it ended, then the whole output.
+  std::string report() const;
+};
+
+class ProgramRun {
+ public:
+  // Starts `args` (args[0] is the program) with `env` added to this process's environment.
+  // Standard input is a pipe the test holds open (closeInput() ends it).
+  ProgramRun(std::vector<std::string> args, std::vector<std::string> env = {});
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void closeInput();
+  // Reads output until `text` has appeared (true) or the program ended or the limit passed.
+  bool readUntil(const std::string& text, std::chrono::milliseconds limit);
+  void signal(int sig);
+  // Reads the rest of the output and waits for the end; after `limit` the program is killed.
+  Session finish(std::chrono::milliseconds limit);
+
+ private:
+  // Reads what is there, waiting at most until `deadline`. False once the output has ended.
+  bool pump(std::chrono::steady_clock::time_point deadline);
+
+  int pid_ = -1;
+  int pidFd_ = -1;
+  int outFd_ = -1;
+  int inFd_ = -1;
+  bool outputEnded_ = false;
+  std::string output_;
+};
+
+// Runs `program --script <file>` on `script` in `home` and waits (with the limit) for the end.
+Session runScript(const std::string& program, const std::string& home, const std::string& script,
+                  std::vector<std::string> extraArgs = {}, std::vector<std::string> env = {},
+                  std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+}  // namespace e2e
