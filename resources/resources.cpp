@@ -12,6 +12,7 @@
 #endif
 #if LUMORA_RESOURCES_HAS_ONLINE_VIDEO
 #include "resources/scenes/online_video_scenes.h"
+#include "resources/scenes/player_scenes.h"
 #endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
 #include "resources/nibs/clearity_vc_nib.h"
@@ -38,6 +39,7 @@ void registerResources() {
     registerLaunchWiring();
 #endif
 #if LUMORA_RESOURCES_HAS_ONLINE_VIDEO
+    registerPlayerScenes();
     registerOnlineVideoScenes();
 #endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING

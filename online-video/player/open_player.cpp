@@ -1,5 +1,6 @@
 #include "online-video/player/open_player.h"
 
+#include "online-video/player/player_vc.h"
 #include "platform/ui/storyboard.h"
 
 namespace lumora {
@@ -10,6 +11,7 @@ void openPlayer(const std::shared_ptr<ui::ViewController>& from, const Video& vi
   if (!storyboard) return;
   auto screen = storyboard->instantiateViewController(PlayerPlaceholderVC::kStoryboardIdentifier);
   if (!screen) return;
+  if (auto player = std::dynamic_pointer_cast<PlayerVC>(screen)) player->video = video;
   if (auto player = std::dynamic_pointer_cast<PlayerPlaceholderVC>(screen)) player->video = video;
   screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
   from->present(screen, true);

@@ -27,6 +27,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/settings.h"
+#include "platform/web/chromium_engine.h"
 #include "platform/network/host_network.h"
 #include "platform/ui/application.h"
 
@@ -189,6 +190,14 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   console.attachLog();
   if (options.quiet) console.setLogShown(false);
   HostWiring wiring(output);
+  // Web views show real pages in one headless browser, started when the first page opens.
+  auto webEngine = std::make_shared<web::ChromiumEngine>();
+  web::installEngine(webEngine);
+  // The browser closes (its reader thread joined, its process reaped) with the platform's threads.
+  core::addShutdownStep("web browser", [webEngine](core::ShutdownDeadline deadline) {
+    webEngine->shutdown(deadline);
+    return !webEngine->isBrowserRunning();
+  });
 
   // These run once the application main enters the loop, after launching.
   core::RunLoop::main().post([&] { console.startWatching(); });

@@ -1,5 +1,7 @@
 // End to end: the `lumora` program, a script of console commands, a private home folder and the
 // stand-in services the program starts for itself.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -345,6 +347,63 @@ TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
     EXPECT_EQ(s.status, 0) << s.output;
     EXPECT_FALSE(s.contains("DownloadVC")) << s.output;
   }
+
+// Whether a browser for the web views is on PATH (as the program looks for one).
+bool browserInstalled() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+      if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Offline, on the stand-ins: a trending row opens the player on the stand-in watch page, whose
+// position moves and which the play button pauses; the Shorts tab shows the feed's caption.
+TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
+  if (!browserInstalled()) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "no browser installed (chromium-headless-shell)";
+    GTEST_SKIP() << "no browser installed (chromium-headless-shell)";
+  }
+  Session s = run(
+      "expect OnboardVC\n"
+      "allow\n"
+      "tap Next\n"
+      "tap \"Get Started\"\n"
+      "expect PolicyVC\n"
+      "tap btn_privacy\n"
+      "tap btn_terms\n"
+      "tap Continue\n"
+      "expect HomeVC\n"
+      "expect \"permission: tracking\" 10\n"
+      "allow\n"
+      "tab Trending\n"
+      "expect \" views | \" 20\n"
+      "select table_trending 0\n"
+      "expect \"Stand-in video\" 60\n"
+      // The controls fade out 5 s after the player opens; a tap on the player brings them back.
+      "wait 6\n"
+      "tap playerView\n"
+      "expect 00:01 10\n"
+      "tap btn_play\n"
+      "wait 2\n"
+      "screen\n"
+      "tap btn_dismiss\n"
+      "tab Shorts\n"
+      "expect \"Stand-in short\" 60\n"
+      "expect \"#lumora #offline\" 10\n"
+      "quit\n",
+      {"--quiet"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no start-up road";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("web page: http://127.0.0.1:")) << s.output;
+  EXPECT_TRUE(s.inOrder("> tap btn_play", "┌─ ShortsVC")) << s.output;
+  EXPECT_TRUE(s.contains("label lbl_comments: \"1,234\"")) << s.output;
+  EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
 }
 
 }  // namespace

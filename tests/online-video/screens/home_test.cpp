@@ -124,7 +124,7 @@ TEST_F(HomeTest, AFailedLinkRequestIsLoggedAndLeavesTheLoaderAndAUsableScreen) {
   auto screen = home();
   screen->tf_search.lock()->setText(kLink);
   screen->action_search();
-  ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error Failed to parse response: "); }));
+  ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error The server replied with HTTP status 503."); }));
   env.runUntilIdle();
   auto loader = screen->view_loader.lock();
   EXPECT_FALSE(loader->isHidden());

@@ -2,6 +2,7 @@
 
 #include "online-video/api/video_lists.h"
 #include "online-video/player/open_player.h"
+#include "online-video/player/player_vc.h"
 #include "online-video/popular_tvc.h"
 #include "online-video/popular_video_vc.h"
 #include "online-video/skeleton_tvc.h"
@@ -128,7 +129,7 @@ TEST_F(ListsTest, TrendingPollsWithPlaceholdersUntilTheListArrives) {
 
   screen->didSelectRow(*table, ui::IndexPath::forRow(3, 0));
   settleTransition();
-  auto player = std::dynamic_pointer_cast<PlayerPlaceholderVC>(root->presentedViewController());
+  auto player = std::dynamic_pointer_cast<PlayerVC>(root->presentedViewController());
   ASSERT_TRUE(player);
   EXPECT_EQ(player->video->videoId, "v3");
   EXPECT_EQ(player->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
