@@ -6,11 +6,11 @@
 #include <map>
 
 #include "platform/av/audio_pipeline.h"
-#include "platform/core/shutdown.h"
 #include "platform/av/export_muxer.h"
 #include "platform/av/export_support.h"
 #include "platform/av/picture_placement.h"
 #include "platform/av/video_reader.h"
+#include "platform/core/shutdown.h"
 
 extern "C" {
 #include <libavutil/opt.h>

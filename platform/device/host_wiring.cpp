@@ -24,6 +24,8 @@ const char* promptTitle(notifications::PromptKind kind) {
 }
 
 // A picked file: a path as given, else a file of that name in the photo-library folder.
+// A file by path, a file of the library by name, or the library's N-th video counted from the
+// newest, as the phone's picker lists them.
 std::optional<std::filesystem::path> pickedFile(const std::string& file) {
   std::error_code ec;
   std::filesystem::path given(file);
@@ -31,6 +33,11 @@ std::optional<std::filesystem::path> pickedFile(const std::string& file) {
   if (given.has_filename() && given.filename() == given) {
     auto inLibrary = photos::PhotoLibrary::folder() / given;
     if (std::filesystem::is_regular_file(inLibrary, ec)) return inLibrary;
+  }
+  if (!file.empty() && file.size() <= 6 && file.find_first_not_of("0123456789") == std::string::npos) {
+    auto videos = photos::PhotoLibrary::assetFiles();
+    size_t n = std::stoul(file);
+    if (n < videos.size()) return videos[videos.size() - 1 - n];
   }
   return std::nullopt;
 }

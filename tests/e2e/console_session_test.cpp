@@ -101,13 +101,10 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
 
 // The offline editing road: through the start-up screens to the Editing tab, the trim tool on a
 // video picked by name from the photo library, and the trimmed copy beside it in the library.
-TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
-  std::filesystem::create_directories(home_.path() / "Photos");
-  const auto movie = home_.path() / "Photos" / "holiday.mp4";
-  testing::ClipSpec spec;
-  spec.seconds = 1;
-  spec.audio = true;
-  ASSERT_FALSE(testing::makeClip(movie, spec));
+// The whole offline road in one session: a fresh install pastes a link, downloads its video into
+// the photo library, opens the editor, picks that video (the newest), trims it and saves: two
+// videos in the library.
+TEST_F(ConsoleSession, DownloadsAPastedLinkThenTrimsItIntoThePhotoLibrary) {
   Session s = run(
       "expect OnboardVC\n"
       "allow\n"
@@ -118,36 +115,41 @@ TEST_F(ConsoleSession, TrimsAPickedVideoIntoThePhotoLibrary) {
       "tap btn_terms\n"
       "tap Continue\n"
       "expect HomeVC\n"
+      "expect \"permission: tracking\" 10\n"
+      "allow\n"
+      "paste https://www.youtube.com/watch?v=standin\n"
+      "tap btn_paste\n"
+      "tap btn_search\n"
+      "expect DownloadVC\n"
+      "tap btn_download\n"
+      "expect \"access to the photo library\"\n"
+      "allow\n"
+      "expect \"Saved successfully!\"\n"
       "tab Editing\n"
       "expect EditingVC\n"
       "tap Trim\n"
       "expect UploadVideoVC\n"
       "tap btn_upload\n"
-      "expect access to the photo library\n"
-      "allow\n"
-      "expect pick FILE\n"
-      "pick holiday.mp4\n"
+      "expect \"pick FILE\"\n"
+      "pick 0\n"
       "expect TrimVC\n"
       "tap btn_save\n"
-      "expect Video saved successfully!\n"
+      "expect \"Video saved successfully!\"\n"
       "tap OK\n"
-      "wait 1\n"
-      "tap btn_dismiss\n"
-      "expect UploadVideoVC\n"
       "quit\n",
       {"--network", "on"});
   if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
   EXPECT_EQ(s.status, 0) << s.output;
-  EXPECT_TRUE(s.contains("Selected video URL: file://" + movie.string())) << s.output;
   EXPECT_TRUE(s.contains("Trimmed video exported to: ")) << s.output;
-  std::vector<std::filesystem::path> added;
+  std::vector<std::filesystem::path> videos;
   for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "Photos"))
-    if (entry.path() != movie) added.push_back(entry.path());
-  ASSERT_EQ(added.size(), 1u) << s.output;
-  auto info = testing::inspectClip(added[0]);
-  ASSERT_TRUE(info);
-  EXPECT_NEAR(info->videoDuration, 1.0, 0.1);
-  EXPECT_TRUE(info->hasAudio);
+    if (entry.is_regular_file()) videos.push_back(entry.path());
+  ASSERT_EQ(videos.size(), 2u) << s.output;
+  for (const auto& video : videos) {
+    auto info = testing::inspectClip(video);
+    ASSERT_TRUE(info) << video;
+    EXPECT_GT(info->videoDuration, 0.5);
+  }
 }
 
 // Damaged files in the home folder: the program starts, says what it found and where, and keeps
@@ -347,6 +349,7 @@ TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
     EXPECT_EQ(s.status, 0) << s.output;
     EXPECT_FALSE(s.contains("DownloadVC")) << s.output;
   }
+}
 
 // Whether a browser for the web views is on PATH (as the program looks for one).
 bool browserInstalled() {

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 using HomeTest = OnlineVideoTest;
 
 TEST_F(HomeTest, AFailedLinkRequestIsLoggedAndLeavesTheLoaderAndAUsableScreen) {
-  server.reply("POST", "/v1/social/autolink", testing::ScriptedReply::json("<html>busy</html>"));
+  server.reply("POST", "/v1/social/autolink", testing::ScriptedReply::json("<html>busy</html>", 503));
   showTabs();
   auto screen = home();
   screen->tf_search.lock()->setText(kLink);
