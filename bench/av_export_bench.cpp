@@ -85,16 +85,20 @@ double runFFmpeg(std::vector<std::string> args, double* peakMB = nullptr) {
 void presetBench(benchmark::State& state, const char* preset, std::vector<std::string> ffmpegCodecArgs) {
   fs::path in = clip1080(60);
   fs::path ours = benchDir() / "ours.mp4", theirs = benchDir() / "theirs.mp4";
+  // Which side runs first alternates between repetitions, so a warm cache favours neither.
+  static int runs = 0;
   for (auto _ : state) {
-    resetPeakMemory();
-    double before = peakMemoryMB();
-    double t = runOurs(av::URLAsset::make(in), preset, ours);
-    double peak = peakMemoryMB();
     std::vector<std::string> args = {"-i", in.string()};
     args.insert(args.end(), ffmpegCodecArgs.begin(), ffmpegCodecArgs.end());
     args.push_back(theirs.string());
     double ffPeak = 0;
-    double f = runFFmpeg(args, &ffPeak);
+    const bool ffmpegFirst = runs++ % 2 == 1;
+    double f = ffmpegFirst ? runFFmpeg(args, &ffPeak) : 0;
+    resetPeakMemory();
+    double before = peakMemoryMB();
+    double t = runOurs(av::URLAsset::make(in), preset, ours);
+    double peak = peakMemoryMB();
+    if (!ffmpegFirst) f = runFFmpeg(args, &ffPeak);
     state.SetIterationTime(t);
     state.counters["ours_s"] = t;
     state.counters["ffmpeg_s"] = f;
@@ -147,9 +151,14 @@ void BM_Reverse(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Passthrough)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_HighestQuality)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_MediumQuality)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Each preset runs several times; the report gives the median and the minimum of every figure.
+double minimumOf(const std::vector<double>& v) { return bench::minOf(v); }
+#define LUMORA_PRESET_BENCH(name)                                                                   \
+  BENCHMARK(name)->Iterations(1)->Repetitions(4)->ReportAggregatesOnly(true)->ComputeStatistics(  \
+      "min", minimumOf)->UseManualTime()->Unit(benchmark::kSecond)
+LUMORA_PRESET_BENCH(BM_Passthrough);
+LUMORA_PRESET_BENCH(BM_HighestQuality);
+LUMORA_PRESET_BENCH(BM_MediumQuality);
 BENCHMARK(BM_Reverse)->Arg(20)->Arg(60)->Arg(180)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();
