@@ -99,13 +99,8 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
   EXPECT_TRUE(missing.contains("error: ")) << missing.output;
 }
 
-// The offline editing road: through the start-up screens to the Editing tab, the trim tool on a
-// video picked by name from the photo library, and the trimmed copy beside it in the library.
-// The whole offline road in one session: a fresh install pastes a link, downloads its video into
-// the photo library, opens the editor, picks that video (the newest), trims it and saves: two
-// videos in the library.
-TEST_F(ConsoleSession, DownloadsAPastedLinkThenTrimsItIntoThePhotoLibrary) {
-  Session s = run(
+// A first run through the start-up screens to Home, answering its prompts.
+constexpr const char* kFirstRunToHome =
       "expect OnboardVC\n"
       "allow\n"
       "tap Next\n"
@@ -116,7 +111,13 @@ TEST_F(ConsoleSession, DownloadsAPastedLinkThenTrimsItIntoThePhotoLibrary) {
       "tap Continue\n"
       "expect HomeVC\n"
       "expect \"permission: tracking\" 10\n"
-      "allow\n"
+      "allow\n";
+
+// The whole offline road in one session: a fresh install pastes a link, downloads its video into
+// the photo library, opens the editor, picks that video (the newest), trims it and saves: two
+// videos in the library.
+TEST_F(ConsoleSession, DownloadsAPastedLinkThenTrimsItIntoThePhotoLibrary) {
+  Session s = run(std::string(kFirstRunToHome) +
       "paste https://www.youtube.com/watch?v=standin\n"
       "tap btn_paste\n"
       "tap btn_search\n"
@@ -372,18 +373,7 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
     if (ci && std::string(ci) == "true") FAIL() << "no browser installed (chromium-headless-shell)";
     GTEST_SKIP() << "no browser installed (chromium-headless-shell)";
   }
-  Session s = run(
-      "expect OnboardVC\n"
-      "allow\n"
-      "tap Next\n"
-      "tap \"Get Started\"\n"
-      "expect PolicyVC\n"
-      "tap btn_privacy\n"
-      "tap btn_terms\n"
-      "tap Continue\n"
-      "expect HomeVC\n"
-      "expect \"permission: tracking\" 10\n"
-      "allow\n"
+  Session s = run(std::string(kFirstRunToHome) +
       "tab Trending\n"
       "expect \" views | \" 20\n"
       "select table_trending 0\n"
