@@ -4,8 +4,6 @@
 //    against a plain highest-quality export of the same clip.
 // Clips are made once into LUMORA_BENCH_DIR (default: the system temporary folder).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/peak_memory.h"
 #include "platform/av/export_session.h"
 #include "platform/av/mutable_composition.h"
 #include "platform/av/testing/clip_maker.h"
-
-extern char** environ;
+#include "platform/av/testing/compositions.h"
 
 namespace {
 
@@ -32,16 +30,9 @@ using av::MediaType;
 using av::Time;
 using av::TimeRange;
 
-fs::path benchDir() {
-  const char* d = std::getenv("LUMORA_BENCH_DIR");
-  fs::path dir = d ? fs::path(d) : fs::temp_directory_path() / "lumora-bench";
-  fs::create_directories(dir);
-  return dir;
-}
+using bench::benchDir;
 
 fs::path clip1080(int seconds) {
-  fs::path p = benchDir() / ("clip1080p30_" + std::to_string(seconds) + "s.mp4");
-  if (fs::exists(p)) return p;
   testing::ClipSpec spec;
   spec.width = 1920;
   spec.height = 1080;
@@ -50,14 +41,7 @@ fs::path clip1080(int seconds) {
   spec.audio = true;
   spec.texture = true;
   spec.x264Preset = "ultrafast";
-  fs::path tmp = p;
-  tmp += ".tmp.mp4";
-  if (auto err = testing::makeClip(tmp, spec)) {
-    std::fprintf(stderr, "clip: %s\n", err->localizedDescription.c_str());
-    std::abort();
-  }
-  fs::rename(tmp, p);
-  return p;
+  return bench::cachedClip("clip1080p30_" + std::to_string(seconds) + "s.mp4", spec);
 }
 
 using bench::peakMemoryMB;
@@ -85,53 +69,36 @@ double runOurs(std::shared_ptr<av::Asset> asset, const char* preset, const fs::p
   return t;
 }
 
-// The ffmpeg tool with fixed arguments (no shell); its peak memory goes to `peakMB`.
+// The ffmpeg tool with fixed arguments (no shell), waited for without polling; its own peak
+// memory goes to `peakMB`. Its start-up time is taken off.
 double runFFmpeg(std::vector<std::string> args, double* peakMB = nullptr) {
-  std::vector<std::string> all = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  // The child's own high-water mark, read while it runs (its rusage would include ours, since the
-  // spawn shares our memory until the exec).
-  int status = 0;
-  double peak = 0;
-  std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    std::ifstream in(statusFile);
-    std::string key;
-    while (in >> key) {
-      if (key == "VmHWM:") {
-        double kb = 0;
-        in >> kb;
-        peak = std::max(peak, kb / 1024.0);
-        break;
-      }
-      std::string rest;
-      std::getline(in, rest);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (peakMB) *peakMB = peak;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(start) : -1;
+  static const double startup = [] {
+    std::vector<double> t;
+    for (int i = 0; i < 3; ++i) t.push_back(bench::runProcess({"ffmpeg", "-version"}, benchDir() / "ff.mem").seconds);
+    return bench::minOf(t);
+  }();
+  auto r = bench::runProcess(bench::ffmpegArgs(std::move(args)), benchDir() / "ff.mem");
+  if (peakMB) *peakMB = r.peakMB;
+  return r.ok ? r.seconds - startup : -1;
 }
 
 void presetBench(benchmark::State& state, const char* preset, std::vector<std::string> ffmpegCodecArgs) {
   fs::path in = clip1080(60);
   fs::path ours = benchDir() / "ours.mp4", theirs = benchDir() / "theirs.mp4";
+  // Which side runs first alternates between repetitions, so a warm cache favours neither.
+  static int runs = 0;
   for (auto _ : state) {
-    resetPeakMemory();
-    double before = peakMemoryMB();
-    double t = runOurs(av::URLAsset::make(in), preset, ours);
-    double peak = peakMemoryMB();
     std::vector<std::string> args = {"-i", in.string()};
     args.insert(args.end(), ffmpegCodecArgs.begin(), ffmpegCodecArgs.end());
     args.push_back(theirs.string());
     double ffPeak = 0;
-    double f = runFFmpeg(args, &ffPeak);
+    const bool ffmpegFirst = runs++ % 2 == 1;
+    double f = ffmpegFirst ? runFFmpeg(args, &ffPeak) : 0;
+    resetPeakMemory();
+    double before = peakMemoryMB();
+    double t = runOurs(av::URLAsset::make(in), preset, ours);
+    double peak = peakMemoryMB();
+    if (!ffmpegFirst) f = runFFmpeg(args, &ffPeak);
     state.SetIterationTime(t);
     state.counters["ours_s"] = t;
     state.counters["ffmpeg_s"] = f;
@@ -154,23 +121,6 @@ void BM_MediumQuality(benchmark::State& s) {
                "aac", "-b:a", "128k"});
 }
 
-// The reverse tool's composition: 1/30 s slices from the end, sound forwards.
-std::shared_ptr<av::MutableComposition> reversed(const std::shared_ptr<av::URLAsset>& src) {
-  auto comp = av::MutableComposition::make();
-  auto video = src->tracks(MediaType::Video).front();
-  auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero(), b = d - s;
-  while (b >= Time::zero()) {
-    track->insertTimeRange(TimeRange(b, b + s <= d ? s : d - b), video, t);
-    t += s;
-    if (t >= d) break;
-    b = d - t - s;
-  }
-  auto at = comp->addMutableTrack(MediaType::Audio);
-  at->insertTimeRange(TimeRange(Time::zero(), d), src->tracks(MediaType::Audio).front(), Time::zero());
-  return comp;
-}
 
 void BM_Reverse(benchmark::State& state) {
   int secs = static_cast<int>(state.range(0));
@@ -179,7 +129,7 @@ void BM_Reverse(benchmark::State& state) {
   for (auto _ : state) {
     auto src = av::URLAsset::make(in);
     auto build = std::chrono::steady_clock::now();
-    auto comp = reversed(src);
+    auto comp = testing::reversedComposition(src);
     double buildS = seconds(build);
     resetPeakMemory();
     av::ExportStats stats;
@@ -201,9 +151,14 @@ void BM_Reverse(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Passthrough)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_HighestQuality)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_MediumQuality)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Each preset runs several times; the report gives the median and the minimum of every figure.
+double minimumOf(const std::vector<double>& v) { return bench::minOf(v); }
+#define LUMORA_PRESET_BENCH(name)                                                                   \
+  BENCHMARK(name)->Iterations(1)->Repetitions(4)->ReportAggregatesOnly(true)->ComputeStatistics(  \
+      "min", minimumOf)->UseManualTime()->Unit(benchmark::kSecond)
+LUMORA_PRESET_BENCH(BM_Passthrough);
+LUMORA_PRESET_BENCH(BM_HighestQuality);
+LUMORA_PRESET_BENCH(BM_MediumQuality);
 BENCHMARK(BM_Reverse)->Arg(20)->Arg(60)->Arg(180)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

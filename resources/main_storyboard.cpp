@@ -41,6 +41,7 @@ void registerPlaceholder(const std::string& identifier) {
 
 void registerMainStoryboard() {
   registerPlaceholder(kSplash);
+  registerPlaceholder("DefultShortsVC");
   ui::Storyboard::registerScene(kStoryboard, kInitialNavigation, [](ui::Storyboard& storyboard) {
     auto splash = storyboard.instantiateViewController(kSplash);
     return std::make_shared<ui::NavigationController>(splash);

@@ -10,8 +10,14 @@
 #include "resources/scenes/setting_vc_scene.h"
 #include "resources/scenes/startup_scenes.h"
 #endif
+#if LUMORA_RESOURCES_HAS_ONLINE_VIDEO
+#include "resources/scenes/online_video_scenes.h"
+#include "resources/scenes/player_scenes.h"
+#endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
 #include "resources/nibs/clearity_vc_nib.h"
+#include "resources/nibs/editor_tool_nibs.h"
+#include "resources/scenes/editing_scenes.h"
 #include "resources/nibs/repeat_vc_nib.h"
 #include "resources/scenes/trim_vc_scene.h"
 #endif
@@ -32,10 +38,22 @@ void registerResources() {
     registerSettingTVCNib();
     registerLaunchWiring();
 #endif
+#if LUMORA_RESOURCES_HAS_ONLINE_VIDEO
+    registerPlayerScenes();
+    registerOnlineVideoScenes();
+#endif
 #if LUMORA_RESOURCES_HAS_VIDEO_EDITING
     registerTrimVCScene();
     registerClearityVCNib();
     registerRepeatVCNib();
+    registerEditingScenes();
+    registerFrameVCNib();
+    registerSplitVideoVCNibs();
+    registerMuteVideoVCNib();
+    registerRotateVCNib();
+    registerSpeedVCNib();
+    registerCompareVCNib();
+    registerEditWebVCNib();
 #endif
     registerMainStoryboard();
   });

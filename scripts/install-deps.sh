@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
-  libx264-dev ffmpeg
+  libx264-dev ffmpeg time
   libpng-dev libjpeg-dev libgif-dev libicu-dev libxml2-dev uuid-dev
   libedit-dev
   libcairo2-dev libpango1.0-dev fonts-inter libsdl2-dev

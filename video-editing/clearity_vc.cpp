@@ -13,17 +13,7 @@ void ClearityVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   if (auto button = btn_save.lock()) button->titleLabel()->setFont(editorFont("ZalandoSans-Medium", 17));
   if (auto loader = view_loader.lock()) loader->setHidden(true);
-  if (!videoURL) return;
-  player = av::Player::make(*videoURL);
-  playerLayer = av::PlayerLayer::make(player);
-  std::weak_ptr<ClearityVC> weak = std::dynamic_pointer_cast<ClearityVC>(shared());
-  core::onMain(weak, [](ClearityVC& self) {
-    auto host = self.view_player.lock();
-    if (!host || !self.playerLayer) return;
-    self.playerLayer->videoGravity = av::VideoGravity::ResizeAspectFill;
-    addPlayerLayer(*host, self.playerLayer);
-    self.player->play();
-  });
+  buildPreview(*this, av::VideoGravity::ResizeAspectFill);
 }
 
 void ClearityVC::viewWillLayoutSubviews() {

@@ -1,6 +1,7 @@
 #include "video-editing/editor_services.h"
 
 #include "app-shell/config/hide_current_toast.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/photos/asset_change_request.h"
 #include "platform/ui/haptics.h"
 #include "platform/ui/layer.h"
@@ -31,6 +32,29 @@ void exportedURL(const std::shared_ptr<av::ExportSession>& session,
     completion(outputURL);
   else
     completion(std::nullopt);
+}
+
+void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::AuthorizationStatus)> denied,
+                        std::function<void(bool, std::optional<core::Error>)> finished) {
+  photos::PhotoLibrary::requestAuthorization([file, denied, finished](photos::AuthorizationStatus status) {
+    if (status != photos::AuthorizationStatus::Authorized) {
+      if (denied) denied(status);
+      return;
+    }
+    photos::PhotoLibrary::shared().performChanges(
+        [file] { createVideoAssetRequest(file); },
+        [finished](bool success, std::optional<core::Error> error) {
+          core::DispatchQueue::main()->async([finished, success, error] {
+            if (finished) finished(success, error);
+          });
+        });
+  });
+}
+
+foundation::URL freshTemporaryOutput(const std::string& name) {
+  const foundation::URL output = foundation::FileManager::defaultManager().temporaryDirectory().appendingPathComponent(name);
+  (void)foundation::FileManager::defaultManager().removeItem(output);
+  return output;
 }
 
 void showEditorToast(const std::string& title, components::ToastPosition position) {

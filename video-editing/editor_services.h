@@ -12,6 +12,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/components/toast.h"
 #include "platform/foundation/url.h"
+#include "platform/photos/photo_library.h"
 #include "platform/ui/font.h"
 #include "platform/ui/view.h"
 
@@ -24,6 +25,16 @@ void createVideoAssetRequest(const foundation::URL& fileURL);
 // with nothing for any other status. Writes no log.
 void exportedURL(const std::shared_ptr<av::ExportSession>& session,
                  const std::function<void(std::optional<foundation::URL>)>& completion, const foundation::URL& outputURL);
+
+// The change-based save: asks for photo-library access, then adds `file` as a new asset.
+// `denied` gets any answer but authorized, on the queue the answer came on; `finished` gets the
+// change's outcome on the main queue. Hold screens in MainHeld inside both.
+void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::AuthorizationStatus)> denied,
+                        std::function<void(bool, std::optional<core::Error>)> finished);
+
+// The output address `name` in the temporary folder, any file already there removed first (a
+// failure to remove is ignored).
+foundation::URL freshTemporaryOutput(const std::string& name);
 
 // The editor banner toast: one-line title, empty subtitle, no icon, 1.2 s, a light haptic tap; a tap
 // hides it. Main queue.
@@ -40,6 +51,34 @@ void addPlayerLayer(ui::View& view, const std::shared_ptr<av::PlayerLayer>& play
 void setPlayerLayerFrame(ui::View& view, const std::shared_ptr<av::PlayerLayer>& playerLayer);
 // The player layer `view` shows, if any.
 std::shared_ptr<av::PlayerLayer> playerLayerIn(const ui::View& view);
+
+// The preview most tools build on load: player and layer made at once, then on a later turn of
+// the main queue (while the screen lives) the layer goes into `view_player` with `gravity` and
+// playback starts. Nothing without a picked movie.
+template <class Screen>
+void buildPreview(Screen& screen, av::VideoGravity gravity) {
+  if (!screen.videoURL) return;
+  screen.player = av::Player::make(*screen.videoURL);
+  screen.playerLayer = av::PlayerLayer::make(screen.player);
+  std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(screen.shared());
+  core::onMain(weak, [gravity](Screen& self) {
+    auto host = self.view_player.lock();
+    if (!host || !self.playerLayer) return;
+    self.playerLayer->videoGravity = gravity;
+    addPlayerLayer(*host, self.playerLayer);
+    self.player->play();
+  });
+}
+
+// Keeps the preview on `view_player` after a layout pass, on a later turn of the main queue.
+template <class Screen>
+void layoutPreviewLater(Screen& screen) {
+  std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(screen.shared());
+  core::onMain(weak, [](Screen& self) {
+    if (!self.playerLayer) return;
+    if (auto host = self.view_player.lock()) setPlayerLayerFrame(*host, self.playerLayer);
+  });
+}
 
 // Holds a screen from another queue. The hold is always given up on the main queue, so a screen
 // never ends its life off the main thread.

@@ -112,6 +112,11 @@ bool URLAsset::isReadable() const {
   return !error_.has_value();
 }
 
+bool URLAsset::isPlayable() const {
+  std::call_once(probed_, [this] { playable_ = isReadable() && detail::probePlayableVideo(url_, nullptr); });
+  return playable_;
+}
+
 std::optional<core::Error> URLAsset::loadError() const {
   load();
   return error_;

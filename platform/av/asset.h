@@ -77,6 +77,9 @@ class Asset : public std::enable_shared_from_this<Asset> {
   // Whether the asset could be read (a composition always can).
   virtual bool isReadable() const { return true; }
   virtual std::optional<core::Error> loadError() const { return std::nullopt; }
+  // AVAsset.isPlayable: a URL asset checks that its file's data matches its index and that its
+  // first picture decodes (once, then kept).
+  virtual bool isPlayable() const { return true; }
   // Loads on a global queue and calls `completion` there (the asynchronous key loading).
   void loadValuesAsynchronously(std::function<void()> completion);
 };
@@ -93,6 +96,7 @@ class URLAsset final : public Asset {
   using Asset::tracks;
   bool isReadable() const override;
   std::optional<core::Error> loadError() const override;
+  bool isPlayable() const override;
 
  private:
   explicit URLAsset(std::filesystem::path url) : url_(std::move(url)) {}
@@ -103,6 +107,8 @@ class URLAsset final : public Asset {
   mutable Time duration_ = Time::zero();
   mutable std::vector<std::shared_ptr<AssetTrack>> tracks_;
   mutable std::optional<core::Error> error_;
+  mutable std::once_flag probed_;
+  mutable bool playable_ = false;
 };
 
 // Error domain of the media layer, with the platform's codes.
@@ -110,6 +116,7 @@ inline constexpr const char* kAVErrorDomain = "AVFoundationErrorDomain";
 enum AVErrorCode {
   kAVErrorUnknown = -11800,
   kAVErrorExportFailed = -11820,
+  kAVErrorDecodeFailed = -11821,
   kAVErrorFileAlreadyExists = -11823,
   kAVErrorFileFormatNotRecognized = -11828,
   kAVErrorFileFailedToParse = -11829,
@@ -117,6 +124,7 @@ enum AVErrorCode {
   kAVErrorOperationNotSupportedForAsset = -11838,
   kAVErrorNoDataCaptured = -11805,
   kAVErrorDiskFull = -11807,
+  kAVErrorMaximumFileSizeReached = -11811,
 };
 core::Error makeAVError(int code, std::string description);
 

@@ -1,8 +1,10 @@
 #pragma once
 // The one export engine behind ExportSession. It plans the whole job (which source frame goes to
 // which output time, which audio range plays where) before it decodes anything, then decodes each
-// group of pictures once and only keeps the frames the plan still needs: a composition that plays
+// group of pictures and keeps a picture only while the plan uses it soon: a composition that plays
 // a clip backwards in short slices is served window by window from the end in bounded memory.
+// Its parts: video_reader (index, decode), picture_placement, audio_pipeline, export_muxer and
+// passthrough_export.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -37,5 +39,21 @@ struct ExportJob {
 enum class ExportOutcome { Completed, Failed, Cancelled };
 
 ExportOutcome runExport(const ExportJob& job, core::Error* error, ExportStats* stats = nullptr);
+
+// Stream copy of segments that each come whole from one file (the Passthrough preset).
+ExportOutcome passthrough(const ExportJob& job, const std::vector<TrackSegment>& vsegs,
+                          const std::vector<TrackSegment>& asegs, core::Error* error);
+
+// How many exports of the process run at once (the others wait), and the most seen running since
+// the limit was last set.
+void setConcurrentExportLimit(int limit);
+int peakConcurrentExports();
+// Exports started and not yet ended (their completions included), and those of them waiting on
+// their queue for their turn.
+int exportsInFlight();
+int exportsWaitingForASlot();
+
+// Bytes of decoded pictures an export may hold at once (tests and benchmarks lower it).
+void setHeldPictureBudget(size_t bytes);
 
 }  // namespace av::detail

@@ -1,14 +1,124 @@
 #include "platform/av/export_session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <random>
 #include <system_error>
 
 #include "platform/av/export_engine.h"
 #include "platform/av/mutable_composition.h"
+#include "platform/core/shutdown.h"
 
 namespace av {
+namespace {
+
+// Exports running at once in the process; the rest wait their turn, so a tool that starts many
+// (split) keeps memory bounded.
+struct ExportSlots {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int peak = 0;
+  int inFlight = 0;  // started and not yet ended, waiting ones included
+  int waiting = 0;   // on their queue, waiting for a slot
+  int limit = 2;
+};
+
+ExportSlots& slots() {
+  static auto* s = [] {
+    auto* made = new ExportSlots();
+    // Exports waiting for their turn end at shutdown instead of holding their queue.
+    core::addShutdownStep("av export slots", [made](core::ShutdownDeadline) {
+      std::lock_guard lock(made->mutex);
+      made->changed.notify_all();
+      return true;
+    });
+    return made;
+  }();
+  return *s;
+}
+
+// Waits for a slot; false when cancelled (or shut down) meanwhile.
+bool acquireSlot(const std::atomic<bool>& cancelled) {
+  auto& s = slots();
+  std::unique_lock lock(s.mutex);
+  ++s.waiting;
+  s.changed.wait(lock, [&] { return cancelled.load() || core::shutdownBegun() || s.running < s.limit; });
+  --s.waiting;
+  if (cancelled.load() || core::shutdownBegun()) return false;
+  ++s.running;
+  s.peak = std::max(s.peak, s.running);
+  return true;
+}
+
+void releaseSlot() {
+  auto& s = slots();
+  {
+    std::lock_guard lock(s.mutex);
+    --s.running;
+  }
+  s.changed.notify_all();
+}
+
+// A part file of this session's own beside `finalPath`, created empty, so that two exports to one
+// name never write, or remove, each other's.
+std::filesystem::path makePartFile(const std::filesystem::path& finalPath) {
+  static std::mutex m;
+  static std::mt19937_64 rng{std::random_device{}()};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    uint64_t tag;
+    {
+      std::lock_guard lock(m);
+      tag = rng();
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(tag));
+    auto part = finalPath.parent_path() / ("." + finalPath.filename().string() + "." + hex + ".part");
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return part;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace detail {
+
+void setConcurrentExportLimit(int limit) {
+  auto& s = slots();
+  {
+    std::lock_guard lock(s.mutex);
+    s.limit = std::max(1, limit);
+    s.peak = s.running;
+  }
+  s.changed.notify_all();
+}
+
+int peakConcurrentExports() {
+  std::lock_guard lock(slots().mutex);
+  return slots().peak;
+}
+
+int exportsWaitingForASlot() {
+  std::lock_guard lock(slots().mutex);
+  return slots().waiting;
+}
+
+int exportsInFlight() {
+  std::lock_guard lock(slots().mutex);
+  return slots().inFlight;
+}
+
+}  // namespace detail
 
 std::optional<ExportSession::PresetSettings> ExportSession::presetSettings(const std::string& name) {
   PresetSettings s;
@@ -99,7 +209,12 @@ void ExportSession::finish(ExportStatus status, std::optional<core::Error> error
 }
 
 void ExportSession::cancelExport() {
-  cancelled_->store(true);
+  {
+    // Under the slots' lock, so an export waiting for its turn sees the flag.
+    std::lock_guard lock(slots().mutex);
+    cancelled_->store(true);
+  }
+  slots().changed.notify_all();
   ExportStatus s = status_.load();
   if (s == ExportStatus::Unknown) status_.store(ExportStatus::Cancelled);
 }
@@ -143,8 +258,18 @@ void ExportSession::exportAsynchronously(std::function<void()> completion) {
   job.progress = [weak = std::weak_ptr<ExportSession>(self)](float p) {
     if (auto s = weak.lock()) s->progress_.store(p);
   };
+  {
+    std::lock_guard lock(slots().mutex);
+    ++slots().inFlight;
+  }
   queue_->async([self, job = std::move(job), completion = std::move(completion)]() mutable {
     namespace fs = std::filesystem;
+    struct InFlight {
+      ~InFlight() {
+        std::lock_guard lock(slots().mutex);
+        --slots().inFlight;
+      }
+    } inFlight;
     auto done = [&](ExportStatus st, std::optional<core::Error> e) {
       self->finish(st, std::move(e));
       if (completion) completion();
@@ -162,30 +287,40 @@ void ExportSession::exportAsynchronously(std::function<void()> completion) {
     if (!fs::is_directory(job.output.parent_path().empty() ? fs::path(".") : job.output.parent_path(), ec))
       return done(ExportStatus::Failed, makeAVError(kAVErrorExportFailed, "Cannot Save"));
     fs::path finalPath = job.output;
-    // Written beside its final name, so a failed or cancelled export leaves nothing under it.
-    job.output = finalPath.parent_path() / ("." + finalPath.filename().string() + ".part");
-    fs::remove(job.output, ec);
-    self->status_.store(ExportStatus::Exporting);
-    core::Error err;
-    ExportStats stats;
-    auto outcome = detail::runExport(job, &err, &stats);
-    {
-      std::lock_guard lock(self->mutex_);
-      self->stats_ = stats;
-    }
-    if (outcome == detail::ExportOutcome::Completed) {
-      // link() refuses an existing name, so a file that appeared meanwhile is never replaced.
-      int rc = ::link(job.output.c_str(), finalPath.c_str());
-      int linkErrno = errno;
+    using Result = std::pair<ExportStatus, std::optional<core::Error>>;
+    // Runs holding a slot, given back before the completion runs.
+    auto run = [&]() -> Result {
+      if (!acquireSlot(*self->cancelled_)) return {ExportStatus::Cancelled, std::nullopt};
+      struct Slot {
+        ~Slot() { releaseSlot(); }
+      } slot;
+      // Written beside its final name, so a failed or cancelled export leaves nothing under it.
+      job.output = makePartFile(finalPath);
+      if (job.output.empty()) return {ExportStatus::Failed, makeAVError(kAVErrorExportFailed, "Cannot Save")};
+      self->status_.store(ExportStatus::Exporting);
+      core::Error err;
+      ExportStats stats;
+      auto outcome = detail::runExport(job, &err, &stats);
+      {
+        std::lock_guard lock(self->mutex_);
+        self->stats_ = stats;
+      }
+      if (outcome == detail::ExportOutcome::Completed) {
+        // link() refuses an existing name, so a file that appeared meanwhile is never replaced.
+        int rc = ::link(job.output.c_str(), finalPath.c_str());
+        int linkErrno = errno;
+        fs::remove(job.output, ec);
+        if (rc != 0)
+          return {ExportStatus::Failed, linkErrno == EEXIST ? makeAVError(kAVErrorFileAlreadyExists, "Cannot Save")
+                                                            : makeAVError(kAVErrorExportFailed, "Cannot Save")};
+        return {ExportStatus::Completed, std::nullopt};
+      }
       fs::remove(job.output, ec);
-      if (rc != 0)
-        return done(ExportStatus::Failed, linkErrno == EEXIST ? makeAVError(kAVErrorFileAlreadyExists, "Cannot Save")
-                                                              : makeAVError(kAVErrorExportFailed, "Cannot Save"));
-      return done(ExportStatus::Completed, std::nullopt);
-    }
-    fs::remove(job.output, ec);
-    if (outcome == detail::ExportOutcome::Cancelled) return done(ExportStatus::Cancelled, std::nullopt);
-    return done(ExportStatus::Failed, err);
+      if (outcome == detail::ExportOutcome::Cancelled) return {ExportStatus::Cancelled, std::nullopt};
+      return {ExportStatus::Failed, err};
+    };
+    auto [status, error] = run();
+    done(status, std::move(error));
   });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // AVAssetExportSession on the FFmpeg libraries. Made on any thread; its settings are read when
 // exportAsynchronously() is called. The export runs on the session's own serial queue, which also
-// runs the completion. The output is written beside its final name and renamed only on success;
-// an existing file at the output address fails the export, as on the platform.
+// runs the completion; a few run at once in the process, the others wait (status Waiting). The
+// output is written to a part file of the session's own beside its final name and linked there
+// only on success; an existing file at the output address fails the export, as on the platform.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,7 @@ struct ExportStats {
   size_t gopDecodes = 0;      // times a decoder was positioned at a group of pictures
   size_t decodedFrames = 0;   // pictures decoded in all
   size_t outputFrames = 0;    // pictures encoded
+  size_t indexedPackets = 0;  // source video packets looked at while planning
 };
 
 class ExportSession : public std::enable_shared_from_this<ExportSession> {
@@ -51,7 +53,8 @@ class ExportSession : public std::enable_shared_from_this<ExportSession> {
   void setTimeRange(TimeRange range);
   void setVideoComposition(std::shared_ptr<const VideoComposition> composition);
   void setShouldOptimizeForNetworkUse(bool on);
-  // Bytes; 0 means no limit. The output never exceeds it: the picture ends early instead.
+  // Bytes; 0 (or less) means no limit. The whole duration is fitted under it by capping the
+  // rates; when it cannot fit the export fails (kAVErrorMaximumFileSizeReached), never shorter.
   void setFileLengthLimit(int64_t bytes);
   int64_t fileLengthLimit() const;
   const std::string& presetName() const { return preset_; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/av/asset.h"
 
@@ -62,7 +63,17 @@ InputPtr openInput(const std::filesystem::path& path, core::Error* error) {
   return input;
 }
 
+bool pictureSizeAllowed(double width, double height) {
+  return std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0 && width <= 65536 &&
+         height <= 65536 && width * height <= static_cast<double>(kMaxPicturePixels);
+}
+
 CodecPtr openDecoder(const AVStream* stream, int threads, core::Error* error) {
+  if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+      !pictureSizeAllowed(stream->codecpar->width, stream->codecpar->height)) {
+    if (error) *error = makeAVError(kAVErrorDecodeFailed, "Cannot Decode");
+    return nullptr;
+  }
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
     if (error) *error = makeAVError(kAVErrorInvalidSourceMedia, "Cannot Decode");
@@ -75,11 +86,69 @@ CodecPtr openDecoder(const AVStream* stream, int threads, core::Error* error) {
   }
   ctx->pkt_timebase = stream->time_base;
   ctx->thread_count = codecThreads(threads);
+  // The stream's own parameter sets may claim more than the container did.
+  ctx->max_pixels = kMaxPicturePixels;
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
     if (error) *error = makeAVError(kAVErrorInvalidSourceMedia, "Cannot Decode");
     return nullptr;
   }
   return ctx;
+}
+
+bool probePlayableVideo(const std::filesystem::path& path, core::Error* error) {
+  auto fail = [&](int code, const char* text) {
+    if (error) *error = makeAVError(code, text);
+    return false;
+  };
+  InputPtr in = openInput(path, error);
+  if (!in) return false;
+  int vi = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (vi < 0) return fail(kAVErrorInvalidSourceMedia, "Cannot Open");
+  AVStream* st = in->streams[vi];
+  if (!pictureSizeAllowed(st->codecpar->width, st->codecpar->height)) return fail(kAVErrorDecodeFailed, "Cannot Decode");
+  // Every sample the index lists must lie inside the file.
+  std::error_code ec;
+  auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path, ec));
+  if (ec) return fail(kAVErrorFileFailedToParse, "The file is damaged");
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    int n = avformat_index_get_entries_count(in->streams[i]);
+    for (int k = 0; k < n; ++k) {
+      const AVIndexEntry* e = avformat_index_get_entry(in->streams[i], k);
+      if (e->pos < 0 || e->pos + e->size > fileSize) return fail(kAVErrorFileFailedToParse, "The file is damaged");
+    }
+  }
+  PacketPtr pkt(av_packet_alloc());
+  for (unsigned i = 0; i < in->nb_streams; ++i)
+    if (static_cast<int>(i) != vi) in->streams[i]->discard = AVDISCARD_ALL;
+  int n = avformat_index_get_entries_count(st);
+  if (n > 0) {
+    // The last sample's bytes read back whole (the file is not still being written).
+    const AVIndexEntry* last = avformat_index_get_entry(st, n - 1);
+    std::vector<uint8_t> bytes(static_cast<size_t>(last->size));
+    if (avio_seek(in->pb, last->pos, SEEK_SET) != last->pos ||
+        avio_read(in->pb, bytes.data(), last->size) != last->size)
+      return fail(kAVErrorFileFailedToParse, "The file is damaged");
+    if (av_seek_frame(in.get(), vi, avformat_index_get_entry(st, 0)->timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+      return fail(kAVErrorFileFailedToParse, "The file is damaged");
+  }
+  CodecPtr dec = openDecoder(st, 1, error);
+  if (!dec) return false;
+  FramePtr frame(av_frame_alloc());
+  // The first picture, within the first few hundred packets.
+  for (int packets = 0; packets < 512; ++packets) {
+    int rc = av_read_frame(in.get(), pkt.get());
+    if (rc < 0) {
+      avcodec_send_packet(dec.get(), nullptr);
+    } else {
+      bool mine = pkt->stream_index == vi;
+      if (mine) avcodec_send_packet(dec.get(), pkt.get());
+      av_packet_unref(pkt.get());
+      if (!mine) continue;
+    }
+    if (avcodec_receive_frame(dec.get(), frame.get()) >= 0) return true;
+    if (rc < 0) break;
+  }
+  return fail(kAVErrorDecodeFailed, "Cannot Decode");
 }
 
 AffineTransform displayMatrixTransform(const AVStream* stream) {

@@ -41,8 +41,19 @@ inline constexpr const char* kAllowedDemuxers = "mov,mp4,m4a,3gp,3g2,mj2";
 // stream information. Errors carry the platform's codes.
 InputPtr openInput(const std::filesystem::path& path, core::Error* error);
 
-// Opens a decoder for one stream; `threads` 0 lets the decoder choose.
+// Largest picture decoded, rendered or encoded: a header claiming more is refused before anything
+// is allocated for it.
+inline constexpr int64_t kMaxPicturePixels = 33'177'600;  // 7680 × 4320
+bool pictureSizeAllowed(double width, double height);
+
+// Opens a decoder for one stream; `threads` 0 lets the decoder choose. A picture larger than
+// kMaxPicturePixels, in the header or in the stream itself, fails with "Cannot Decode".
 CodecPtr openDecoder(const AVStream* stream, int threads, core::Error* error);
+
+// Whether a file holds a video that plays: its picture size within the budget, its index
+// matching the data present (the last sample readable), and its first picture decodes. Cheap:
+// reads the index, one packet at the end and the pictures up to the first one decoded.
+bool probePlayableVideo(const std::filesystem::path& path, core::Error* error);
 
 // The track transform stored in a stream's display matrix (identity when there is none). The
 // matrix is read as written (16.16 fixed point), so a written transform reads back exactly.

@@ -28,6 +28,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/settings.h"
+#include "platform/web/chromium_engine.h"
 #include "platform/network/host_network.h"
 #include "platform/ui/application.h"
 
@@ -162,9 +163,13 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   if (settingsProblem) {
     output.write(*settingsProblem + " The stand-in services stay off; fix or remove the file.");
   } else if (!serviceSettingsGiven(home)) {
-    standIns = std::make_unique<StandInServices>(StandInServices::Options{
+    StandInServices::Options standInOptions{
         standInFixturesDir(), foundation::FileManager::defaultManager().temporaryDirectory().path(), appVersion(),
-        "standin-download-key", standInReplyDelay()});
+        "standin-download-key", standInReplyDelay()};
+    // "off" (or "0") serves the configuration with the download switch off.
+    const auto downloadSwitch = foundation::Settings::shared().find("standin_download_switch");
+    if (downloadSwitch && (*downloadSwitch == "off" || *downloadSwitch == "0")) standInOptions.downloadSwitch = 0;
+    standIns = std::make_unique<StandInServices>(std::move(standInOptions));
     std::string error;
     if (standIns->start(error)) {
       for (const auto& [name, value] : standIns->settingsOverrides()) ::setenv(name.c_str(), value.c_str(), 1);
@@ -190,6 +195,14 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
   console.attachLog();
   if (options.quiet) console.setLogShown(false);
   HostWiring wiring(output);
+  // Web views show real pages in one headless browser, started when the first page opens.
+  auto webEngine = std::make_shared<web::ChromiumEngine>();
+  web::installEngine(webEngine);
+  // The browser closes (its reader thread joined, its process reaped) with the platform's threads.
+  core::addShutdownStep("web browser", [webEngine](core::ShutdownDeadline deadline) {
+    webEngine->shutdown(deadline);
+    return !webEngine->isBrowserRunning();
+  });
 
   std::unique_ptr<ScreenWindow> screenWindow;
   if (options.window) {

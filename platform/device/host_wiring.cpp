@@ -1,9 +1,14 @@
 #include "platform/device/host_wiring.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "platform/device/prompt_board.h"
 #include "platform/notifications/permission_prompt.h"
 #include "platform/photos/photo_library.h"
 #include "platform/ui/application.h"
+#include "platform/ui/image_picker_controller.h"
 
 namespace device {
 namespace {
@@ -18,6 +23,25 @@ const char* promptTitle(notifications::PromptKind kind) {
   return "permission";
 }
 
+// A picked file: a path as given, else a file of that name in the photo-library folder.
+// A file by path, a file of the library by name, or the library's N-th video counted from the
+// newest, as the phone's picker lists them.
+std::optional<std::filesystem::path> pickedFile(const std::string& file) {
+  std::error_code ec;
+  std::filesystem::path given(file);
+  if (std::filesystem::is_regular_file(given, ec)) return std::filesystem::absolute(given, ec);
+  if (given.has_filename() && given.filename() == given) {
+    auto inLibrary = photos::PhotoLibrary::folder() / given;
+    if (std::filesystem::is_regular_file(inLibrary, ec)) return inLibrary;
+  }
+  if (!file.empty() && file.size() <= 6 && file.find_first_not_of("0123456789") == std::string::npos) {
+    auto videos = photos::PhotoLibrary::assetFiles();
+    size_t n = std::stoul(file);
+    if (n < videos.size()) return videos[videos.size() - 1 - n];
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
@@ -30,6 +54,17 @@ HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
       answer(allowed ? photos::AuthorizationStatus::Authorized : photos::AuthorizationStatus::Denied);
     });
   });
+  ui::ImagePickerController::setSource([](const std::weak_ptr<ui::ImagePickerController>& weak) {
+    PromptBoard::shared().askForMovie("choose a video", [weak](const std::string& file) -> std::string {
+      auto picker = weak.lock();
+      if (!picker || !picker->isPresented()) return "";
+      auto path = pickedFile(file);
+      if (!path) return "no such file: " + file;
+      if (!photos::PhotoLibrary::isSupportedVideo(*path)) return "not a video: " + file;
+      picker->pickMovie(*path);
+      return "";
+    });
+  });
   openObserver_ = ui::Application::shared().addOpenURLObserver([this](const ui::OpenedURL& opened) {
     output_.write("│ open: " + opened.url + (opened.accepted ? "" : " (refused)"));
   });
@@ -38,6 +73,7 @@ HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
 HostWiring::~HostWiring() {
   notifications::setPromptHandler(nullptr);
   photos::PhotoLibrary::setAuthorizationPrompt(nullptr);
+  ui::ImagePickerController::setSource(nullptr);
   ui::Application::shared().removeOpenURLObserver(openObserver_);
   PromptBoard::shared().clear();
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -156,6 +157,14 @@ void printRows(std::ostream& out, const std::string& prefix, List& list, int sec
 
 // One line for a view the user can see or use; false when the view's subviews are covered by it.
 bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
+  if (auto* page = dynamic_cast<web::WebView*>(&view)) {
+    out << prefix << "web page" << named(view) << ": "
+        << (page->url() ? page->url()->absoluteString() : std::string("(no address)"));
+    if (!page->title().empty()) out << " " << inQuotes(page->title());
+    if (page->isLoading()) out << " (loading)";
+    out << "\n";
+    return false;
+  }
   if (auto* table = dynamic_cast<ui::TableView*>(&view)) {
     printRows<ui::TableView, ui::TableViewCell>(
         out, prefix, *table, table->numberOfSections(), [table](int s) { return table->numberOfRows(s); },

@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +52,22 @@ void substitute(std::string& text, const std::string& name, const std::string& v
   replaceAll(text, "\"{{" + name + "}}\"", nlohmann::json(value).dump());
 }
 
+// Text from a request put into a page: markup characters become entities.
+std::string htmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string errorBody(const std::string& message) { return nlohmann::json{{"message", message}}.dump(); }
 
 }  // namespace
@@ -92,6 +110,13 @@ struct StandInServices::Impl {
       std::string text = fixture("app_detail");
       substitute(text, "VERSION", options.appVersion);
       substitute(text, "DOWNLOAD_KEY", options.downloadKey);
+      if (options.downloadSwitch != 1) {
+        auto reply = nlohmann::json::parse(text, nullptr, false);
+        if (!reply.is_discarded() && reply["data"].is_array() && reply["data"].size() > 12) {
+          reply["data"][12]["status"] = options.downloadSwitch;
+          text = reply.dump(2);
+        }
+      }
       json(res, 200, text);
     });
     server.Get("/trending", [this](const httplib::Request&, httplib::Response& res) {
@@ -119,8 +144,25 @@ struct StandInServices::Impl {
       substitute(text, "LINK", body["url"].get<std::string>());
       json(res, 200, text);
     });
+    // The video site: a watch page per video id and the short-video feed, both playing the sample.
+    server.Get("/watch", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string id = req.get_param_value("v");
+      if (id.empty()) return json(res, 400, errorBody("v is required"));
+      std::string page = fixtures.at("watch_page");
+      replaceAll(page, "{{TITLE}}", htmlEscaped("Stand-in video " + id));
+      res.set_content(page, "text/html; charset=utf-8");
+    });
+    server.Get(R"(/shorts/.*)", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(fixtures.at("shorts_page"), "text/html; charset=utf-8");
+    });
     server.Get("/media/sample.mp4", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(video, "video/mp4");
+      // Sent in pieces, as a download over a real network arrives, so its percentage can be seen.
+      auto body = std::make_shared<std::string>(video);
+      res.set_content_provider(body->size(), "video/mp4", [body](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        sink.write(body->data() + offset, std::min<size_t>(16384, body->size() - offset));
+        return true;
+      });
     });
     server.Get(R"(/media/(thumb|avatar)/(\d{1,4})\.png)", [this](const httplib::Request& req, httplib::Response& res) {
       bool avatar = req.matches[1] == "avatar";
@@ -164,8 +206,11 @@ StandInServices::~StandInServices() { stop(); }
 
 bool StandInServices::start(std::string& error) {
   if (impl_->thread.joinable()) return true;
-  for (const char* name : {"app_detail", "trending", "search", "channel", "related", "autolink"}) {
-    auto file = impl_->options.fixturesDir / (std::string(name) + ".json");
+  const std::pair<const char*, const char*> fixtures[] = {
+      {"app_detail", ".json"}, {"trending", ".json"},   {"search", ".json"},      {"channel", ".json"},
+      {"related", ".json"},    {"autolink", ".json"},   {"watch_page", ".html"}, {"shorts_page", ".html"}};
+  for (const auto& [name, extension] : fixtures) {
+    auto file = impl_->options.fixturesDir / (std::string(name) + extension);
     std::string text = readFile(file);
     if (text.empty()) {
       error = "missing fixture " + file.string();
@@ -237,6 +282,7 @@ std::vector<std::pair<std::string, std::string>> StandInServices::settingsOverri
       {envName("config_base_url"), base},      {envName("search_api_base_url"), base},
       {envName("download_api_base_url"), base},
       {envName("download_api_host"), host},
+      {envName("video_site_base_url"), base},
   };
 }
 

@@ -22,6 +22,8 @@ class StandInServices {
     // Real time every reply waits before it goes out (to try the app with replies in flight).
     // stop() cuts the wait short.
     std::chrono::milliseconds replyDelay{0};
+    // The configuration's download switch: 1 lets pasted links be downloaded.
+    int downloadSwitch = 1;
   };
 
   struct Request {

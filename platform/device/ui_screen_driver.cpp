@@ -373,9 +373,37 @@ std::string runTab(const std::string& which) {
   return tabs->tabBar()->tapItem(static_cast<size_t>(index)) ? "" : "tab " + which + " is disabled";
 }
 
+// A view that slides by touch (a custom slider or a slide-to-act track): a finger goes down on
+// its first pan-handled subview (else the view itself) and moves along the view's middle line to
+// `fraction` of its width.
+std::string slideByTouch(const std::shared_ptr<ui::View>& view, double fraction) {
+  if (!(fraction >= 0 && fraction <= 1)) return "a slide over '" + view->outletName() + "' takes a value from 0 to 1";
+  auto root = view->rootView();
+  std::shared_ptr<ui::View> grip = view;
+  for (const auto& sub : view->subviews()) {
+    bool pans = false;
+    for (const auto& r : sub->gestureRecognizers()) pans = pans || dynamic_cast<ui::PanGestureRecognizer*>(r.get());
+    if (pans && !sub->isHidden()) {
+      grip = sub;
+      break;
+    }
+  }
+  const ui::Rect gb = grip->bounds();
+  const ui::Point from = grip->convert(ui::Point{gb.origin.x + gb.size.width / 2, gb.origin.y + gb.size.height / 2}, root.get());
+  const ui::Rect vb = view->bounds();
+  ui::Point to = view->convert(ui::Point{vb.origin.x + vb.size.width * fraction, vb.origin.y + vb.size.height / 2}, root.get());
+  to.y = from.y;
+  ui::drag(root, from, to, 4);
+  return "";
+}
+
 std::string runSlide(const std::string& name, double value) {
   auto views = shownViews(reach());
   auto slider = findNamed<ui::Slider>(views, name);
+  if (!slider) {
+    for (const auto& v : views)
+      if (v->outletName() == name) return slideByTouch(v, value);
+  }
   if (!slider) return unknownNameMessage("slider", name, namesOf<ui::Slider>(views));
   if (std::string why = unreachable(slider, name); !why.empty()) return why;
   slider->slide(static_cast<float>(value));

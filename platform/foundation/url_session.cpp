@@ -59,6 +59,9 @@ struct URLSession::Inner {
   bool invalidationSent = false;
   size_t openTasks = 0;  // resumed and not yet delivered
   std::map<std::uint64_t, std::weak_ptr<URLSessionTask>> tasks;
+  // The session keeps its delegate until it has been invalidated, as the platform does, so a
+  // download outlives the screen that started it.
+  std::shared_ptr<URLSessionDelegate> retainedDelegate;
 };
 
 namespace {
@@ -167,6 +170,15 @@ DataTaskCompletion onReplyDecodingQueue(DataTaskCompletion completion) {
 // One I/O thread for every session: a curl multi handle fed through a command list.
 class URLSessionEngine {
  public:
+  // Bytes written to a download's file and not yet reported. One report at a time waits on the
+  // callback queue; bytes that arrive meanwhile join it, so a fast transfer does not flood it.
+  struct ProgressMeter {
+    std::mutex mutex;
+    std::int64_t unreported = 0;
+    std::int64_t total = 0;
+    std::int64_t expected = -1;
+    bool posted = false;
+  };
   struct Transfer {
     std::shared_ptr<URLSession> session;
     std::shared_ptr<URLSessionTask> task;
@@ -177,6 +189,7 @@ class URLSessionEngine {
     Data data;
     std::FILE* file = nullptr;
     std::filesystem::path filePath;
+    std::shared_ptr<ProgressMeter> progress = std::make_shared<ProgressMeter>();
     std::vector<HTTPHeaderField> responseHeaders;
     core::Duration started{};
     core::Duration lastActivity{};
@@ -253,7 +266,8 @@ class URLSessionEngine {
   static void deliverOutcome(const std::shared_ptr<URLSession>& session,
                              const std::shared_ptr<URLSessionTask>& task, Outcome outcome);
   static void postProgress(const std::shared_ptr<URLSession>& session,
-                           const std::shared_ptr<URLSessionTask>& task, std::int64_t written,
+                           const std::shared_ptr<URLSessionTask>& task,
+                           const std::shared_ptr<ProgressMeter>& meter, std::int64_t written,
                            std::int64_t total, std::int64_t expected);
   static void taskClosed(const std::shared_ptr<URLSession>& session);
 
@@ -330,7 +344,7 @@ size_t URLSessionEngine::onWrite(char* ptr, size_t size, size_t count, void* use
     if (std::fwrite(ptr, 1, bytes, t->file) != bytes) return 0;
     // Progress only for bytes that really arrived.
     if (bytes > 0) {
-      postProgress(t->session, t->task, static_cast<std::int64_t>(bytes), total, expected);
+      postProgress(t->session, t->task, t->progress, static_cast<std::int64_t>(bytes), total, expected);
     }
   } else {
     t->data.insert(t->data.end(), reinterpret_cast<std::uint8_t*>(ptr),
@@ -394,6 +408,8 @@ bool URLSessionEngine::begin(const std::shared_ptr<Transfer>& t) {
       return false;
     }
     t->filePath = name;
+    // Larger reads for bodies that go to disk: fewer callbacks per megabyte.
+    curl_easy_setopt(t->easy, CURLOPT_BUFFERSIZE, 256L * 1024);
   }
   CURL* e = t->easy;
   t->url = request.url.absoluteString();
@@ -636,6 +652,7 @@ void URLSessionEngine::taskClosed(const std::shared_ptr<URLSession>& session) {
     if (auto delegate = session->delegate_.lock()) {
       delegate->didBecomeInvalidWithError(*session, std::nullopt);
     }
+    session->releaseDelegate();
   }
 }
 
@@ -701,9 +718,29 @@ void URLSessionEngine::deliverOutcome(const std::shared_ptr<URLSession>& session
 
 void URLSessionEngine::postProgress(const std::shared_ptr<URLSession>& session,
                                     const std::shared_ptr<URLSessionTask>& task,
-                                    std::int64_t written, std::int64_t total,
-                                    std::int64_t expected) {
-  session->queue_->async([session, task, written, total, expected] {
+                                    const std::shared_ptr<ProgressMeter>& meter, std::int64_t written,
+                                    std::int64_t total, std::int64_t expected) {
+  {
+    std::lock_guard lock(meter->mutex);
+    meter->unreported += written;
+    meter->total = total;
+    meter->expected = expected;
+    if (meter->posted) return;
+    meter->posted = true;
+  }
+  session->queue_->async([session, task, meter] {
+    std::int64_t bytes = 0;
+    std::int64_t total = 0;
+    std::int64_t expected = -1;
+    {
+      std::lock_guard lock(meter->mutex);
+      bytes = meter->unreported;
+      total = meter->total;
+      expected = meter->expected;
+      meter->unreported = 0;
+      meter->posted = false;
+    }
+    if (bytes <= 0) return;
     {
       std::lock_guard lock(session->inner_->mutex);
       if (session->inner_->invalidated) return;
@@ -716,7 +753,7 @@ void URLSessionEngine::postProgress(const std::shared_ptr<URLSession>& session,
       }
     }
     if (auto delegate = session->delegate_.lock()) {
-      delegate->didWriteData(*session, static_cast<URLSessionDownloadTask&>(*task), written, total,
+      delegate->didWriteData(*session, static_cast<URLSessionDownloadTask&>(*task), bytes, total,
                              expected);
     }
   });
@@ -844,8 +881,10 @@ std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configurati
                                              std::shared_ptr<URLSessionDelegate> delegate,
                                              std::shared_ptr<core::DispatchQueue> delegateQueue) {
   if (!delegateQueue) delegateQueue = core::DispatchQueue::makeSerial("lumora.urlsession.delegate");
-  return std::shared_ptr<URLSession>(
+  auto session = std::shared_ptr<URLSession>(
       new URLSession(std::move(configuration), delegate, std::move(delegateQueue), false));
+  session->inner_->retainedDelegate = std::move(delegate);
+  return session;
 }
 
 std::shared_ptr<URLSessionDataTask> URLSession::dataTask(URLRequest request,
@@ -891,7 +930,16 @@ void URLSession::invalidateAndCancel() {
       self->inner_->invalidationSent = true;
     }
     if (auto delegate = self->delegate_.lock()) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+    self->releaseDelegate();
   });
+}
+
+void URLSession::releaseDelegate() {
+  std::shared_ptr<URLSessionDelegate> released;
+  {
+    std::lock_guard lock(inner_->mutex);
+    released = std::move(inner_->retainedDelegate);
+  }
 }
 
 void URLSession::finishTasksAndInvalidate() {
@@ -912,6 +960,7 @@ void URLSession::finishTasksAndInvalidate() {
       self->inner_->invalidationSent = true;
     }
     if (auto delegate = self->delegate_.lock()) delegate->didBecomeInvalidWithError(*self, std::nullopt);
+    self->releaseDelegate();
   });
 }
 

@@ -62,7 +62,9 @@ class URLSession;
 class URLSessionTask;
 class URLSessionDownloadTask;
 
-// Delegate of a session. The session holds it weakly: calls to a delegate that is gone are dropped.
+// Delegate of a session. The session holds it until the session has been invalidated (after
+// didBecomeInvalidWithError), then lets it go; a session that is dropped without invalidation
+// releases it with itself.
 class URLSessionDelegate {
  public:
   virtual ~URLSessionDelegate() = default;
@@ -186,6 +188,7 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   friend class URLSessionTask;
   friend class URLSessionEngine;
   struct Inner;
+  void releaseDelegate();
 
   URLSessionConfiguration configuration_;
   std::weak_ptr<URLSessionDelegate> delegate_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -132,12 +133,34 @@ std::filesystem::path PhotoLibrary::folder() {
 
 std::vector<std::filesystem::path> PhotoLibrary::assetFiles() {
   namespace fs = std::filesystem;
+  // What was found playable, by file and its state, so a listing probes each file once.
+  struct Seen {
+    fs::file_time_type time;
+    uintmax_t size;
+    bool playable;
+  };
+  static std::mutex seenMutex;
+  static auto* seen = new std::map<fs::path, Seen>();
   std::vector<std::pair<fs::file_time_type, fs::path>> found;
   std::error_code ec;
   for (auto& e : fs::directory_iterator(folder(), ec)) {
     std::string name = e.path().filename().string();
-    if (name.empty() || name[0] == '.' || !e.is_regular_file(ec)) continue;
-    found.emplace_back(e.last_write_time(ec), e.path());
+    // Links are not assets, whatever they point to.
+    if (name.empty() || name[0] == '.' || e.symlink_status(ec).type() != fs::file_type::regular) continue;
+    auto time = e.last_write_time(ec);
+    auto size = e.file_size(ec);
+    bool playable;
+    {
+      std::lock_guard lock(seenMutex);
+      auto it = seen->find(e.path());
+      if (it != seen->end() && it->second.time == time && it->second.size == size) {
+        playable = it->second.playable;
+      } else {
+        playable = isSupportedVideo(e.path());
+        (*seen)[e.path()] = {time, size, playable};
+      }
+    }
+    if (playable) found.emplace_back(time, e.path());
   }
   std::sort(found.begin(), found.end());
   std::vector<fs::path> out;
@@ -147,7 +170,7 @@ std::vector<std::filesystem::path> PhotoLibrary::assetFiles() {
 
 bool PhotoLibrary::isSupportedVideo(const std::filesystem::path& path) {
   auto asset = av::URLAsset::make(path);
-  return asset->isReadable() && !asset->tracks(av::MediaType::Video).empty();
+  return asset->isReadable() && !asset->tracks(av::MediaType::Video).empty() && asset->isPlayable();
 }
 
 void PhotoLibrary::performChanges(std::function<void()> changes,

@@ -90,7 +90,7 @@ struct LoopbackServer::Impl {
     res.status = reply.status;
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
     const size_t repeat = std::max<size_t>(reply.repeat, 1);
-    if (!reply.cutShortAfter && reply.chunkSize == 0 && repeat == 1) {
+    if (!reply.cutShortAfter && reply.chunkSize == 0 && repeat == 1 && !reply.unknownLength) {
       res.set_content(reply.body, reply.contentType.c_str());
       return;
     }
@@ -107,6 +107,19 @@ struct LoopbackServer::Impl {
     size_t limit = reply.cutShortAfter ? std::min(*reply.cutShortAfter, total) : total;
     size_t piece = reply.chunkSize > 0 ? reply.chunkSize : body->size();
     auto delay = reply.chunkDelay;
+    if (reply.unknownLength) {
+      res.set_chunked_content_provider(
+          reply.contentType, [this, body, limit, piece, delay](size_t offset, httplib::DataSink& sink) {
+            if (offset >= limit || body->empty()) {
+              sink.done();
+              return true;
+            }
+            if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
+            size_t at = offset % body->size();
+            return sink.write(body->data() + at, std::min({piece, limit - offset, body->size() - at}));
+          });
+      return;
+    }
     res.set_content_provider(
         total, reply.contentType,
         [this, body, limit, piece, delay](size_t offset, size_t, httplib::DataSink& sink) {

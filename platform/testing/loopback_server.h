@@ -27,6 +27,8 @@ struct ScriptedReply {
   size_t chunkSize = 0;
   // Real time between pieces.
   std::chrono::milliseconds chunkDelay{0};
+  // Sends the body with chunked transfer encoding, without a Content-Length.
+  bool unknownLength = false;
   // Sends the body this many times over as one body, without holding the whole (huge replies).
   size_t repeat = 1;
   // Holds the reply until this returns true (asked again whenever the server's state changes, and

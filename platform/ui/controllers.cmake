@@ -9,6 +9,7 @@ set(UI_CONTROLLER_SOURCES ${UI_CONTROLLER_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/alert_controller.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/activity_view_controller.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/safari_view_controller.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/image_picker_controller.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/store_review_controller.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/audio_services.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/window.cpp

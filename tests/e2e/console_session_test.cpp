@@ -1,13 +1,17 @@
 // End to end: the `lumora` program, a script of console commands, a private home folder and the
 // stand-in services the program starts for itself.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/av/testing/clip_maker.h"
 #include "platform/testing/temp_home.h"
 #include "platform/ui/image.h"
 #include "program_run.h"
@@ -125,6 +129,60 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
   EXPECT_TRUE(missing.contains("error: ")) << missing.output;
 }
 
+// A first run through the start-up screens to Home, answering its prompts.
+constexpr const char* kFirstRunToHome =
+      "expect OnboardVC\n"
+      "allow\n"
+      "tap Next\n"
+      "tap \"Get Started\"\n"
+      "expect PolicyVC\n"
+      "tap btn_privacy\n"
+      "tap btn_terms\n"
+      "tap Continue\n"
+      "expect HomeVC\n"
+      "expect \"permission: tracking\" 10\n"
+      "allow\n";
+
+// The whole offline road in one session: a fresh install pastes a link, downloads its video into
+// the photo library, opens the editor, picks that video (the newest), trims it and saves: two
+// videos in the library.
+TEST_F(ConsoleSession, DownloadsAPastedLinkThenTrimsItIntoThePhotoLibrary) {
+  Session s = run(std::string(kFirstRunToHome) +
+      "paste https://www.youtube.com/watch?v=standin\n"
+      "tap btn_paste\n"
+      "tap btn_search\n"
+      "expect DownloadVC\n"
+      "tap btn_download\n"
+      "expect \"access to the photo library\"\n"
+      "allow\n"
+      "expect \"Saved successfully!\"\n"
+      "tab Editing\n"
+      "expect EditingVC\n"
+      "tap Trim\n"
+      "expect UploadVideoVC\n"
+      "tap btn_upload\n"
+      "expect \"pick FILE\"\n"
+      "pick 0\n"
+      "expect TrimVC\n"
+      "tap btn_save\n"
+      "expect \"Video saved successfully!\"\n"
+      "tap OK\n"
+      "quit\n",
+      {"--network", "on"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("Trimmed video exported to: ")) << s.output;
+  std::vector<std::filesystem::path> videos;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "Photos"))
+    if (entry.is_regular_file()) videos.push_back(entry.path());
+  ASSERT_EQ(videos.size(), 2u) << s.output;
+  for (const auto& video : videos) {
+    auto info = testing::inspectClip(video);
+    ASSERT_TRUE(info) << video;
+    EXPECT_GT(info->videoDuration, 0.5);
+  }
+}
+
 // Damaged files in the home folder: the program starts, says what it found and where, and keeps
 // what was there.
 TEST_F(ConsoleSession, DamagedHomeFilesAreNamedAndNeverStopTheLaunch) {
@@ -236,6 +294,138 @@ TEST_F(ConsoleSession, TheReadmesFirstRunScriptRunsAsWritten) {
   EXPECT_TRUE(s.inOrder("│ button btn_terms [x]", "┌─ HomeVC — Home")) << s.output;
   EXPECT_TRUE(s.contains("┌─ SettingVC — Settings")) << s.output;
   EXPECT_FALSE(s.contains("log: ")) << s.output;  // --quiet
+  EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+}
+
+// The policies were accepted on an earlier run, so the splash goes straight to the tabs.
+void acceptPoliciesEarlier(const std::filesystem::path& home) {
+  std::filesystem::create_directories(home / "Library" / "Preferences");
+  std::ofstream(home / "Library" / "Preferences" / "defaults.json") << R"({"isLogin": true})";
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr const char* kStartToHome =
+    "expect permission: notifications\n"
+    "allow\n"
+    "wait 5\n"
+    "expect HomeVC\n"
+    "expect permission: tracking\n"
+    "allow\n";
+
+TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
+  acceptPoliciesEarlier(home_.path());
+  Session s = run(std::string(kStartToHome) +
+                  "paste https://www.youtube.com/watch?v=standin\n"
+                  "tap btn_paste\n"
+                  "tap btn_search\n"
+                  "expect DownloadVC\n"
+                  "tap btn_download\n"
+                  "expect permission: photos\n"
+                  "allow\n"
+                  "expect Saved successfully!\n"
+                  "wait 2\n"
+                  "tab 1\n"
+                  "expect TrendingVC\n"
+                  "wait 2\n"
+                  "screen\n"
+                  "quit\n",
+                  {"--network", "on"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.inOrder("> tap btn_download", "%\"")) << s.output;
+  auto documents = filesIn(home_.path() / "Documents");
+  auto photos = filesIn(home_.path() / "Photos");
+  ASSERT_EQ(documents.size(), 1u) << s.output;
+  ASSERT_EQ(photos.size(), 1u) << s.output;
+  EXPECT_EQ(bytesOf(documents[0]), bytesOf(photos[0]));
+  // Trending lists the stand-in videos (in the order their channel requests end).
+  EXPECT_TRUE(s.inOrder("> screen", "list table_trending: rows [0]")) << s.output;
+  EXPECT_TRUE(s.inOrder("> screen", " of 11")) << s.output;
+  EXPECT_TRUE(s.inOrder("> screen", " views | ")) << s.output;
+}
+
+TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
+  for (const char* setting : {"LUMORA_STANDIN_DOWNLOAD_SWITCH=off", "LUMORA_DEVICE_MODEL=iPad"}) {
+    SCOPED_TRACE(setting);
+    std::string name(setting);
+    const auto eq = name.find('=');
+    ::setenv(name.substr(0, eq).c_str(), name.substr(eq + 1).c_str(), 1);
+    // Each run starts as a fresh install whose policies were accepted.
+    std::filesystem::remove_all(home_.path() / "Library");
+    acceptPoliciesEarlier(home_.path());
+    Session s = run(std::string(kStartToHome) +
+                    "type tf_search https://www.youtube.com/watch?v=standin\n"
+                    "return\n"
+                    "expect WebVC\n"
+                    "back\n"
+                    "expect HomeVC\n"
+                    "quit\n",
+                    {"--network", "on"});
+    ::unsetenv(name.substr(0, eq).c_str());
+    if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+    EXPECT_EQ(s.status, 0) << s.output;
+    EXPECT_FALSE(s.contains("DownloadVC")) << s.output;
+  }
+}
+
+// Whether a browser for the web views is on PATH (as the program looks for one).
+bool browserInstalled() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+      if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Offline, on the stand-ins: a trending row opens the player on the stand-in watch page, whose
+// position moves and which the play button pauses; the Shorts tab shows the feed's caption.
+TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
+  if (!browserInstalled()) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "no browser installed (chromium-headless-shell)";
+    GTEST_SKIP() << "no browser installed (chromium-headless-shell)";
+  }
+  Session s = run(std::string(kFirstRunToHome) +
+      "tab Trending\n"
+      "expect \" views | \" 20\n"
+      "select table_trending 0\n"
+      "expect \"Stand-in video\" 60\n"
+      // The controls fade out 5 s after the player opens; a tap on the player brings them back.
+      "wait 6\n"
+      "tap playerView\n"
+      "expect 00:01 10\n"
+      "tap btn_play\n"
+      "wait 2\n"
+      "screen\n"
+      "tap btn_dismiss\n"
+      "tab Shorts\n"
+      "expect \"Stand-in short\" 60\n"
+      "expect \"#lumora #offline\" 10\n"
+      "quit\n",
+      {"--quiet"});
+  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no start-up road";
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("web page: http://127.0.0.1:")) << s.output;
+  EXPECT_TRUE(s.inOrder("> tap btn_play", "┌─ ShortsVC")) << s.output;
+  EXPECT_TRUE(s.contains("label lbl_comments: \"1,234\"")) << s.output;
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor_test_util.h"
+#include "platform/av/export_engine.h"
 #include "platform/components/skeleton.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/storyboard.h"
@@ -141,6 +142,11 @@ TEST_F(TrimVCTest, SavesTheChosenRangeIntoThePhotoLibrary) {
   EXPECT_EQ(env.log().count("Trimmed video exported to: "), 1u);
   EXPECT_TRUE(env.log().contains("Trimmed video URL: "));
   EXPECT_TRUE(fs::exists(tmp() / TrimVC::kExportFileName));
+  // The ignored tap started nothing: no second export ends in a failure later.
+  ASSERT_TRUE(env.runUntil([] { return av::detail::exportsInFlight() == 0; }, std::chrono::seconds(60)));
+  env.runUntilIdle();
+  EXPECT_FALSE(env.log().contains("Failed to export trimmed video"));
+  EXPECT_FALSE(env.log().contains("Export failed"));
 
   ASSERT_EQ(library().size(), 1u);
   auto info = testing::inspectClip(library()[0]);

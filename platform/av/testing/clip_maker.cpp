@@ -204,11 +204,27 @@ std::optional<ClipInfo> inspectClip(const std::filesystem::path& path) {
     if (st->duration > 0) info.videoDuration = st->duration * av_q2d(st->time_base);
     dec = av::detail::openDecoder(st, 1, &err);
   }
+  av::detail::CodecPtr adec;
   if (ai >= 0) {
     AVStream* st = in->streams[ai];
     info.hasAudio = true;
     if (st->duration > 0) info.audioDuration = st->duration * av_q2d(st->time_base);
+    adec = av::detail::openDecoder(st, 1, &err);
   }
+  // The first channel's samples, for the pitch.
+  std::vector<float> sound;
+  av::detail::FramePtr af(av_frame_alloc());
+  auto receiveSound = [&] {
+    while (adec && avcodec_receive_frame(adec.get(), af.get()) >= 0) {
+      if (af->format == AV_SAMPLE_FMT_FLTP || af->format == AV_SAMPLE_FMT_FLT) {
+        const auto* d = reinterpret_cast<const float*>(af->extended_data[0]);
+        int step = af->format == AV_SAMPLE_FMT_FLT ? af->ch_layout.nb_channels : 1;
+        for (int k = 0; k < af->nb_samples; ++k) sound.push_back(d[k * step]);
+      }
+      info.audioSampleRate = af->sample_rate;
+      av_frame_unref(af.get());
+    }
+  };
   av::detail::PacketPtr pkt(av_packet_alloc());
   av::detail::FramePtr f(av_frame_alloc());
   std::vector<std::pair<int64_t, std::pair<int, bool>>> seen;
@@ -228,11 +244,27 @@ std::optional<ClipInfo> inspectClip(const std::filesystem::path& path) {
       avcodec_send_packet(dec.get(), pkt.get());
       receive();
     }
+    if (adec && pkt->stream_index == ai) {
+      avcodec_send_packet(adec.get(), pkt.get());
+      receiveSound();
+    }
     av_packet_unref(pkt.get());
   }
   if (dec) {
     avcodec_send_packet(dec.get(), nullptr);
     receive();
+  }
+  if (adec) {
+    avcodec_send_packet(adec.get(), nullptr);
+    receiveSound();
+  }
+  // Pitch from the rising zero crossings of the middle 80 %, away from the codec's edges.
+  if (sound.size() > 100 && info.audioSampleRate > 0) {
+    size_t from = sound.size() / 10, to = sound.size() - sound.size() / 10;
+    int rising = 0;
+    for (size_t k = from + 1; k < to; ++k)
+      if (sound[k - 1] < 0 && sound[k] >= 0) ++rising;
+    info.audioPitchHz = rising * static_cast<double>(info.audioSampleRate) / static_cast<double>(to - from);
   }
   std::stable_sort(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.first < b.first; });
   for (auto& s : seen) {

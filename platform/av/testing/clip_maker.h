@@ -33,6 +33,8 @@ struct ClipInfo {
   double duration = 0;        // container duration, seconds
   double videoDuration = 0;   // seconds
   double audioDuration = 0;   // seconds, 0 without sound
+  double audioPitchHz = 0;    // of the first channel (clips are made with a 440 Hz tone)
+  int audioSampleRate = 0;
   int videoFrames = 0;        // decoded pictures
   bool hasAudio = false;
   bool hasVideo = false;

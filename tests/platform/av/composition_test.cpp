@@ -1,7 +1,10 @@
 #include "platform/av/mutable_composition.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include "platform/av/video_composition.h"
 #include "tests/platform/av/av_test_util.h"
 
 namespace {
@@ -80,3 +83,23 @@ TEST_F(CompositionTest, RefusesWrongInputsAndLeavesGapsOutsideTheSource) {
 }
 
 }  // namespace
+
+TEST(VideoCompositionTest, LayerTransformsHoldAndRamp) {
+  av::VideoCompositionLayerInstruction li;
+  EXPECT_TRUE(li.transformAt(av::Time(1, 1)).isIdentity()) << "no transform set";
+  auto shift = av::AffineTransform::translation(10, 0);
+  auto turn = av::AffineTransform::rotation(M_PI / 2);
+  li.setTransformRamp(av::AffineTransform::identity(), shift, av::TimeRange(av::Time(1, 1), av::Time(2, 1)));
+  li.setTransform(turn, av::Time(5, 1));
+  EXPECT_TRUE(li.hasRamp());
+  struct Case {
+    av::Time t;
+    double tx;
+  } cases[] = {{av::Time(0, 1), 0}, {av::Time(1, 1), 0}, {av::Time(2, 1), 5}, {av::Time(3, 1), 10}, {av::Time(4, 1), 10}};
+  for (auto& c : cases) EXPECT_DOUBLE_EQ(li.transformAt(c.t).tx, c.tx) << c.t.seconds();
+  EXPECT_EQ(li.transformAt(av::Time(6, 1)), turn) << "a set transform ends the held ramp value";
+  av::VideoCompositionLayerInstruction still;
+  still.setTransform(shift, av::Time(1, 1));
+  EXPECT_FALSE(still.hasRamp());
+  EXPECT_EQ(still.transformAt(av::Time::zero()), shift) << "before the first change, its start holds";
+}

@@ -5,9 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 
+#include "platform/av/export_engine.h"
 #include "platform/av/image_generator.h"
 #include "platform/av/mutable_composition.h"
+#include "platform/av/testing/compositions.h"
+#include "platform/av/testing/crafted_media.h"
 #include "platform/core/shutdown.h"
 #include "tests/platform/av/av_test_util.h"
 
@@ -119,28 +123,8 @@ TEST_F(ExportTest, TimeRangeKeepsOnlyThatPart) {
   }
 }
 
-// The reverse tool's composition: 1/30 s slices of the source, last first, sound forwards.
 std::shared_ptr<av::MutableComposition> reversed(const std::shared_ptr<av::URLAsset>& src, bool keepOrientation) {
-  auto comp = av::MutableComposition::make();
-  auto video = src->tracks(MediaType::Video).front();
-  auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero();
-  Time b = d - s;
-  while (b >= Time::zero()) {
-    Time len = b + s <= d ? s : d - b;
-    EXPECT_FALSE(track->insertTimeRange(TimeRange(b, len), video, t));
-    t += s;
-    if (t >= d) break;
-    b = d - t - s;
-  }
-  if (keepOrientation) track->setPreferredTransform(video->preferredTransform());
-  auto audio = src->tracks(MediaType::Audio);
-  if (!audio.empty()) {
-    auto at = comp->addMutableTrack(MediaType::Audio);
-    EXPECT_FALSE(at->insertTimeRange(TimeRange(Time::zero(), d), audio.front(), Time::zero()));
-  }
-  return comp;
+  return testing::reversedComposition(src, keepOrientation);
 }
 
 TEST_F(ExportTest, ReversedSliceCompositionPlaysBackwardsAndKeepsOrientation) {
@@ -209,6 +193,7 @@ TEST_F(ExportTest, ScaledTimePlaysPictureAndSoundAtTheNewSpeed) {
     auto info = testing::inspectClip(out(name));
     EXPECT_NEAR(info->videoDuration, 1.0 / speed, 0.02) << speed;
     EXPECT_NEAR(info->audioDuration, 1.0 / speed, 0.06) << speed;
+    EXPECT_NEAR(info->audioPitchHz, 440, 15) << "tempo changes, pitch stays: " << speed;
     EXPECT_EQ(info->frameIndices, range(0, 9)) << speed;
   }
 }
@@ -230,6 +215,7 @@ TEST_F(ExportTest, VideoCompositionCropsOrPadsIntoTheRenderSize) {
     auto li = av::VideoCompositionLayerInstruction::make(video);
     li->setTransform(av::AffineTransform::translation(0, -y), Time::zero());
     ins->layerInstructions.push_back(li);
+    ins->backgroundColor = av::Color{0, 1, 0, 1};
     vc->instructions.push_back(ins);
     auto s = avtest::session(src, av::kExportPresetHighestQuality, out(c.name));
     s->setVideoComposition(vc);
@@ -243,15 +229,19 @@ TEST_F(ExportTest, VideoCompositionCropsOrPadsIntoTheRenderSize) {
       EXPECT_EQ(info->frameIndices[29], 9);
     }
   }
-  // The tall frame has empty bands above and below the picture.
+  // The tall frame has bands of the background colour (green) above and below the picture.
   av::ImageGenerator gen(av::URLAsset::make(out("tall.mp4")));
   auto img = gen.copyImage(Time::zero());
   ASSERT_TRUE(img);
-  EXPECT_LT(img->image.pixels[(2 * 64 + 32) * 4 + 1], 30);
-  EXPECT_LT(img->image.pixels[(77 * 64 + 32) * 4 + 1], 30);
+  for (int row : {2, 77}) {
+    const uint8_t* px = &img->image.pixels[(row * 64 + 32) * 4];
+    EXPECT_LT(px[0], 40) << row;
+    EXPECT_GT(px[1], 200) << row;
+    EXPECT_LT(px[2], 40) << row;
+  }
 }
 
-TEST_F(ExportTest, FileLengthLimitIsNeverExceeded) {
+TEST_F(ExportTest, FileLengthLimitIsMetOverTheWholeDurationOrTheExportFails) {
   testing::ClipSpec spec;
   spec.width = 320;
   spec.height = 240;
@@ -263,17 +253,37 @@ TEST_F(ExportTest, FileLengthLimitIsNeverExceeded) {
   auto full = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("full.mp4"));
   ASSERT_EQ(avtest::runExport(env, full), av::ExportStatus::Completed);
   auto fullSize = static_cast<int64_t>(fs::file_size(out("full.mp4")));
-  for (const char* preset : {av::kExportPresetHighestQuality, av::kExportPresetMediumQuality, av::kExportPresetPassthrough}) {
-    int64_t limit = fullSize / 3;
-    auto name = std::string("lim") + preset + ".mp4";
-    auto s = avtest::session(av::URLAsset::make(src), preset, out(name));
-    s->setFileLengthLimit(limit);
+  struct Case {
+    const char* preset;
+    int64_t limit;
+    bool fits;
+  } cases[] = {
+      {av::kExportPresetHighestQuality, fullSize / 2, true},
+      {av::kExportPresetMediumQuality, fullSize / 2, true},
+      // A copy cannot shrink, and a few kilobytes cannot hold three seconds of anything.
+      {av::kExportPresetPassthrough, fullSize / 3, false},
+      {av::kExportPresetHighestQuality, 4000, false},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    auto name = "lim" + std::to_string(n++) + ".mp4";
+    auto s = avtest::session(av::URLAsset::make(src), c.preset, out(name));
+    s->setFileLengthLimit(c.limit);
     s->setShouldOptimizeForNetworkUse(true);
-    ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed) << preset;
-    EXPECT_LE(static_cast<int64_t>(fs::file_size(out(name))), limit) << preset;
+    auto status = avtest::runExport(env, s);
+    if (!c.fits) {
+      EXPECT_EQ(status, av::ExportStatus::Failed) << name;
+      ASSERT_TRUE(s->error()) << name;
+      EXPECT_EQ(s->error()->code, av::kAVErrorMaximumFileSizeReached) << name;
+      EXPECT_FALSE(fs::exists(out(name))) << "never a file cut short: " << name;
+      continue;
+    }
+    ASSERT_EQ(status, av::ExportStatus::Completed) << name;
+    EXPECT_LE(static_cast<int64_t>(fs::file_size(out(name))), c.limit) << name;
     auto info = testing::inspectClip(out(name));
-    ASSERT_TRUE(info) << preset;
-    EXPECT_GT(info->videoFrames, 0) << preset;
+    ASSERT_TRUE(info) << name;
+    EXPECT_EQ(info->videoFrames, 45) << "every picture kept: " << name;
+    EXPECT_NEAR(info->audioDuration, 3.0, 0.1) << name;
   }
 }
 
@@ -313,9 +323,176 @@ TEST_F(ExportTest, FailuresLeaveNoFileBehind) {
   EXPECT_EQ(avtest::runExport(env, noDir), av::ExportStatus::Failed);
   EXPECT_TRUE(filesIn(out("").parent_path()).empty());
   EXPECT_FALSE(av::ExportSession::make(av::URLAsset::make(good), "NoSuchPreset"));
-  // An empty composition has nothing to write.
+  // An empty composition, or a time range of no length, has nothing to write: no empty file.
   auto empty = avtest::session(av::MutableComposition::make(), av::kExportPresetHighestQuality, out("e.mp4"));
   EXPECT_EQ(avtest::runExport(env, empty), av::ExportStatus::Failed);
+  for (const char* preset : {av::kExportPresetHighestQuality, av::kExportPresetPassthrough}) {
+    auto none = avtest::session(av::URLAsset::make(good), preset, out("none.mp4"));
+    none->setTimeRange(TimeRange(Time(1, 2), Time::zero()));
+    EXPECT_EQ(avtest::runExport(env, none), av::ExportStatus::Failed) << preset;
+    ASSERT_TRUE(none->error());
+    EXPECT_EQ(none->error()->code, av::kAVErrorNoDataCaptured);
+  }
+  EXPECT_TRUE(filesIn(out("").parent_path()).empty());
+}
+
+TEST_F(ExportTest, LyingVideosFailLoudlyInsteadOfLosingTheirPicture) {
+  testing::ClipSpec spec;
+  spec.audio = true;
+  spec.faststart = false;
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> damage;
+    int code;
+  } cases[] = {
+      // The header claims a picture far over the budget: refused before anything is allocated.
+      {"huge.mp4", [](const fs::path& p) { return testing::claimPictureSize(p, 60000, 60000); }, av::kAVErrorDecodeFailed},
+      {"big.mp4", [](const fs::path& p) { return testing::claimPictureSize(p, 16000, 16000); }, av::kAVErrorDecodeFailed},
+      // Index and sound intact in form, no sample decodes: never a sound-only "completed" file.
+      {"blank.mp4", testing::zeroMediaData, av::kAVErrorDecodeFailed},
+  };
+  for (auto& c : cases) {
+    auto src = clip(c.name, spec);
+    ASSERT_TRUE(c.damage(src)) << c.name;
+    for (const char* preset : {av::kExportPresetHighestQuality, av::kExportPresetMediumQuality}) {
+      auto s = avtest::session(av::URLAsset::make(src), preset, out(c.name));
+      if (!s) continue;  // refusing the asset outright is as good
+      EXPECT_EQ(avtest::runExport(env, s), av::ExportStatus::Failed) << c.name << " " << preset;
+      ASSERT_TRUE(s->error()) << c.name;
+      EXPECT_EQ(s->error()->code, c.code) << c.name << " " << s->error()->localizedDescription;
+      EXPECT_EQ(s->stats().decodedFrames, 0u) << c.name;
+    }
+  }
+  // The crafted header really claims the size (so the refusal above is the budget's doing).
+  auto big = av::URLAsset::make(env.home().path() / "clips" / "big.mp4");
+  ASSERT_FALSE(big->tracks(MediaType::Video).empty());
+  EXPECT_EQ(big->tracks(MediaType::Video).front()->naturalSize().width, 16000);
+  for (const char* name : {"huge.mp4", "big.mp4", "blank.mp4"})
+    EXPECT_FALSE(av::URLAsset::make(env.home().path() / "clips" / name)->isPlayable()) << name;
+  EXPECT_TRUE(filesIn(out("").parent_path()).empty());
+}
+
+TEST_F(ExportTest, AShortRangeOfALongClipReadsOnlyItsPart) {
+  testing::ClipSpec spec;
+  spec.seconds = 20;
+  spec.gop = 10;
+  auto src = clip("long.mp4", spec);
+  auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("part.mp4"));
+  s->setTimeRange(TimeRange(Time(10, 1), Time(1, 1)));
+  ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
+  EXPECT_EQ(testing::inspectClip(out("part.mp4"))->frameIndices, range(100, 109));
+  // Of 200 packets: the group before (a margin), its own, and the key frame after at most.
+  EXPECT_LE(s->stats().indexedPackets, 30u);
+  EXPECT_LE(s->stats().decodedFrames, 20u);
+}
+
+TEST_F(ExportTest, ReverseMemoryIsBoundedWhateverTheKeyFrameInterval) {
+  testing::ClipSpec spec;
+  spec.fps = 30;
+  spec.seconds = 9;
+  spec.gop = 250;  // the encoder's default interval
+  auto src = av::URLAsset::make(clip("long.mp4", spec));
+  // Room for 16 pictures of this size.
+  av::detail::setHeldPictureBudget(size_t{64} * 48 * 3 / 2 * 16);
+  struct Restore {
+    ~Restore() { av::detail::setHeldPictureBudget(size_t{256} << 20); }
+  } restore;
+  auto s = avtest::session(reversed(src, false), av::kExportPresetHighestQuality, out("rev.mp4"));
+  ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
+  EXPECT_LE(s->stats().peakHeldFrames, 17u);
+  EXPECT_EQ(s->stats().outputFrames, 270u);
+  auto expected = range(269, 0);
+  for (int& i : expected) i &= 255;
+  EXPECT_EQ(testing::inspectClip(out("rev.mp4"))->frameIndices, expected);
+}
+
+TEST_F(ExportTest, CompositionTurnsMirrorsAndOffsetsThePictureExactly) {
+  auto src = av::URLAsset::make(clip("src.mp4", testing::ClipSpec{}));
+  auto video = src->tracks(MediaType::Video).front();
+  // The source (64 × 48) is bright in its bottom-left quarter below the bars (x < 32, y ≥ 32).
+  struct Probe {
+    int x, y;
+    bool bright;
+  };
+  struct Case {
+    const char* name;
+    av::AffineTransform t;
+    av::Size render;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"mirror.mp4", {-1, 0, 0, 1, 64, 0}, {64, 48}, {{48, 40, true}, {16, 40, false}}},
+      // A quarter turn clockwise: the bottom-left lands top-left.
+      {"turn.mp4", {0, 1, -1, 0, 48, 0}, {48, 64}, {{8, 16, true}, {8, 48, false}, {40, 16, false}}},
+      {"odd.mp4", av::AffineTransform::translation(3, 5), {64, 48}, {{0, 42, false}, {6, 42, true}, {32, 42, true}, {38, 42, false}}},
+      {"fraction.mp4", av::AffineTransform::translation(2.6, 4.6), {64, 48}, {{0, 42, false}, {6, 42, true}, {32, 42, true}, {38, 42, false}}},
+      {"half.mp4", av::AffineTransform::scale(0.5, 0.5), {64, 48}, {{8, 20, true}, {24, 20, false}, {48, 40, false}}},
+      // A picture stored sideways, turned upright by its own transform, then padded into a
+      // taller frame: the frame-size tool's composition for a portrait recording.
+      {"upright.mp4", {0, 1, -1, 0, 48, 4}, {48, 72}, {{8, 20, true}, {8, 54, false}, {24, 1, false}}},
+  };
+  for (auto& c : cases) {
+    auto vc = std::make_shared<av::VideoComposition>();
+    vc->renderSize = c.render;
+    auto ins = std::make_shared<av::VideoCompositionInstruction>();
+    ins->timeRange = TimeRange(Time::zero(), src->duration());
+    auto li = av::VideoCompositionLayerInstruction::make(video);
+    li->setTransform(c.t, Time::zero());
+    ins->layerInstructions.push_back(li);
+    vc->instructions.push_back(ins);
+    auto s = avtest::session(src, av::kExportPresetHighestQuality, out(c.name));
+    s->setVideoComposition(vc);
+    ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed) << c.name;
+    av::ImageGenerator gen(av::URLAsset::make(out(c.name)));
+    auto img = gen.copyImage(Time::zero());
+    ASSERT_TRUE(img) << c.name;
+    ASSERT_EQ(img->image.width, static_cast<int>(c.render.width)) << c.name;
+    for (auto& p : c.probes) {
+      int g = img->image.pixels[(p.y * img->image.width + p.x) * 4 + 1];
+      EXPECT_EQ(g > 125, p.bright) << c.name << " at " << p.x << "," << p.y << ": " << g;
+    }
+  }
+}
+
+TEST_F(ExportTest, ACompositionWithoutSoundWritesPictureOnlyInTheTrackOrientation) {
+  testing::ClipSpec spec;
+  spec.audio = true;
+  auto src = av::URLAsset::make(clip("src.mp4", spec));
+  auto comp = av::MutableComposition::make();
+  auto video = comp->addMutableTrack(MediaType::Video);
+  ASSERT_FALSE(video->insertTimeRange(TimeRange(Time::zero(), src->duration()), src->tracks(MediaType::Video).front(),
+                                      Time::zero()));
+  const av::AffineTransform turn{0, 1, -1, 0, 48, 0};
+  video->setPreferredTransform(turn);
+  auto s = avtest::session(comp, av::kExportPresetHighestQuality, out("mute.mov"), av::kFileTypeQuickTimeMovie);
+  ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
+  auto info = testing::inspectClip(out("mute.mov"));
+  EXPECT_FALSE(info->hasAudio);
+  EXPECT_EQ(info->transform, turn);
+  EXPECT_EQ(info->frameIndices, range(0, 9));
+}
+
+TEST_F(ExportTest, TwoExportsToOneNameNeverLoseTheFinishedFile) {
+  auto src = clip("src.mp4", testing::ClipSpec{});
+  for (int round = 0; round < 4; ++round) {
+    auto name = "same" + std::to_string(round) + ".mp4";
+    auto a = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out(name));
+    auto b = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out(name));
+    std::atomic<int> done{0};
+    a->exportAsynchronously([&] { ++done; });
+    b->exportAsynchronously([&] { ++done; });
+    ASSERT_TRUE(env.runUntil([&] { return done.load() == 2; }, std::chrono::seconds(120)));
+    int completed = (a->status() == av::ExportStatus::Completed) + (b->status() == av::ExportStatus::Completed);
+    EXPECT_EQ(completed, 1) << round;
+    auto& loser = a->status() == av::ExportStatus::Completed ? b : a;
+    EXPECT_EQ(loser->status(), av::ExportStatus::Failed) << round;
+    ASSERT_TRUE(loser->error()) << round;
+    EXPECT_EQ(loser->error()->code, av::kAVErrorFileAlreadyExists) << round;
+    auto info = testing::inspectClip(out(name));
+    ASSERT_TRUE(info) << round;
+    EXPECT_EQ(info->frameIndices, range(0, 9)) << round;
+  }
+  // Only the finished files: no part file left by either.
+  EXPECT_EQ(filesIn(out("").parent_path()).size(), 4u);
 }
 
 TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
@@ -341,28 +518,55 @@ TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
 
 TEST_F(ExportTest, ShutdownCancelsARunningExportInsteadOfWaitingForIt) {
   auto src = busyClip("long.mp4");
+  av::detail::setConcurrentExportLimit(1);
+  struct Restore {
+    ~Restore() { av::detail::setConcurrentExportLimit(2); }
+  } restore;
   auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("s.mp4"));
-  std::atomic<bool> done{false};
-  s->exportAsynchronously([&] { done = true; });
+  auto waiting = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("w.mp4"));
+  std::atomic<int> done{0};
+  s->exportAsynchronously([&] { ++done; });
   ASSERT_TRUE(env.runUntil([&] { return s->status() == av::ExportStatus::Exporting; }));
+  waiting->exportAsynchronously([&] { ++done; });
+  ASSERT_TRUE(env.runUntil([] { return av::detail::exportsWaitingForASlot() == 1; }));
   EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
-  // It was running, so it ran to its end: cancelled, its completion called, no file left.
-  EXPECT_TRUE(done);
+  // Both were running (one waiting for its turn), so both ran to their end: cancelled, their
+  // completions called, no file left.
+  EXPECT_EQ(done.load(), 2);
   EXPECT_EQ(s->status(), av::ExportStatus::Cancelled);
+  EXPECT_EQ(waiting->status(), av::ExportStatus::Cancelled);
   EXPECT_TRUE(filesIn(out("").parent_path()).empty());
 }
 
-TEST_F(ExportTest, ParallelExportsEachFinish) {
-  auto src = clip("src.mp4", testing::ClipSpec{});
+TEST_F(ExportTest, SplitPartsOfOneSourceRunAFewAtATime) {
+  testing::ClipSpec spec;
+  spec.seconds = 3;
+  spec.audio = true;
+  auto src = clip("src.mp4", spec);
+  av::detail::setConcurrentExportLimit(2);
   std::vector<std::shared_ptr<av::ExportSession>> sessions;
   std::atomic<int> done{0};
-  for (int i = 0; i < 6; ++i) {
+  const int parts = 6;
+  for (int i = 0; i < parts; ++i) {
     auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("p" + std::to_string(i) + ".mp4"));
+    s->setTimeRange(TimeRange(Time(i, 2), Time(1, 2)));
     s->exportAsynchronously([&] { ++done; });
     sessions.push_back(s);
   }
-  ASSERT_TRUE(env.runUntil([&] { return done.load() == 6; }, std::chrono::seconds(120)));
-  for (auto& s : sessions) EXPECT_EQ(s->status(), av::ExportStatus::Completed);
+  // One more, waiting its turn, is cancelled without ever running.
+  auto extra = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("extra.mp4"));
+  extra->exportAsynchronously([&] { ++done; });
+  extra->cancelExport();
+  ASSERT_TRUE(env.runUntil([&] { return done.load() == parts + 1; }, std::chrono::seconds(120)));
+  EXPECT_EQ(extra->status(), av::ExportStatus::Cancelled);
+  EXPECT_LE(av::detail::peakConcurrentExports(), 2);
+  for (int i = 0; i < parts; ++i) {
+    ASSERT_EQ(sessions[i]->status(), av::ExportStatus::Completed) << i;
+    auto info = testing::inspectClip(out("p" + std::to_string(i) + ".mp4"));
+    EXPECT_EQ(info->frameIndices, range(5 * i, 5 * i + 4)) << i;
+    EXPECT_TRUE(info->hasAudio) << i;
+  }
+  EXPECT_FALSE(fs::exists(out("extra.mp4")));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/audio_services.h"
 #include "platform/ui/button.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/haptics.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -220,6 +221,49 @@ TEST_F(FingerTest, SystemReactionsAreReportedOnceEach) {
             (std::vector<std::string>{"system: review request (the store's rating prompt)",
                                       "system: haptic feedback (impact, heavy)", "system: vibration"}));
   EXPECT_TRUE(driver_.takeSystemReactions().empty());
+}
+
+}  // namespace
+}  // namespace device
+
+namespace device {
+namespace {
+
+// A view that takes its own touches, as a custom-drawn slider does.
+class TouchTrack : public ui::View {
+ public:
+  using ui::View::View;
+  void touchesBegan(const std::vector<ui::Touch>& t) override { xs.push_back(t.front().location(this).x); }
+  void touchesMoved(const std::vector<ui::Touch>& t) override { xs.push_back(t.front().location(this).x); }
+  void touchesEnded(const std::vector<ui::Touch>& t) override { xs.push_back(t.front().location(this).x); }
+  std::vector<double> xs;
+};
+
+TEST_F(FingerTest, SlideDragsOverACustomSliderOrASlideToActTrack) {
+  // A track whose thumb carries a pan recogniser: the finger goes from the thumb to the fraction.
+  auto track = std::make_shared<ui::View>(ui::Rect(20, 600, 300, 50));
+  track->setOutletName("view_track");
+  auto thumb = std::make_shared<ui::View>(ui::Rect(0, 0, 50, 50));
+  double moved = -1;
+  auto pan = std::make_shared<ui::PanGestureRecognizer>([&](ui::GestureRecognizer& r) {
+    if (r.state() == ui::GestureRecognizer::State::Ended)
+      moved = static_cast<ui::PanGestureRecognizer&>(r).translation(track.get()).x;
+  });
+  thumb->addGestureRecognizer(pan);
+  track->addSubview(thumb);
+  pages_[0]->addSubview(track);
+  // A view that handles touches itself.
+  auto custom = std::make_shared<TouchTrack>(ui::Rect(20, 660, 300, 40));
+  custom->setOutletName("speedSlider");
+  pages_[0]->addSubview(custom);
+
+  EXPECT_EQ(run("slide view_track 1"), "");
+  EXPECT_DOUBLE_EQ(moved, 275);  // from the thumb's centre (25) to the track's end (300)
+  EXPECT_EQ(run("slide speedSlider 0.5"), "");
+  ASSERT_GE(custom->xs.size(), 2u);
+  EXPECT_DOUBLE_EQ(custom->xs.front(), 150);  // no pan handler inside: the finger starts at the middle
+  EXPECT_DOUBLE_EQ(custom->xs.back(), 150);
+  EXPECT_NE(run("slide view_track 2"), "");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/web/scripted_engine.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -114,6 +116,26 @@ TEST_F(ScreenPrinterTest, PrintsTheTopScreenSkippingHiddenViews) {
   std::string tree = driver_.tree();
   EXPECT_NE(tree.find("UILabel lbl_hidden"), std::string::npos) << tree;
   EXPECT_NE(tree.find("[hidden]"), std::string::npos) << tree;
+}
+
+TEST_F(ScreenPrinterTest, AWebPageShowsItsAddressTitleAndLoading) {
+  auto engine = web::installScriptedEngine();
+  auto page = web::WebView::make({0, 400, 390, 200}, web::WebViewConfiguration::make());
+  page->setOutletName("webView");
+  screen_->view()->addSubview(page);
+  EXPECT_NE(driver_.screen().find("│ web page webView: (no address)\n"), std::string::npos) << driver_.screen();
+  auto url = *foundation::URL::fromString("https://video.test/watch?v=a1");
+  page->load(foundation::URLRequest(url));
+  engine->lastPage()->startProvisionalNavigation();
+  engine->lastPage()->commit(url);
+  env_.runUntilIdle();
+  EXPECT_NE(driver_.screen().find("│ web page webView: https://video.test/watch?v=a1 (loading)\n"), std::string::npos)
+      << driver_.screen();
+  engine->lastPage()->setTitle("Watch");
+  engine->lastPage()->finish();
+  env_.runUntilIdle();
+  EXPECT_NE(driver_.screen().find("│ web page webView: https://video.test/watch?v=a1 \"Watch\"\n"), std::string::npos)
+      << driver_.screen();
 }
 
 TEST_F(ScreenPrinterTest, CommandsActOnTheScreenLikeAFinger) {

@@ -143,6 +143,25 @@ TEST_F(StandInServicesTest, LinkDownloadReplyLeadsToARealVideo) {
   EXPECT_EQ(seen.back().path, "/media/sample.mp4");
 }
 
+TEST_F(StandInServicesTest, VideoSitePagesHoldTheElementsThePageScriptsUse) {
+  auto watch = client_->Get("/watch?v=%3Cscript%3Ex%3C%2Fscript%3E");
+  ASSERT_TRUE(watch);
+  EXPECT_EQ(watch->status, 200);
+  EXPECT_NE(watch->body.find("<video src=\"/media/sample.mp4\""), std::string::npos);
+  // The id from the request is shown as text, never as markup.
+  EXPECT_NE(watch->body.find("Stand-in video &lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+  EXPECT_EQ(watch->body.find("<script>x"), std::string::npos);
+  EXPECT_EQ(client_->Get("/watch")->status, 400);
+
+  auto feed = client_->Get("/shorts/");
+  ASSERT_TRUE(feed);
+  EXPECT_EQ(feed->status, 200);
+  for (const char* element : {"yt-shorts-video-title-view-model", "title-class-name", "aria-label=\"1,234 comments\"",
+                              "yt-core-attributed-string"}) {
+    EXPECT_NE(feed->body.find(element), std::string::npos) << element;
+  }
+}
+
 TEST_F(StandInServicesTest, SettingsPointEveryServiceHere) {
   for (const auto& [name, value] : services_->settingsOverrides()) {
     EXPECT_EQ(name.rfind("LUMORA_", 0), 0u);

@@ -330,6 +330,83 @@ TEST_F(URLSessionTest, InvalidatedDownloadSessionCallsNothingMore) {
   EXPECT_EQ(delegate->record.get().completed, 0);
 }
 
+// Transfers that do not complete end with an error and never hand over a file; the partial body
+// is gone from the temporary folder.
+TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
+  ScriptedReply cut;
+  cut.body = std::string(4000, 'v');
+  cut.cutShortAfter = 1500;
+  server.reply("GET", "/cut.mp4", cut);
+  ScriptedReply stalled;
+  stalled.body = std::string(4000, 'v');
+  stalled.chunkSize = 1000;
+  stalled.chunkDelay = std::chrono::seconds(30);
+  server.reply("GET", "/stalled.mp4", stalled);
+
+  for (const char* path : {"/cut.mp4", "/stalled.mp4", "/cancelled.mp4"}) {
+    SCOPED_TRACE(path);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+    URLRequest request(url(path));
+    request.timeoutInterval = 5;
+    auto task = session->downloadTask(request);
+    task->resume();
+    if (std::string(path) == "/stalled.mp4") {
+      ASSERT_TRUE(env.runUntil([&] { return !delegate->record.get().written.empty(); }));
+      env.fastForwardBy(6.0);
+    } else if (std::string(path) == "/cancelled.mp4") {
+      task->cancel();
+    }
+    ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
+    auto r = delegate->record.get();
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.finished, 0);
+    EXPECT_EQ(r.completed, 1);
+    session->invalidateAndCancel();
+    ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
+  }
+  env.runUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(temporaryDirectoryPath()));
+}
+
+TEST_F(URLSessionTest, DownloadOfUnknownSizeReportsTheTotalAsUnknown) {
+  ScriptedReply file;
+  file.body = std::string(3000, 'v');
+  file.chunkSize = 1000;
+  file.chunkDelay = std::chrono::milliseconds(10);
+  file.unknownLength = true;
+  server.reply("GET", "/live.mp4", file);
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  session->downloadTask(URLRequest(url("/live.mp4")))->resume();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
+  auto r = delegate->record.get();
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.fileText, file.body);
+  ASSERT_FALSE(r.expected.empty());
+  for (auto e : r.expected) EXPECT_LE(e, 0);
+  session->finishTasksAndInvalidate();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
+}
+
+// The session keeps its delegate while it works, so a download outlives the screen that began it,
+// and lets it go once invalidated.
+TEST_F(URLSessionTest, SessionHoldsItsDelegateUntilInvalidated) {
+  server.reply("GET", "/clip.mp4", ScriptedReply::json(std::string(2000, 'v')));
+  auto delegate = std::make_shared<RecordingDelegate>();
+  std::weak_ptr<RecordingDelegate> weak = delegate;
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  delegate.reset();
+  session->downloadTask(URLRequest(url("/clip.mp4")))->resume();
+  ASSERT_TRUE(env.runUntil([&] {
+    auto d = weak.lock();
+    return d && d->record.get().completed > 0;
+  }));
+  EXPECT_EQ(weak.lock()->record.get().finished, 1);
+  session->invalidateAndCancel();
+  ASSERT_TRUE(env.runUntil([&] { return weak.expired(); }));
+}
+
 TEST_F(URLSessionTest, DownloadWithCompletionGetsFileAndHTTPStatus) {
   server.reply("GET", "/gone", ScriptedReply::json("missing", 410));
   std::atomic<bool> done{false};

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/av/testing/clip_maker.h"
+#include "platform/av/testing/crafted_media.h"
 #include "platform/core/dispatch.h"
 #include "platform/photos/asset_change_request.h"
 #include "platform/photos/saved_photos_album.h"
@@ -132,6 +133,66 @@ TEST_F(PhotoLibraryTest, RefusedChangesAddNothing) {
   EXPECT_TRUE(PhotoLibrary::assetFiles().empty());
   // Outside a change block there is no request to make.
   EXPECT_FALSE(photos::AssetChangeRequest::creationRequestForAssetFromVideo(video_));
+}
+
+// Files whose header reads but whose body is damaged, missing or lying.
+std::vector<std::pair<std::string, fs::path>> damagedVideos(const fs::path& dir) {
+  std::vector<std::pair<std::string, fs::path>> out;
+  auto make = [&](const std::string& name, bool faststart) {
+    testing::ClipSpec spec;
+    spec.seconds = 2;
+    spec.audio = true;
+    spec.faststart = faststart;
+    auto p = dir / name;
+    EXPECT_FALSE(testing::makeClip(p, spec));
+    return p;
+  };
+  auto cut = make("cut.mp4", true);  // index first, then cut: still being written
+  fs::resize_file(cut, fs::file_size(cut) * 2 / 3);
+  out.emplace_back("truncated after its index", cut);
+  auto lastByte = make("short.mp4", true);
+  fs::resize_file(lastByte, fs::file_size(lastByte) - 1);
+  out.emplace_back("one byte short", lastByte);
+  auto blank = make("blank.mp4", false);
+  EXPECT_TRUE(testing::zeroMediaData(blank));
+  out.emplace_back("no picture decodes", blank);
+  auto huge = make("huge.mp4", false);
+  EXPECT_TRUE(testing::claimPictureSize(huge, 16000, 16000));
+  out.emplace_back("claims 16000 x 16000", huge);
+  auto noise = dir / "noise.mp4";
+  std::ofstream(noise, std::ios::binary) << std::string(4096, '\x5a');
+  out.emplace_back("random bytes", noise);
+  return out;
+}
+
+TEST_F(PhotoLibraryTest, DamagedAndLyingVideosAreNeverAdded) {
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
+  auto dir = env.home().path() / "damaged";
+  fs::create_directories(dir);
+  for (auto& [what, file] : damagedVideos(dir)) {
+    EXPECT_FALSE(PhotoLibrary::isSupportedVideo(file)) << what;
+    auto [ok, err] = add({file});
+    EXPECT_FALSE(ok) << what;
+    ASSERT_TRUE(err) << what;
+    EXPECT_EQ(err->code, photos::kPhotosErrorInvalidResource) << what;
+  }
+  EXPECT_TRUE(PhotoLibrary::assetFiles().empty());
+  EXPECT_TRUE(PhotoLibrary::isSupportedVideo(video_));
+}
+
+TEST_F(PhotoLibraryTest, ListsOnlyPlayableRegularFilesOfItsFolder) {
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
+  ASSERT_TRUE(add({video_}).first);
+  auto folder = PhotoLibrary::folder();
+  // Dropped straight into the folder, past the change requests.
+  for (auto& [what, file] : damagedVideos(folder)) (void)what;
+  fs::create_symlink("/etc/passwd", folder / "system.mp4");
+  fs::create_symlink(video_, folder / "linked.mov");
+  fs::create_directory(folder / "folder.mp4");
+  auto listed = PhotoLibrary::assetFiles();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].extension(), ".mov");
+  EXPECT_EQ(fs::file_size(listed[0]), fs::file_size(video_));
 }
 
 TEST_F(PhotoLibraryTest, UndecidedAccessIsAskedForByTheChange) {

@@ -1,0 +1,1 @@
+#include "online-video/shorts_cvc.h"

@@ -1,0 +1,54 @@
+#include "online-video/web_vc.h"
+
+#include "platform/core/log.h"
+#include "platform/foundation/url.h"
+#include "platform/foundation/url_request.h"
+#include "platform/ui/navigation_controller.h"
+
+namespace lumora {
+
+void WebVC::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  auto page = webView.lock();
+  auto address = urlString ? foundation::URL::fromString(*urlString) : std::nullopt;
+  if (!address) {
+    core::print("Invalid URL");
+    return;
+  }
+  if (page) {
+    page->load(foundation::URLRequest(*address, foundation::CachePolicy::useProtocolCachePolicy, kTimeout));
+    page->setNavigationDelegate(std::dynamic_pointer_cast<web::NavigationDelegate>(shared()));
+  }
+}
+
+void WebVC::action_back() {
+  if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+void WebVC::didStartProvisionalNavigation(web::WebView&) {
+  if (auto spinner = loader.lock()) {
+    spinner->startAnimating();
+    spinner->setHidden(false);
+  }
+}
+
+void WebVC::didFinishNavigation(web::WebView&) { stopLoader(); }
+
+void WebVC::didFailProvisionalNavigation(web::WebView&, const core::Error& error) {
+  stopLoader();
+  core::print("WebView load failed: " + error.localizedDescription);
+}
+
+void WebVC::didFailNavigation(web::WebView&, const core::Error& error) {
+  stopLoader();
+  core::print("WebView load failed: " + error.localizedDescription);
+}
+
+void WebVC::stopLoader() {
+  if (auto spinner = loader.lock()) {
+    spinner->stopAnimating();
+    spinner->setHidden(true);
+  }
+}
+
+}  // namespace lumora

@@ -1,0 +1,48 @@
+#pragma once
+// The host engine: every web view is a page (a target) in one headless Chromium, started on first
+// use and driven over the DevTools pipe (browser_process.h). Replies and events are read on the
+// pipe's reader thread and handled on the main queue. When no browser is installed, loads fail
+// through the navigation delegate and one console line names the package to install.
+//
+// Mapping: load = Page.navigate, start = Page.frameStartedNavigating, commit = Page.frameNavigated,
+// finish = the main frame's "load" lifecycle event (never for the engine's error page), address =
+// frameNavigated / navigatedWithinDocument, evaluate = Runtime.evaluate by value with a user
+// gesture, page messages = a binding plus a document-start shim defining
+// window.webkit.messageHandlers in every frame, policies = Fetch on document requests, alerts =
+// Page.javascriptDialogOpening, data = Storage.clearDataForOrigin per origin seen.
+#include <chrono>
+#include <memory>
+
+#include "platform/web/engine.h"
+
+namespace web {
+
+class ChromiumConnection;
+
+class ChromiumEngine : public Engine {
+ public:
+  ChromiumEngine();
+  ~ChromiumEngine() override;
+
+  std::unique_ptr<Page> makePage(PageClient& client, const WebViewConfiguration& configuration) override;
+  void fetchDataRecords(const std::set<std::string>& dataTypes,
+                        std::function<void(std::vector<WebsiteDataRecord>)> completion) override;
+  void removeData(const std::set<std::string>& dataTypes, const std::vector<WebsiteDataRecord>& records,
+                  std::function<void()> completion) override;
+  // Closes the browser, joins its reader thread and reaps the process. Main thread.
+  void shutdown() override;
+  // The same within a deadline (the platform's shutdown order): a browser that has not closed by
+  // then is killed.
+  void shutdown(std::chrono::steady_clock::time_point deadline);
+
+  // Whether a browser could be found (nothing is started by asking).
+  static bool browserAvailable();
+  bool isBrowserRunning() const;
+  // Resident memory of the browser's processes in bytes (0 when not running).
+  size_t browserResidentBytes() const;
+
+ private:
+  std::shared_ptr<ChromiumConnection> connection_;
+};
+
+}  // namespace web

@@ -1,0 +1,4 @@
+(function () {
+  var video = document.querySelector('video');
+  return video && !video.paused;
+})();

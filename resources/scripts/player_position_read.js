@@ -1,0 +1,1 @@
+(document.querySelector('video') || { currentTime: -1 }).currentTime;

@@ -1,0 +1,6 @@
+(function() {
+    var video = document.querySelector('video');
+    if (video) {
+        video.currentTime = {{value}};
+    }
+})();

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "online-video/api/video_lists.h"
+#include "online-video/player/open_player.h"
+#include "online-video/player/player_scripts.h"
+#include "online-video/player/player_vc.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/image.h"
+#include "platform/web/bundled_script.h"
+#include "tests/online-video/player/player_fixture.h"
+
+namespace lumora::test {
+namespace {
+
+using web::ScriptValue;
+namespace script = player_script;
+
+class PlayerVCTest : public ScreenTest {
+ protected:
+  // Opens the player for `video` the way the lists do and lets the clearing and the load run.
+  std::shared_ptr<PlayerVC> open(const Video& video) {
+    root = showRoot();
+    openPlayer(root, video);
+    settleTransition();
+    auto player = std::dynamic_pointer_cast<PlayerVC>(root->presentedViewController());
+    EXPECT_TRUE(player);
+    return player;
+  }
+
+  std::string playImage(const PlayerVC& player) const {
+    auto image = player.btn_play.lock()->image(ui::ControlStates::kNormal);
+    return image ? image->symbolName().value_or("") : "";
+  }
+
+  std::shared_ptr<ui::ViewController> root;
+};
+
+TEST_F(PlayerVCTest, SetUpClearsSiteDataThenLoadsTheWatchPageAndShowsTheDetails) {
+  webEngine->records() = {{"video.test", {"WKWebsiteDataTypeCookies"}}};
+  auto video = makeVideo("abc123");
+  video.lengthText.reset();
+  video.publishedTimeText.reset();
+  auto player = open(video);
+  ASSERT_TRUE(player);
+  EXPECT_TRUE(env.log().contains("✅ Cleared all web cookies & cache"));
+  EXPECT_TRUE(webEngine->records().empty());
+  ASSERT_EQ(page()->loads().size(), 1u);
+  const auto& request = page()->loads()[0];
+  EXPECT_EQ(request.url.absoluteString(), "https://video.test/watch?v=abc123");
+  EXPECT_EQ(request.timeoutInterval, 60);
+  EXPECT_EQ(request.cachePolicy, foundation::CachePolicy::useProtocolCachePolicy);
+  const auto& config = page()->configuration();
+  EXPECT_TRUE(config.allowsInlineMediaPlayback);
+  EXPECT_FALSE(config.playbackNeedsUserAction());
+  EXPECT_TRUE(config.userContentController->handlerNames().empty());
+  auto webView = player->webView;
+  EXPECT_EQ(webView->superview(), player->playerView.lock());
+  EXPECT_FALSE(webView->isUserInteractionEnabled());
+  EXPECT_FALSE(webView->scrollView()->isScrollEnabled);
+  EXPECT_EQ(webView->frame(), player->playerView.lock()->bounds());
+
+  EXPECT_EQ(player->top_of_bottomContainer.lock()->constant, 200);  // the reference screen has a notch
+  EXPECT_EQ(player->lbl_currentTime.lock()->text(), "00:00");
+  EXPECT_EQ(player->lbl_videoTitle.lock()->text(), "Video abc123");
+  EXPECT_EQ(player->lbl_views.lock()->text(), "1.2K views");
+  EXPECT_EQ(player->lbl_duration.lock()->text(), "/ 00:00");
+  EXPECT_EQ(player->lbl_release.lock()->text(), " • ");
+  EXPECT_EQ(player->img_thumb.lock()->image(), ui::Image::named("Placeholder"));
+  EXPECT_TRUE(env.log().contains("🔍 Fetching related videos for ID: abc123"));
+}
+
+TEST_F(PlayerVCTest, FinishRunsAutoplayHidesTheLoaderStylesThePageThenProbesHalfASecondLater) {
+  auto player = open(makeVideo("abc"));
+  page()->startProvisionalNavigation();
+  env.runUntilIdle();
+  EXPECT_EQ(player->view_loader.lock()->alpha(), 1);
+  EXPECT_EQ(playImage(*player), "play.fill");
+
+  const size_t before = page()->evaluationCount();
+  page()->finish();
+  env.runUntilIdle();
+  auto scripts = page()->evaluatedScripts();
+  ASSERT_EQ(scripts.size(), before + 2);
+  EXPECT_EQ(scripts[before], web::bundledScript(script::kAutoplay));
+  EXPECT_EQ(scripts[before + 1], web::bundledScript(script::kHideElements));
+  EXPECT_EQ(player->view_loader.lock()->alpha(), 0);
+  answer(script::kHideElements, {});
+  env.runUntilIdle();
+  EXPECT_TRUE(env.log().contains("CSS injected successfully to hide elements"));
+
+  env.fastForwardBy(0.49);
+  EXPECT_EQ(evaluations(script::kDurationProbe), 0u);
+  env.fastForwardBy(0.01);
+  EXPECT_EQ(evaluations(script::kDurationProbe), 1u);
+
+  // A committed navigation that fails shows the loader again; nothing hides it until a finish.
+  page()->fail({"NSURLErrorDomain", -1005, "The network connection was lost."});
+  env.runUntilIdle();
+  EXPECT_EQ(player->view_loader.lock()->alpha(), 1);
+}
+
+TEST_F(PlayerVCTest, ProbeRepeatsUntilTheMetadataArrivesThenTheTickMirrorsThePage) {
+  auto player = open(makeVideo("abc"));
+  page()->finish();
+  env.fastForwardBy(0.5);
+  ASSERT_TRUE(answer(script::kDurationProbe, ScriptValue::number(-2)));
+  env.fastForwardBy(0.5);
+  ASSERT_TRUE(answer(script::kDurationProbe, ScriptValue::number(-2)));
+  env.fastForwardBy(0.5);
+  EXPECT_EQ(evaluations(script::kDurationProbe), 3u);  // at 0.5 s, 1.0 s and 1.5 s
+  ASSERT_TRUE(answer(script::kDurationProbe, ScriptValue::number(4000.5)));
+  env.runUntilIdle();
+  EXPECT_FLOAT_EQ(player->slider.lock()->maximumValue(), 4000.5f);
+  ASSERT_TRUE(player->sliderUpdateTimer && player->sliderUpdateTimer->isValid());
+
+  env.fastForwardBy(1.0);
+  ASSERT_TRUE(answer(script::kPosition, ScriptValue::number(3725.9)));
+  ASSERT_TRUE(answer(script::kPlayingState, ScriptValue::boolean(true)));
+  env.runUntilIdle();
+  EXPECT_FLOAT_EQ(player->slider.lock()->value(), 3725.9f);
+  EXPECT_EQ(player->lbl_currentTime.lock()->text(), "01:02:05");
+  EXPECT_TRUE(player->isPlaying);
+  EXPECT_EQ(playImage(*player), "pause.fill");
+
+  // Paused: the position query answers -1 and nothing moves; the timer keeps ticking.
+  env.fastForwardBy(1.0);
+  ASSERT_TRUE(answer(script::kPosition, ScriptValue::number(-1)));
+  ASSERT_TRUE(answer(script::kPlayingState, ScriptValue::boolean(false)));
+  env.runUntilIdle();
+  EXPECT_EQ(player->lbl_currentTime.lock()->text(), "01:02:05");
+  EXPECT_EQ(playImage(*player), "play.fill");
+  env.fastForwardBy(1.0);
+  ASSERT_TRUE(answer(script::kPosition, ScriptValue::number(59.99)));
+  env.runUntilIdle();
+  EXPECT_EQ(player->lbl_currentTime.lock()->text(), "00:59");
+}
+
+TEST_F(PlayerVCTest, ProbeEndsOnNoVideoErrorsAndNonNumbersAndALiveStreamKeepsTheSeekBarFinite) {
+  struct Case {
+    const char* name;
+    std::optional<ScriptValue> answer;  // nothing: an error
+    const char* log;
+    bool ticks;
+  };
+  const Case cases[] = {
+      {"no video", ScriptValue::number(-1), "⚠️ No video found on the page", false},
+      {"error", std::nullopt, "JavaScript Error: boom", false},
+      {"text", ScriptValue::text("x"), nullptr, false},
+      // The seek bar keeps its finite maximum; the position still ticks.
+      {"live stream", ScriptValue::number(INFINITY), nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.log().clear();
+    auto player = open(makeVideo("abc"));
+    page()->finish();
+    env.fastForwardBy(0.5);
+    if (c.answer) {
+      ASSERT_TRUE(answer(script::kDurationProbe, *c.answer));
+    } else {
+      ASSERT_TRUE(answerError(script::kDurationProbe, "boom"));
+    }
+    env.fastForwardBy(3.0);
+    EXPECT_EQ(evaluations(script::kDurationProbe), 1u);
+    if (c.log) {
+      EXPECT_EQ(env.log().count(c.log), 1u);
+    }
+    EXPECT_TRUE(std::isfinite(player->slider.lock()->maximumValue()));
+    EXPECT_EQ(player->sliderUpdateTimer != nullptr, c.ticks);
+    player->action_dismiss();
+    settleTransition();
+  }
+}
+
+TEST_F(PlayerVCTest, OverlayFadesOutFiveSecondsAfterTheLastTap) {
+  auto player = open(makeVideo("abc"));
+  auto overlay = player->view_control.lock();
+  EXPECT_EQ(overlay->alpha(), 1);
+  for (int tap = 0; tap < 3; ++tap) {
+    env.fastForwardBy(2.0);
+    player->playerView.lock()->gestureRecognizers().front()->fire();
+  }
+  env.fastForwardBy(4.9);
+  EXPECT_EQ(overlay->alpha(), 1);
+  env.fastForwardBy(0.1);
+  EXPECT_EQ(overlay->alpha(), 0);
+}
+
+TEST_F(PlayerVCTest, PlayPauseSeekAndFullScreenRunTheirScripts) {
+  auto player = open(makeVideo("abc"));
+  player->action_play();
+  ASSERT_TRUE(answer(script::kToggle, ScriptValue::text("paused")));
+  env.runUntilIdle();
+  EXPECT_FALSE(player->isPlaying);
+  EXPECT_EQ(playImage(*player), "play.fill");
+  player->action_play();
+  ASSERT_TRUE(answer(script::kToggle, ScriptValue::text("playing")));
+  env.runUntilIdle();
+  EXPECT_TRUE(player->isPlaying);
+  EXPECT_EQ(playImage(*player), "pause.fill");
+  player->action_play();
+  ASSERT_TRUE(answer(script::kToggle, ScriptValue::text("no-video")));
+  env.runUntilIdle();
+  EXPECT_FALSE(player->isPlaying);
+
+  auto slider = player->slider.lock();
+  slider->setMaximumValue(100);
+  slider->setValue(75.25f);
+  player->action_sliderValueChanged(*slider);
+  EXPECT_EQ(page()->evaluatedScripts().back(),
+            "(function() {\n    var video = document.querySelector('video');\n    if (video) {\n"
+            "        video.currentTime = 75.25;\n    }\n})();");
+  slider->setValue(3);
+  player->action_sliderValueChanged(*slider);
+  EXPECT_NE(page()->evaluatedScripts().back().find("video.currentTime = 3.0;"), std::string::npos);
+
+  player->action_fullScreen();
+  EXPECT_EQ(page()->evaluatedScripts().back(), web::bundledScript(script::kFullScreen));
+}
+
+TEST_F(PlayerVCTest, RelatedVideosSkipRowsWithoutLengthAndRetryOnceWhenEmpty) {
+  std::vector<Video> six;
+  for (int i = 0; i < 6; ++i) six.push_back(makeVideo("r" + std::to_string(i), i % 3 != 0, i == 1));
+  server.reply("GET", "/video/related?id=full", testing::ScriptedReply::json(relatedReply(six)));
+  server.reply("GET", "/channel", testing::ScriptedReply::json(R"({"avatar":{"thumbnails":[]}})"));
+  auto player = open(makeVideo("full"));
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 4; }));
+  env.runUntilIdle();
+  EXPECT_EQ(player->height_of_table.lock()->constant, 1000);
+  EXPECT_EQ(player->table_related.lock()->numberOfRows(0), 4);
+  EXPECT_EQ(env.log().count("⚠️ Skipping video without lengthText: "), 2u);
+
+  // An empty reply: one retry after 2 s, then no more.
+  env.log().clear();
+  player->loadVideo(makeVideo("empty"));
+  ASSERT_TRUE(env.runUntil([&] { return env.log().contains("🔄 Retrying fetchRelated after 2 seconds (remaining attempts: 0)"); }));
+  EXPECT_EQ(arrRelayed.size(), 0u);
+  EXPECT_EQ(player->height_of_table.lock()->constant, 0);
+  auto asked = [&] {
+    size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path == "/video/related" && r.query == "id=empty";
+    return n;
+  };
+  EXPECT_EQ(asked(), 1u);
+  env.fastForwardBy(1.9);
+  EXPECT_EQ(asked(), 1u);
+  env.fastForwardBy(0.1);
+  ASSERT_TRUE(env.runUntil([&] { return env.log().count("✅ Updating arrRelayed with 0 videos") == 2; }));
+  env.fastForwardBy(5.0);
+  EXPECT_EQ(asked(), 2u);
+}
+
+TEST_F(PlayerVCTest, AReplyForAnEarlierVideoIsDropped) {
+  std::atomic<bool> release{false};
+  auto slow = testing::ScriptedReply::json(relatedReply({makeVideo("old1"), makeVideo("old2")}));
+  slow.holdUntil = [&] { return release.load(); };
+  server.reply("GET", "/video/related?id=first", slow);
+  server.reply("GET", "/video/related?id=second", testing::ScriptedReply::json(relatedReply({makeVideo("new")})));
+  auto player = open(makeVideo("first"));
+  player->loadVideo(makeVideo("second"));
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 1; }));
+  release = true;
+  ASSERT_TRUE(server.waitForRequests(2));
+  env.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_EQ(arrRelayed.size(), 1u);
+  EXPECT_EQ(arrRelayed.get()[0].video.videoId, "new");
+}
+
+TEST_F(PlayerVCTest, PickingARelatedRowPlaysItInTheSameScreen) {
+  server.reply("GET", "/video/related?id=abc",
+               testing::ScriptedReply::json(relatedReply({makeVideo("r1"), makeVideo("r2")})));
+  auto player = open(makeVideo("abc"));
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 2; }));
+  auto scroll = player->scrollView.lock();
+  scroll->setContentOffset({0, 400});
+  auto webView = player->webView;
+  player->didSelectRow(*player->table_related.lock(), {0, 1});
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+  settleTransition();
+  EXPECT_EQ(player->webView, webView);
+  ASSERT_EQ(page()->loads().size(), 2u);
+  EXPECT_EQ(page()->loads()[1].url.absoluteString(), "https://video.test/watch?v=r2");
+  EXPECT_EQ(player->lbl_videoTitle.lock()->text(), "Video r2");
+  EXPECT_EQ(env.log().count("✅ Cleared all web cookies & cache"), 2u);
+  // A row past the list does nothing.
+  player->didSelectRow(*player->table_related.lock(), {0, 7});
+  settleTransition();
+  EXPECT_EQ(page()->loads().size(), 2u);
+}
+
+TEST_F(PlayerVCTest, DisappearingEmptiesTheListAndTheTableWithIt) {
+  server.reply("GET", "/video/related?id=abc", testing::ScriptedReply::json(relatedReply({makeVideo("r1")})));
+  auto player = open(makeVideo("abc"));
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 1; }));
+  auto table = player->table_related.lock();
+  player->action_dismiss();
+  settleTransition();
+  EXPECT_TRUE(arrRelayed.empty());
+  EXPECT_EQ(table->numberOfRows(0), 0);
+  // A row the table still asks for after the list emptied is an empty cell.
+  player->cellForRow(*table, {0, 0});
+}
+
+TEST_F(PlayerVCTest, ClosingMidLoadStopsEverythingAndReleasesTheScreen) {
+  std::weak_ptr<PlayerVC> weak;
+  std::shared_ptr<web::ScriptedPage> openedPage;
+  {
+    auto player = open(makeVideo("abc"));
+    weak = player;
+    openedPage = page();
+    page()->finish();
+    env.fastForwardBy(0.5);
+    answer(script::kDurationProbe, ScriptValue::number(-2));  // a probe is waiting
+    env.runUntilIdle();
+    player->action_dismiss();
+  }
+  settleTransition();
+  EXPECT_TRUE(openedPage->isClosed());
+  const size_t evaluated = openedPage->evaluationCount();
+  env.fastForwardBy(10.0);
+  EXPECT_EQ(openedPage->evaluationCount(), evaluated);  // no probe, tick or retry after closing
+  root.reset();
+  window->setRootViewController(nullptr);
+  env.runUntilIdle();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(env.pendingTaskCount(), 0u);
+}
+
+}  // namespace
+}  // namespace lumora::test

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/foundation/settings.h"
+#include "platform/testing/loopback_server.h"
+#include "platform/testing/task_environment.h"
+#include "platform/web/chromium_engine.h"
+#include "platform/web/testing/browser_test_engine.h"
+#include "platform/web/web_view.h"
+#include "platform/web/website_data_store.h"
+
+namespace web {
+namespace {
+
+using namespace std::chrono_literals;
+
+::testing::ScriptedReply html(std::string body) {
+  ::testing::ScriptedReply reply;
+  reply.body = std::move(body);
+  reply.contentType = "text/html";
+  return reply;
+}
+
+class Recorder : public NavigationDelegate, public UIDelegate, public ScriptMessageHandler {
+ public:
+  std::vector<std::string> events;
+  std::vector<ScriptMessage> messages;
+  std::vector<std::string> alerts;
+  std::vector<std::string> askedActions;
+  std::vector<std::string> askedMimeTypes;
+  core::OptionalError lastError;
+  bool cancelMp4Links = false;
+  bool cancelVideoResponses = false;
+
+  void didStartProvisionalNavigation(WebView&) override { events.push_back("start"); }
+  void didCommitNavigation(WebView&) override { events.push_back("commit"); }
+  void didFinishNavigation(WebView&) override { events.push_back("finish"); }
+  void didFailNavigation(WebView&, const core::Error& e) override {
+    events.push_back("fail");
+    lastError = e;
+  }
+  void didFailProvisionalNavigation(WebView&, const core::Error& e) override {
+    events.push_back("provisional-fail");
+    lastError = e;
+  }
+  void decidePolicyForNavigationAction(WebView&, const NavigationAction& action,
+                                       std::function<void(NavigationActionPolicy)> decide) override {
+    std::string url = action.request.url.absoluteString();
+    askedActions.push_back(url);
+    bool mp4 = url.size() > 4 && url.substr(url.size() - 4) == ".mp4";
+    decide(cancelMp4Links && mp4 ? NavigationActionPolicy::Cancel : NavigationActionPolicy::Allow);
+  }
+  void decidePolicyForNavigationResponse(WebView&, const NavigationResponse& response,
+                                         std::function<void(NavigationResponsePolicy)> decide) override {
+    askedMimeTypes.push_back(response.mimeType.value_or("-") + (response.isHTTP ? " http" : ""));
+    bool video = response.mimeType && response.mimeType->rfind("video/", 0) == 0;
+    decide(cancelVideoResponses && video ? NavigationResponsePolicy::Cancel : NavigationResponsePolicy::Allow);
+  }
+  void runJavaScriptAlertPanel(WebView&, const std::string& message, const FrameInfo&,
+                               std::function<void()> done) override {
+    alerts.push_back(message);
+    done();
+  }
+  void userContentControllerDidReceive(UserContentController&, const ScriptMessage& m) override {
+    messages.push_back(m);
+  }
+  size_t count(const std::string& e) const { return std::count(events.begin(), events.end(), e); }
+};
+
+class ChromiumWebViewTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<WebView> makeView(const std::vector<std::string>& handlers = {}) {
+    auto config = WebViewConfiguration::make();
+    for (const auto& name : handlers) config->userContentController->add(recorder, name);
+    auto view = WebView::make({0, 0, 390, 300}, config);
+    view->setNavigationDelegate(recorder);
+    view->setUIDelegate(recorder);
+    return view;
+  }
+
+  bool loadAndWait(WebView& view, const std::string& url) {
+    size_t finishes = recorder->count("finish"), fails = recorder->count("provisional-fail");
+    view.load(foundation::URLRequest(*foundation::URL::fromString(url)));
+    return env.runUntil([&] {
+      return recorder->count("finish") > finishes || recorder->count("provisional-fail") > fails;
+    }, 30s);
+  }
+
+  struct Answer {
+    ScriptValue value;
+    core::OptionalError error;
+  };
+  Answer evaluate(WebView& view, const std::string& script) {
+    std::optional<Answer> answer;
+    view.evaluateJavaScript(script, [&](const ScriptValue& v, const core::OptionalError& e) { answer = Answer{v, e}; });
+    EXPECT_TRUE(env.runUntil([&] { return answer.has_value(); }, 20s)) << script;
+    return answer.value_or(Answer{});
+  }
+
+  ::testing::TaskEnvironment env;
+  BrowserForTest browser;
+  std::shared_ptr<ChromiumEngine> engine = browser.engine();
+  ::testing::LoopbackServer server;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(ChromiumWebViewTest, LoadReportsStartCommitFinishWithAddressAndTitle) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><head><title>Fixture page</title></head><body>hi</body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "commit", "finish"}));
+  EXPECT_EQ(view->url()->absoluteString(), server.baseUrl() + "/page");
+  EXPECT_EQ(view->title(), "Fixture page");
+  EXPECT_FALSE(view->isLoading());
+
+  // A same-document navigation moves the address without a new load.
+  evaluate(*view, "history.pushState({}, '', '/page#two'); undefined");
+  EXPECT_TRUE(env.runUntil([&] { return view->url()->absoluteString() == server.baseUrl() + "/page#two"; }, 10s));
+  EXPECT_EQ(recorder->count("start"), 1u);
+}
+
+TEST_F(ChromiumWebViewTest, ScriptResultsFollowThePlatformRules) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><body><video></video></body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  struct Case {
+    const char* script;
+    ScriptValue::Type type;
+    std::string description;  // or the error's description
+  };
+  const Case cases[] = {
+      {"1 + 1.5", ScriptValue::Type::Number, "2.5"},
+      {"'text'", ScriptValue::Type::Text, "text"},
+      {"!!document.querySelector('video')", ScriptValue::Type::Boolean, "true"},
+      {"undefined", ScriptValue::Type::Nothing, "nil"},
+      {"null", ScriptValue::Type::Nothing, "nil"},
+      {"(function () { return -2; })()", ScriptValue::Type::Number, "-2"},
+      {"NaN", ScriptValue::Type::Number, "nan"},
+      {"[1, 'a']", ScriptValue::Type::Structured, "[1,\"a\"]"},
+      {"({ a: 1 })", ScriptValue::Type::Structured, "{\"a\":1}"},
+      {"document.querySelector('video')", ScriptValue::Type::Nothing,
+       "JavaScript execution returned a result of an unsupported type"},
+      {"document.body.appendChild(document.createElement('div'))", ScriptValue::Type::Nothing,
+       "JavaScript execution returned a result of an unsupported type"},
+      {"(function () { return function () {}; })()", ScriptValue::Type::Nothing,
+       "JavaScript execution returned a result of an unsupported type"},
+      {"throw new Error('boom')", ScriptValue::Type::Nothing, "A JavaScript exception occurred"},
+      {"this is not javascript", ScriptValue::Type::Nothing, "A JavaScript exception occurred"},
+  };
+  for (const auto& c : cases) {
+    auto answer = evaluate(*view, c.script);
+    EXPECT_EQ(answer.value.type(), c.type) << c.script;
+    EXPECT_EQ(answer.error ? answer.error->localizedDescription : answer.value.description(), c.description)
+        << c.script;
+  }
+}
+
+TEST_F(ChromiumWebViewTest, MessagesComeFromEveryFrameWithTheirFrameAndOrigin) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  // The sub-frame is served from "localhost", another origin than the page's 127.0.0.1.
+  std::string sub = "http://localhost:" + std::to_string(server.port()) + "/sub";
+  server.reply("GET", "/page",
+               html("<html><body><iframe src='" + sub + "'></iframe><script>"
+                    "window.webkit.messageHandlers.bridge.postMessage('from main');"
+                    "</script></body></html>"));
+  server.reply("GET", "/sub",
+               html("<html><body><script>"
+                    "window.webkit.messageHandlers.bridge.postMessage({ kind: 'sub', n: 2 });"
+                    "</script></body></html>"));
+  auto view = makeView({"bridge"});
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  ASSERT_TRUE(env.runUntil([&] { return recorder->messages.size() >= 2; }, 10s));
+  std::map<bool, ScriptMessage> byFrame;
+  for (const auto& m : recorder->messages) byFrame[m.frameInfo.isMainFrame] = m;
+  ASSERT_EQ(byFrame.size(), 2u);
+  EXPECT_EQ(byFrame[true].name, "bridge");
+  EXPECT_EQ(byFrame[true].body.asText(), "from main");
+  EXPECT_EQ(byFrame[true].frameInfo.origin, server.baseUrl());
+  EXPECT_EQ(byFrame[true].frameInfo.host, "127.0.0.1");
+  EXPECT_EQ(byFrame[false].body.asStructuredJSON(), R"({"kind":"sub","n":2})");
+  EXPECT_EQ(byFrame[false].frameInfo.host, "localhost");
+  EXPECT_EQ(byFrame[false].frameInfo.scheme, "http");
+
+  // Numbers and Booleans keep their type; an unknown handler name does not exist in the page.
+  auto answer = evaluate(*view,
+                         "window.webkit.messageHandlers.bridge.postMessage(7);"
+                         "window.webkit.messageHandlers.bridge.postMessage(false);"
+                         "typeof window.webkit.messageHandlers.other");
+  EXPECT_EQ(answer.value.asText(), "undefined");
+  ASSERT_TRUE(env.runUntil([&] { return recorder->messages.size() >= 4; }, 10s));
+  EXPECT_EQ(recorder->messages[2].body.asNumber(), 7.0);
+  EXPECT_EQ(recorder->messages[3].body.asBoolean(), false);
+}
+
+TEST_F(ChromiumWebViewTest, UnreachableHostFailsProvisionallyWithoutFinish) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, "http://127.0.0.1:" + std::to_string(::testing::LoopbackServer::unusedPort()) + "/x"));
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "provisional-fail"}));
+  ASSERT_TRUE(recorder->lastError);
+  EXPECT_EQ(recorder->lastError->localizedDescription, "Could not connect to the server.");
+  // The engine's error page never reports a finish.
+  env.runUntil([] { return false; }, 300ms);
+  EXPECT_EQ(recorder->count("finish"), 0u);
+}
+
+TEST_F(ChromiumWebViewTest, PoliciesSeeRequestsAndResponsesAndCanCancel) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  ::testing::ScriptedReply video;
+  video.body = std::string(64, 'v');
+  video.contentType = "video/mp4";
+  server.reply("GET", "/clip", video);
+  server.reply("GET", "/page", html("<html><body><a id='l' href='/movie.mp4'>m</a></body></html>"));
+  server.reply("GET", "/movie.mp4", video);
+  recorder->cancelMp4Links = true;
+  recorder->cancelVideoResponses = true;
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  EXPECT_EQ(recorder->askedMimeTypes, (std::vector<std::string>{"text/html http"}));
+
+  // A link to an .mp4 address is cancelled before any request is made.
+  evaluate(*view, "document.getElementById('l').click(); undefined");
+  ASSERT_TRUE(env.runUntil([&] { return recorder->askedActions.size() >= 2; }, 10s));
+  EXPECT_EQ(recorder->askedActions.back(), server.baseUrl() + "/movie.mp4");
+
+  // A video response is cancelled: the load fails as interrupted and the page stays.
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/clip"));
+  EXPECT_EQ(recorder->askedMimeTypes.back(), "video/mp4 http");
+  ASSERT_TRUE(recorder->lastError);
+  EXPECT_EQ(recorder->lastError->localizedDescription, "Frame load interrupted");
+  EXPECT_EQ(view->url()->absoluteString(), server.baseUrl() + "/page");
+  for (const auto& r : server.requests()) EXPECT_NE(r.path, "/movie.mp4");
+}
+
+TEST_F(ChromiumWebViewTest, AlertsReachTheUIDelegateAndThePageWaitsForThem) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><body>a</body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  auto answer = evaluate(*view, "alert('hello'); 'after'");
+  EXPECT_EQ(answer.value.asText(), "after");
+  EXPECT_EQ(recorder->alerts, (std::vector<std::string>{"hello"}));
+}
+
+TEST_F(ChromiumWebViewTest, DataStoreListsAndClearsSiteData) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><body><script>window.before = document.cookie + '|' + localStorage.getItem('a');"
+                                    "document.cookie = 'k=v; max-age=600'; localStorage.setItem('a', '1');"
+                                    "</script></body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  auto store = WebsiteDataStore::defaultDataStore();
+  std::optional<std::vector<WebsiteDataRecord>> records;
+  store->fetchDataRecords(WebsiteDataStore::allWebsiteDataTypes(), [&](auto r) { records = std::move(r); });
+  ASSERT_TRUE(env.runUntil([&] { return records.has_value(); }, 10s));
+  ASSERT_FALSE(records->empty());
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page?kept"));
+  EXPECT_EQ(evaluate(*view, "window.before").value.asText(), "k=v|1");
+  bool removed = false;
+  store->removeData(WebsiteDataStore::allWebsiteDataTypes(), *records, [&] { removed = true; });
+  ASSERT_TRUE(env.runUntil([&] { return removed; }, 10s));
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page?again"));
+  // What the page found as it loaded again: neither the cookie nor the stored item.
+  EXPECT_EQ(evaluate(*view, "window.before").value.asText(), "|null");
+}
+
+TEST_F(ChromiumWebViewTest, WithoutABrowserALoadFailsAndTheConsoleNamesThePackage) {
+  // Runs everywhere: the browser is made unavailable through the setting.
+  foundation::Settings::shared().setOverride("web_browser", "/nonexistent/browser");
+  auto missing = std::make_shared<ChromiumEngine>();
+  installEngine(missing);
+  auto view = makeView();
+  view->load(foundation::URLRequest(*foundation::URL::fromString("https://example.test/")));
+  std::optional<Answer> answer;
+  view->evaluateJavaScript("1", [&](const ScriptValue& v, const core::OptionalError& e) { answer = Answer{v, e}; });
+  env.runUntilIdle();
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "provisional-fail"}));
+  ASSERT_TRUE(recorder->lastError);
+  EXPECT_NE(recorder->lastError->localizedDescription.find("chromium-headless-shell"), std::string::npos);
+  ASSERT_TRUE(answer && answer->error);
+  EXPECT_EQ(env.log().count("Install the package chromium-headless-shell"), 1u);
+  foundation::Settings::shared().setOverride("web_browser", std::nullopt);
+}
+
+}  // namespace
+}  // namespace web

@@ -1,0 +1,158 @@
+// The split tool: equal parts, their thumbnails and exports kept by part index, and the choice
+// numbers that keep a late result of an earlier choice out.
+#include <numeric>
+
+#include "editor_test_util.h"
+#include "platform/core/dispatch.h"
+#include "video-editing/editor_services.h"
+#include "video-editing/split_video_vc.h"
+
+namespace {
+
+using editortest::EditorTest;
+using lumora::SplitVideoCVC;
+using lumora::SplitVideoVC;
+namespace fs = std::filesystem;
+
+TEST(SegmentRangesTest, EqualPartsEndToEndWithTheLastEndingAtTheDuration) {
+  auto ranges = SplitVideoVC::segmentRanges(av::Time(10, 1), 3);
+  ASSERT_EQ(ranges.size(), 3u);
+  EXPECT_EQ(ranges[0].start, av::Time::zero());
+  EXPECT_NEAR(ranges[0].end().seconds(), 10.0 / 3, 1e-9);
+  EXPECT_EQ(ranges[1].start, ranges[0].end());
+  EXPECT_NEAR(ranges[2].start.seconds(), 20.0 / 3, 1e-9);
+  EXPECT_EQ(ranges[2].end(), av::Time(10, 1));
+  EXPECT_TRUE(SplitVideoVC::segmentRanges(av::Time::indefinite(), 3).empty());
+  EXPECT_TRUE(SplitVideoVC::segmentRanges(av::Time::zero(), 3).empty());
+}
+
+class SplitVideoVCTest : public EditorTest {
+ protected:
+  std::shared_ptr<SplitVideoVC> open(std::optional<fs::path> movie) {
+    auto vc = std::make_shared<SplitVideoVC>();
+    if (movie) vc->videoURL = foundation::URL::fileURL(*movie);
+    presentTool(vc, true);
+    return vc;
+  }
+  static size_t finished(const SplitVideoVC& vc) {
+    return static_cast<size_t>(std::count_if(vc.segmentURLs.begin(), vc.segmentURLs.end(), [](auto& u) { return u.has_value(); }));
+  }
+  bool allParts(SplitVideoVC& vc) {
+    return waitFor([&] {
+      return finished(vc) == static_cast<size_t>(vc.segmentCount) &&
+             std::all_of(vc.segmentThumbnails.begin(), vc.segmentThumbnails.end(), [](auto& t) { return t != nullptr; }) &&
+             vc.segmentThumbnails.size() == static_cast<size_t>(vc.segmentCount);
+    });
+  }
+  std::shared_ptr<SplitVideoCVC> cell(SplitVideoVC& vc, int item) {
+    auto collection = vc.collectionview.lock();
+    collection->layoutIfNeeded();
+    return std::dynamic_pointer_cast<SplitVideoCVC>(collection->cellForItem(ui::IndexPath::forItem(item, 0)));
+  }
+};
+
+TEST_F(SplitVideoVCTest, TheFirstFrameStandsInUntilAChoiceAndThenPartsArriveByIndex) {
+  auto movie = clip("movie.mp4", editortest::clipSettings(3, true));
+  auto vc = open(movie);
+  ASSERT_TRUE(waitFor([&] { return vc->segmentThumbnails.size() == 1; }));
+  EXPECT_EQ(vc->segmentCount, 2);
+  ASSERT_EQ(vc->segmentURLs.size(), 1u);
+  EXPECT_EQ(vc->segmentURLs[0], vc->videoURL);
+  ASSERT_TRUE(cell(*vc, 0));
+  EXPECT_TRUE(cell(*vc, 0)->img_thumb.lock()->image());
+  EXPECT_FALSE(cell(*vc, 1)->img_thumb.lock()->image());
+  auto size = vc->sizeForItem(*vc->collectionview.lock(), ui::IndexPath::forItem(0, 0));
+  const double width = vc->collectionview.lock()->bounds().size.width;
+  EXPECT_EQ(size, (ui::Size{width * 0.5, width / 1.5}));
+
+  vc->action_1by3();
+  EXPECT_EQ(vc->segmentCount, 3);
+  ASSERT_TRUE(allParts(*vc));
+  env.runUntilIdle();
+  EXPECT_EQ(env.log().count("✅ All segments exported successfully:"), 1u);
+  EXPECT_EQ(env.log().count("👉 segment_"), 3u);
+  std::vector<int> frames;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = vc->segmentURLs[static_cast<size_t>(i)]->lastPathComponent();
+    EXPECT_EQ(name.rfind("segment_" + std::to_string(i) + "_", 0), 0u);
+    EXPECT_EQ(name.size(), std::string("segment_0_").size() + 36 + 4);
+    auto info = testing::inspectClip(vc->segmentURLs[static_cast<size_t>(i)]->filesystemPath());
+    ASSERT_TRUE(info);
+    EXPECT_NEAR(info->videoDuration, 1.0, 0.15);
+    EXPECT_TRUE(info->hasAudio);
+    frames.insert(frames.end(), info->frameIndices.begin(), info->frameIndices.end());
+    EXPECT_TRUE(cell(*vc, i)->img_thumb.lock()->image());
+  }
+  // The parts together show every picture once, in order.
+  std::vector<int> expected(30);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(frames, expected);
+
+  vc->action_save();
+  ASSERT_TRUE(waitFor([&] { return env.log().count("✅ Saved video successfully: ") == 3; }));
+  EXPECT_EQ(library().size(), 3u);
+  // One toast per part; the toast component shows them one after the other.
+  env.fastForwardBy(3 * lumora::kEditorToastDuration);
+  EXPECT_EQ(toastTitles(), std::vector<std::string>(3, "✅ Saved video successfully"));
+}
+
+TEST_F(SplitVideoVCTest, LateResultsOfAnEarlierChoiceAndALateFirstFrameAreDropped) {
+  auto movie = clip("movie.mp4", editortest::clipSettings(2));
+  auto vc = std::make_shared<SplitVideoVC>();
+  vc->videoURL = foundation::URL::fileURL(movie);
+  vc->loadViewIfNeeded();  // the first-frame thumbnail is on its way
+  vc->action_1by2();
+  vc->action_1by4();  // before anything of the first choice came back
+  EXPECT_EQ(vc->generation(), 2);
+  ASSERT_TRUE(allParts(*vc));
+  // Let every stray result of the first choice and the first frame come in.
+  ASSERT_TRUE(waitFor([&] { return filesIn(tmp(), "segment_") >= 4 && core::BackgroundWork::inFlight() == 0; }));
+  env.runUntilIdle();
+  EXPECT_EQ(vc->segmentCount, 4);
+  ASSERT_EQ(vc->segmentURLs.size(), 4u);
+  ASSERT_EQ(vc->segmentThumbnails.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    auto info = testing::inspectClip(vc->segmentURLs[static_cast<size_t>(i)]->filesystemPath());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->frameIndices.front(), i * 5) << i;  // part i of four, not of two
+  }
+  EXPECT_EQ(env.log().count("✅ All segments exported successfully:"), 1u);
+}
+
+TEST_F(SplitVideoVCTest, NothingToSaveWithoutPartsAndSavingWhileExportingTakesWhatIsDone) {
+  auto empty = open(std::nullopt);
+  empty->action_1by3();
+  EXPECT_EQ(empty->segmentCount, 3);
+  empty->action_save();
+  EXPECT_TRUE(env.log().contains("⚠️ No split videos to save."));
+  EXPECT_EQ(toastTitles(), std::vector<std::string>{"Failed to save video"});
+  root_->dismiss(false);
+  env.runUntilIdle();
+
+  // A file that is not a movie: no first frame, two empty cells, nothing to save.
+  auto corrupt = open(junk("corrupt.mp4"));
+  env.log().clear();
+  ASSERT_TRUE(waitFor([&] { return core::BackgroundWork::inFlight() == 0; }));
+  env.runUntilIdle();
+  EXPECT_TRUE(corrupt->segmentURLs.empty());
+  EXPECT_EQ(corrupt->numberOfItems(*corrupt->collectionview.lock(), 0), 2);
+  corrupt->action_save();
+  EXPECT_TRUE(env.log().contains("⚠️ No split videos to save."));
+  root_->dismiss(false);
+  env.runUntilIdle();
+
+  // Saving while parts are still exporting adds exactly the parts finished by then.
+  auto vc = open(clip("movie.mp4", editortest::clipSettings(3)));
+  vc->action_1by6();
+  ASSERT_TRUE(waitFor([&] { return finished(*vc) >= 1; }));
+  const size_t ready = finished(*vc);
+  env.log().clear();
+  vc->action_save();
+  ASSERT_TRUE(waitFor([&] { return env.log().count("✅ Saved video successfully: ") == ready; }));
+  ASSERT_TRUE(allParts(*vc));
+  env.runUntilIdle();
+  EXPECT_EQ(library().size(), ready);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The split tool: the user picks how many equal parts (2 to 6) the movie is cut into; the choice
+// makes one thumbnail per part and exports every part into the temporary folder; save adds every
+// finished part to the photo library (the album save), one toast each. Results are kept by part
+// index and stamped with the choice they belong to, so a late result of an earlier choice is
+// dropped (its exports are cancelled). Main queue; thumbnails are made on the global queue and
+// exports answer on their own queues.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/av/asset.h"
+#include "platform/av/export_session.h"
+#include "platform/core/error.h"
+#include "platform/foundation/url.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/collection_view_cell.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/view_controller.h"
+
+namespace lumora {
+
+class SplitVideoCVC : public ui::CollectionViewCell {
+ public:
+  static constexpr const char* kNibName = "SplitVideoCVC";
+  using ui::CollectionViewCell::CollectionViewCell;
+  std::string className() const override { return "SplitVideoCVC"; }
+  std::weak_ptr<ui::ImageView> img_thumb;
+};
+
+class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSource, public ui::CollectionViewDelegate {
+ public:
+  static constexpr const char* kNibName = "SplitVideoVC";
+  static constexpr int kMinParts = 2;
+  static constexpr int kMaxParts = 6;
+
+  // The ranges of `parts` equal parts of a movie of `duration`, each end clamped to it.
+  static std::vector<av::TimeRange> segmentRanges(av::Time duration, int parts);
+
+  SplitVideoVC();
+  std::string className() const override { return "SplitVideoVC"; }
+
+  void viewDidLoad() override;
+
+  void action_1by2() { choose(2); }
+  void action_1by3() { choose(3); }
+  void action_1by4() { choose(4); }
+  void action_1by5() { choose(5); }
+  void action_1by6() { choose(6); }
+  void action_save() { saveAllSegments(); }
+  void action_dismiss() { dismiss(true); }
+  void videoSaved(const std::string& path, const std::optional<core::Error>& error);
+
+  int numberOfItems(ui::CollectionView& collectionView, int section) override;
+  std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView& collectionView,
+                                                      const ui::IndexPath& indexPath) override;
+  std::optional<ui::Size> sizeForItem(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+
+  // Synchronous: the picture at `seconds` (upright), or nothing.
+  static void generateThumbnail(const foundation::URL& url, double seconds,
+                                const std::function<void(ui::ImagePtr)>& completion);
+  void generateSegmentThumbnails();
+  void splitVideo();
+  void exportSegment(const std::shared_ptr<av::Asset>& asset, const av::TimeRange& timeRange, int index);
+  void saveAllSegments();
+
+  // The current choice's number; every new choice takes the next one.
+  int generation() const { return generation_; }
+
+  std::weak_ptr<ui::CollectionView> collectionview;
+  std::optional<foundation::URL> videoURL;
+  int segmentCount = 2;
+  // By part index; an empty slot is a part still coming (or one that failed).
+  std::vector<ui::ImagePtr> segmentThumbnails;
+  std::vector<std::optional<foundation::URL>> segmentURLs;
+
+ private:
+  void choose(int parts);
+  void reload();
+  size_t finishedParts() const;
+  int generation_ = 0;
+  bool choiceMade_ = false;
+  std::vector<std::shared_ptr<av::ExportSession>> exports_;
+};
+
+}  // namespace lumora
