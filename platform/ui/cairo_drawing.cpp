@@ -273,6 +273,8 @@ Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base,
     if (mode == LineBreakMode::ByTruncatingTail) ellipsize = PANGO_ELLIPSIZE_END;
     if (mode == LineBreakMode::ByTruncatingHead) ellipsize = PANGO_ELLIPSIZE_START;
     if (mode == LineBreakMode::ByTruncatingMiddle) ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+    // Pango ellipsizes to one line unless told how many: with no limit nothing is cut.
+    if (box.maxLines == 0) ellipsize = PANGO_ELLIPSIZE_NONE;
     if (box.maxLines > 0) {
       // A limited label truncates its last line even when it wraps words.
       if (ellipsize == PANGO_ELLIPSIZE_NONE && mode != LineBreakMode::ByClipping) ellipsize = PANGO_ELLIPSIZE_END;

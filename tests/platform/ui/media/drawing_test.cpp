@@ -121,6 +121,15 @@ TEST(Drawing, LabelGlyphsStayInsideTheirFrame) {
                              [](Color c) { return c == Color::white(); });
     EXPECT_GT(white.inside, 0);
   }
+  // Without a line limit the text wraps down the frame instead of being cut after one line.
+  auto tall = std::make_shared<ui::View>(Rect(0, 0, 80, 120));
+  auto wrapping = std::make_shared<ui::Label>(Rect(0, 0, 80, 120));
+  wrapping->setNumberOfLines(0);
+  wrapping->setText("one two three four five six seven");
+  tall->addSubview(wrapping);
+  const auto lowerInk = count(*draw(*tall), Rect(0, 80, 80, 40), [](Color c) { return c.a > 0.5; });
+  EXPECT_GT(lowerInk.inside, 10);
+
   // Underlined attributed text puts ink under the letters, across the run.
   label->setTextColor(Color::black());
   label->setText("ac");
