@@ -74,6 +74,10 @@ TaskEnvironment::~TaskEnvironment() {
   core::BackgroundWork::waitUntilQuiet(std::chrono::seconds(10));
   core::RunLoop::main().reset();
   core::runResetHooks();
+  // A reply handed to a queue just before the reset dropped its transfer still runs, and may post
+  // to the main loop: let it end, and drop what it posted, before the clock goes.
+  core::BackgroundWork::waitUntilQuiet(std::chrono::seconds(10));
+  core::RunLoop::main().reset();
   core::installClock(nullptr);
   core::setDefaultSinkEnabled(true);
 }
