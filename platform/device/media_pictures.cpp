@@ -63,6 +63,8 @@ void installMediaPictures() {
     ui::setViewPictureProvider([](ui::View& view) -> ui::ImagePtr {
       auto* page = dynamic_cast<web::WebView*>(&view);
       if (!page) return nullptr;
+      // The picture drawn now is the latest one; the next drawing gets the fresh one.
+      page->refreshSnapshot();
       if (auto shot = page->snapshot()) return shot;
       return pagePlaceholder(*page);
     });

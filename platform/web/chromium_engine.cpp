@@ -1,6 +1,7 @@
 #include "platform/web/chromium_engine.h"
 
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "platform/core/dispatch.h"
 #include "platform/core/log.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/ui/image_codec.h"
 #include "platform/web/browser_process.h"
 
 namespace web {
@@ -161,6 +163,34 @@ core::Error navigationError(const std::string& reason) {
     if (reason == k.chromium || reason == k.fetch) return {kURLErrorDomain, k.code, k.description};
   }
   return {kURLErrorDomain, -1, reason.empty() ? "The page could not be loaded." : "The page could not be loaded (" + reason + ")."};
+}
+
+// Page.captureScreenshot's data.
+std::optional<ui::Bytes> decodeBase64(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  ui::Bytes out;
+  out.reserve(text.size() / 4 * 3);
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    int v = value(c);
+    if (v < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<uint8_t>((bits >> count) & 0xFF));
+    }
+  }
+  return out;
 }
 
 core::Error closedError() {
@@ -394,7 +424,54 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
 
   void onEvent(const std::string& method, const Json& params);
 
+  const ui::ImagePtr& snapshot() const { return snapshot_; }
+
+  void refreshSnapshot(ui::Size size, double scale) {
+    if (!client_ || unavailable_ || !ready_) return;
+    const int width = static_cast<int>(std::ceil(size.width)), height = static_cast<int>(std::ceil(size.height));
+    if (width < 1 || height < 1 || !(scale > 0)) return;
+    wantedShot_ = Shot{width, height, scale};
+    if (!capturing_) capture();
+  }
+
  private:
+  struct Shot {
+    int width = 0;
+    int height = 0;
+    double scale = 0;
+    bool operator==(const Shot&) const = default;
+  };
+
+  // The browser's viewport takes the view's size and scale, so the page is laid out as the view
+  // shows it and the picture is that viewport, one pixel a screen pixel.
+  void capture() {
+    Shot shot = *wantedShot_;
+    wantedShot_.reset();
+    capturing_ = true;
+    if (!(shot == metrics_)) {
+      metrics_ = shot;
+      session("Emulation.setDeviceMetricsOverride",
+              {{"width", shot.width}, {"height", shot.height}, {"deviceScaleFactor", shot.scale}, {"mobile", false}},
+              nullptr);
+    }
+    auto weak = weak_from_this();
+    session("Page.captureScreenshot", {{"format", "png"}}, [weak](const Json* result, const Json*) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->capturing_ = false;
+      if (!self->client_) return;
+      if (result && result->contains("data") && (*result)["data"].is_string()) {
+        if (auto png = decodeBase64((*result)["data"].get<std::string>())) {
+          if (auto pixels = ui::ImageCodec::decodePng(*png)) {
+            const double scale = self->metrics_.scale;
+            self->snapshot_ = ui::Image::withPixels(std::move(*pixels), scale);
+          }
+        }
+      }
+      if (self->wantedShot_ && self->ready_) self->capture();
+    });
+  }
+
   void session(const std::string& method, Json params, ChromiumConnection::Reply reply) {
     connection_->send(method, std::move(params), sessionId_, std::move(reply));
   }
@@ -554,6 +631,10 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::string lastNetError_;
   int loadGeneration_ = 0;
   int committedGeneration_ = 0;
+  ui::ImagePtr snapshot_;
+  std::optional<Shot> wantedShot_;
+  Shot metrics_;
+  bool capturing_ = false;
 };
 
 void ChromiumConnection::dispatch(const std::string& text) {
@@ -755,6 +836,8 @@ class ChromiumPageHandle : public Page {
   }
   void scriptMessageHandlersChanged() override { page_->handlersChanged(); }
   void close() override { page_->close(); }
+  ui::ImagePtr snapshot() const override { return page_->snapshot(); }
+  void refreshSnapshot(ui::Size size, double scale) override { page_->refreshSnapshot(size, scale); }
 
  private:
   std::shared_ptr<ChromiumPage> page_;

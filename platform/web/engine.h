@@ -14,6 +14,8 @@
 #include "platform/core/error.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/url_request.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/image.h"
 #include "platform/web/navigation.h"
 #include "platform/web/script_value.h"
 #include "platform/web/user_content_controller.h"
@@ -57,6 +59,15 @@ class Page {
   virtual void scriptMessageHandlersChanged() = 0;
   // Closes the page for good: no client call after this returns.
   virtual void close() = 0;
+  // The page as the browser last drew it; nothing until a picture has arrived (or ever, for an
+  // engine that draws nothing).
+  virtual ui::ImagePtr snapshot() const { return nullptr; }
+  // Asks for a fresh picture of the viewport, `size` points at `scale` pixels a point. It replaces
+  // snapshot() when it arrives; a request while one is under way is served after it.
+  virtual void refreshSnapshot(ui::Size size, double scale) {
+    (void)size;
+    (void)scale;
+  }
 };
 
 class Engine {

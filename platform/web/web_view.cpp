@@ -1,6 +1,7 @@
 #include "platform/web/web_view.h"
 
 #include "platform/core/dispatch.h"
+#include "platform/ui/screen.h"
 
 namespace web {
 
@@ -83,8 +84,16 @@ void WebView::pageDidCommitNavigation(const foundation::URL& url) {
   if (auto d = navigationDelegate()) d->didCommitNavigation(*this);
 }
 
+ui::ImagePtr WebView::snapshot() const { return page_ && !closed_ ? page_->snapshot() : nullptr; }
+
+void WebView::refreshSnapshot() {
+  if (closed_ || !page_) return;
+  page_->refreshSnapshot(bounds().size, ui::Screen::main().scale());
+}
+
 void WebView::pageDidFinishNavigation() {
   loading_ = false;
+  refreshSnapshot();
   auto keep = self();
   if (auto d = navigationDelegate()) d->didFinishNavigation(*this);
 }

@@ -49,7 +49,11 @@ class WebView : public ui::View, private PageClient {
 
   // The page as the browser last drew it, for pictures of the screen (`snap`, the window); nothing
   // when the engine cannot give one, and a plain placeholder with the address is drawn instead.
-  virtual ui::ImagePtr snapshot() const { return nullptr; }
+  // Pictures are taken after each finished navigation and on refreshSnapshot(); a reply from the
+  // browser cannot be waited for on the main thread, so a picture is always the latest one.
+  virtual ui::ImagePtr snapshot() const;
+  // Asks the page for a fresh picture at the main screen's scale (drawings of the screen do).
+  void refreshSnapshot();
 
   // The page's scroll view (only its switches matter here).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }

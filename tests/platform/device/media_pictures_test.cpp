@@ -1,4 +1,5 @@
-// Pictures of the screen show a player's current frame, decoded from a real small video.
+// Pictures of the screen show a player's current frame, decoded from a real small video, and a
+// web view's page as the browser last drew it.
 #include <gtest/gtest.h>
 
 #include "platform/av/player.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_drawing.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -38,6 +40,43 @@ TEST(MediaPicturesTest, APlayerLayerShowsTheFrameAtThePlayersTimeKeepingItsAspec
   EXPECT_GT(luma(70, 90), 180);      // the bright block at the video's bottom left
   EXPECT_LT(luma(180, 90), 100);     // the rest of the frame is dark
   EXPECT_EQ(px.at(250, 50)[0], 255);
+}
+
+// A web view whose browser has drawn a plain blue page.
+class DrawnWebView : public web::WebView {
+ public:
+  using web::WebView::WebView;
+  ui::ImagePtr snapshot() const override {
+    return ui::Image::filled(ui::Color::blue(), bounds().size, 2);
+  }
+};
+
+TEST(MediaPicturesTest, AWebViewsPictureFillsItsFrameInTheDrawing) {
+  ::testing::TaskEnvironment env;
+  auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 200, 120));
+  root->setBackgroundColor(ui::Color::red());
+  auto page = std::make_shared<DrawnWebView>(ui::Rect(40, 30, 100, 60), web::WebViewConfiguration{});
+  root->addSubview(page);
+  installMediaPictures();
+  ui::GraphicsContext g(root->bounds().size, 2);
+  ui::paintView(*root, g.cairo(), false);
+  const auto& px = g.pixels();
+  const auto isBlue = [&](int x, int y) {
+    const uint8_t* p = px.at(x, y);
+    return p[0] == 0 && p[1] == 0 && p[2] == 255;
+  };
+  const auto isRed = [&](int x, int y) {
+    const uint8_t* p = px.at(x, y);
+    return p[0] == 255 && p[1] == 0 && p[2] == 0;
+  };
+  // Pixels, at two a point: the frame's corners and middle are the page's, just outside is the root's.
+  EXPECT_TRUE(isBlue(81, 61));
+  EXPECT_TRUE(isBlue(278, 178));
+  EXPECT_TRUE(isBlue(180, 120));
+  EXPECT_TRUE(isRed(78, 120));
+  EXPECT_TRUE(isRed(282, 120));
+  EXPECT_TRUE(isRed(180, 58));
+  EXPECT_TRUE(isRed(180, 182));
 }
 
 }  // namespace

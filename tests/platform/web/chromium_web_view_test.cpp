@@ -5,6 +5,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/task_environment.h"
+#include "platform/ui/screen.h"
 #include "platform/web/chromium_engine.h"
 #include "platform/web/testing/browser_test_engine.h"
 #include "platform/web/web_view.h"
@@ -265,6 +266,28 @@ TEST_F(ChromiumWebViewTest, DataStoreListsAndClearsSiteData) {
   ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page?again"));
   // What the page found as it loaded again: neither the cookie nor the stored item.
   EXPECT_EQ(evaluate(*view, "window.before").value.asText(), "|null");
+}
+
+TEST_F(ChromiumWebViewTest, AFinishedPageLeavesTheBrowsersPictureOfTheViewAtTheScreensScale) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/green", html("<html><body style='margin:0;background:rgb(20,180,60)'></body></html>"));
+  auto view = makeView();
+  EXPECT_EQ(view->snapshot(), nullptr);
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/green"));
+  ASSERT_TRUE(env.runUntil([&] { return view->snapshot() != nullptr; }, 20s));
+  auto shot = view->snapshot();
+  const double scale = ui::Screen::main().scale();
+  EXPECT_EQ(shot->pixels().width, static_cast<int>(390 * scale));
+  EXPECT_EQ(shot->pixels().height, static_cast<int>(300 * scale));
+  EXPECT_EQ(shot->size(), ui::Size(390, 300));
+  const ui::Color centre = shot->pixelColor(shot->pixels().width / 2, shot->pixels().height / 2);
+  EXPECT_NEAR(centre.r * 255, 20, 2);
+  EXPECT_NEAR(centre.g * 255, 180, 2);
+  EXPECT_NEAR(centre.b * 255, 60, 2);
+
+  // A closed view has no picture to show.
+  view->close();
+  EXPECT_EQ(view->snapshot(), nullptr);
 }
 
 TEST_F(ChromiumWebViewTest, WithoutABrowserALoadFailsAndTheConsoleNamesThePackage) {
