@@ -59,7 +59,13 @@ InputPtr openInput(const std::filesystem::path& path, core::Error* error) {
   av_dict_free(&opts);
   if (rc < 0) return fail(kAVErrorFileFormatNotRecognized, "Cannot Open");
   InputPtr input(ctx);
-  if (avformat_find_stream_info(ctx, nullptr) < 0) return fail(kAVErrorFileFailedToParse, "Cannot Open");
+  // Reading the stream information decodes a few pictures: a picture over the budget must be refused
+  // by each decoder from its parameter sets, not allocated and decoded first.
+  std::vector<AVDictionary*> streamOptions(ctx->nb_streams, nullptr);
+  for (auto& o : streamOptions) av_dict_set_int(&o, "max_pixels", kMaxPicturePixels, 0);
+  rc = avformat_find_stream_info(ctx, streamOptions.empty() ? nullptr : streamOptions.data());
+  for (auto& o : streamOptions) av_dict_free(&o);
+  if (rc < 0) return fail(kAVErrorFileFailedToParse, "Cannot Open");
   return input;
 }
 
