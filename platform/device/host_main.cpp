@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/core/dispatch.h"
 #include "platform/core/run_loop.h"
@@ -21,6 +22,7 @@
 #include "platform/device/console.h"
 #include "platform/device/console_output.h"
 #include "platform/device/host_wiring.h"
+#include "platform/device/launch_options.h"
 #include "platform/device/quit_signals.h"
 #include "platform/device/screen_window.h"
 #include "platform/device/stand_in_services.h"
@@ -36,74 +38,6 @@ namespace device {
 namespace {
 
 constexpr const char* kFallbackDelegate = "DeviceFallbackDelegate";
-
-struct Options {
-  std::optional<std::string> script;
-  std::optional<bool> network;
-  bool quiet = false;
-  bool window = false;
-  bool help = false;
-  std::string error;  // the first bad option, named
-};
-
-Options parseOptions(int argc, char** argv) {
-  Options o;
-  auto refuse = [&o](const std::string& message) {
-    if (o.error.empty()) o.error = message;
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    // "--name=value" and "--name value" are the same option.
-    std::string name = arg, value;
-    bool inlineValue = false;
-    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      inlineValue = true;
-    }
-    auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
-    if ((name == "--help" || name == "-h") && !inlineValue) {
-      o.help = true;
-    } else if (name == "--quiet" && !inlineValue) {
-      o.quiet = true;
-    } else if (name == "--window" && !inlineValue) {
-      o.window = true;
-    } else if (name == "--script") {
-      if (!takeValue() || value.empty()) refuse("--script takes a file");
-      else o.script = value;
-    } else if (name == "--network") {
-      if (takeValue() && (value == "on" || value == "off")) o.network = value == "on";
-      else refuse("--network takes on or off");
-    } else {
-      refuse("unknown option '" + name + "'");
-    }
-  }
-  return o;
-}
-
-// The script must be a regular file we can read; "" or why not.
-std::string checkScript(const std::string& path) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) return "the script '" + path + "' does not exist";
-  if (!std::filesystem::is_regular_file(status)) return "the script '" + path + "' is not a regular file";
-  if (::access(path.c_str(), R_OK) != 0) return "cannot read the script '" + path + "'";
-  return "";
-}
-
-const char* kUsage =
-    "usage: lumora [--script FILE] [--network on|off] [--quiet] [--window]\n"
-    "  Runs Lumora on the device console. Without --script, commands are read from the terminal\n"
-    "  (or from standard input when it is not a terminal). Type 'help' for the commands.\n"
-    "  --network on|off starts with the network forced on or off (as the 'network' command does);\n"
-    "  without it the host's own connection counts.\n"
-    "  --quiet starts with the app's log lines off (as 'log off' does).\n"
-    "  --window also shows the screen live in a window, where a click taps and a drag swipes.\n";
 
 std::string appVersion() {
   auto version = foundation::Bundle::main().object("CFBundleShortVersionString");
@@ -126,13 +60,13 @@ std::chrono::milliseconds standInReplyDelay() {
 }  // namespace
 
 int hostMain(int argc, char** argv, const std::string& delegateClassName) {
-  Options options = parseOptions(argc, argv);
+  LaunchOptions options = parseLaunchOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << kLaunchUsage;
     return 0;
   }
   if (!options.error.empty()) {
-    std::cerr << "lumora: " << escapeControls(options.error) << "\n" << kUsage;
+    std::cerr << "lumora: " << escapeControls(options.error) << "\n" << kLaunchUsage;
     return 2;
   }
   std::unique_ptr<std::ifstream> scriptFile;

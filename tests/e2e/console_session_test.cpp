@@ -240,22 +240,15 @@ TEST_F(ConsoleSession, DamagedHomeFilesAreNamedAndNeverStopTheLaunch) {
   }
 }
 
+// Every bad option is read in-process (LaunchOptions tests); here the program itself leaves with
+// status 2, names the first bad option and starts nothing.
 TEST_F(ConsoleSession, BadOptionsAreRefusedByName) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "lumora: unknown option '--bogus'"},
-      {{"--netwrk", "off"}, "lumora: unknown option '--netwrk'"},
-      {{"--network", "maybe"}, "lumora: --network takes on or off"},
-      {{"--network"}, "lumora: --network takes on or off"},
-      {{"--network=sideways"}, "lumora: --network takes on or off"},
-      {{"--script"}, "lumora: --script takes a file"},
-      // The first bad option is the one named.
       {{"--netwrk", "off", "--network", "maybe"}, "lumora: unknown option '--netwrk'"},
-      // The script must be a readable regular file.
-      {{"--script", "."}, "is not a regular file"},
       {{"--script", "no-such-script.txt"}, "lumora: the script 'no-such-script.txt' does not exist"},
   };
   for (const auto& c : cases) {
