@@ -11,6 +11,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
+#include "platform/ui/icon_font.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
@@ -242,9 +243,22 @@ const Image& currentFrame(const Image& image) {
   return *frames[i];
 }
 
+// A symbol or an asset the icon table knows is drawn from the icon font by its name: a template
+// (or a tinted copy) in its tint, any other in its own colour. False when the table has no picture.
+bool pictureByName(cairo_t* cr, const Image& img, const Rect& r, std::optional<Color> tint) {
+  const auto& name = img.symbolName() ? img.symbolName() : img.assetName();
+  if (!name) return false;
+  std::optional<Color> colour = img.tintColor();
+  if (!colour && isTemplate(img)) colour = tint;
+  return icons::draw(cr, *name, r, colour);
+}
+
 void image(cairo_t* cr, const Image& img, const Rect& box, ContentMode mode, std::optional<Color> tint) {
   const Image& frame = currentFrame(img);
   const Rect r = placed(img.size(), box, mode);
+  if (const Rect shown = mode == ContentMode::ScaleAspectFill ? r.intersection(box) : r;
+      pictureByName(cr, img, shown, tint))
+    return;
   draw::picture(cr, frame.pixels(), r, 1, isTemplate(img) ? tint : std::nullopt);
 }
 
@@ -425,8 +439,8 @@ void tabBar(cairo_t* cr, const TabBar& bar, const Rect& b) {
       const Size p = picture->size();
       const double s = p.height > 0 ? std::min(1.0, 25 / p.height) : 1;
       const Rect r(x + w / 2 - p.width * s / 2, b.minY() + 5, p.width * s, p.height * s);
-      draw::picture(cr, currentFrame(*picture).pixels(), r, 1,
-                    picture->renderingMode() == ImageRenderingMode::AlwaysOriginal ? std::nullopt : std::optional(tint));
+      const auto colour = picture->renderingMode() == ImageRenderingMode::AlwaysOriginal ? std::nullopt : std::optional(tint);
+      if (!pictureByName(cr, *picture, r, colour)) draw::picture(cr, currentFrame(*picture).pixels(), r, 1, colour);
     }
     if (item.title()) {
       TextAttributes a;

@@ -10,6 +10,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/graphics_context.h"
+#include "platform/ui/icon_font.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/sheet_presentation_controller.h"
 #include "platform/ui/window.h"
@@ -384,6 +385,37 @@ TEST(Drawing, APageSheetLiesOverADimmedScreenWithARoundedTopAndItsGrabber) {
   presentation->setPrefersGrabberVisible(false);
   image = draw(*window);
   EXPECT_EQ(count(*image, Rect(f.midX() - 18, f.minY() + 5, 36, 5), [](Color p) { return p.r < 0.9; }).inside, 0);
+}
+
+// Symbols and the app's pictures come from the icon font by name: a glyph in the tint over what
+// lies beneath, not a flat square; a website without a logo shows its initial on its own colour.
+TEST(Drawing, SymbolsAndAssetsAreDrawnFromTheIconFontByName) {
+  for (const auto& name : ui::icons::names()) {
+    ui::GraphicsContext g({24, 24}, 2);
+    EXPECT_TRUE(ui::icons::draw(g.cairo(), name, Rect(0, 0, 24, 24), Color::black())) << name << " has no glyph";
+  }
+  auto view = std::make_shared<ui::ImageView>(Rect(0, 0, 48, 48));
+  view->setBackgroundColor(Color::white());
+  view->setTintColor(Color::red());
+  view->setContentMode(ui::ContentMode::ScaleAspectFit);
+  view->setImage(ui::Image::systemName("play.fill"));
+  auto image = draw(*view, 2);
+  const auto red = count(*image, Rect(0, 0, 96, 96), [](Color p) { return near(p, Color::red(), 0.1); });
+  const auto white = count(*image, Rect(0, 0, 96, 96), [](Color p) { return near(p, Color::white(), 0.1); });
+  EXPECT_GT(red.inside, 400);
+  EXPECT_GT(white.inside, 1000);
+  EXPECT_TRUE(near(image->pixelColor(48, 48), Color::red(), 0.1));  // the triangle's middle
+  EXPECT_TRUE(near(image->pixelColor(20, 8), Color::white(), 0.1));  // beside its point
+
+  // A site's logo without a picture of its own: a badge of the name's colour with a white initial.
+  ui::Image::registerNamed("github", ui::Image::filled(Color::black(), {40, 40}));
+  view->setImage(ui::Image::named("github"));
+  image = draw(*view, 2);
+  const Color badge = ui::icons::badgeColour("github");
+  EXPECT_FALSE(near(badge, ui::icons::badgeColour("reddit"), 0.05));
+  EXPECT_GT(count(*image, Rect(0, 0, 96, 96), [&](Color p) { return near(p, badge, 0.03); }).inside, 2000);
+  EXPECT_GT(count(*image, Rect(24, 24, 48, 48), [](Color p) { return near(p, Color::white(), 0.1); }).inside, 50);
+  ui::Image::unregisterNamed("github");
 }
 
 }  // namespace
