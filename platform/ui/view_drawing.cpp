@@ -276,6 +276,7 @@ void label(cairo_t* cr, const Label& l, const Rect& b) {
   box.lineBreak = l.lineBreakMode();
   box.alignment = l.textAlignment();
   box.centreVertically = true;
+  box.fitHeight = true;
   draw::clippedText(cr, b, text, base, box);
 }
 

@@ -418,4 +418,21 @@ TEST(Drawing, SymbolsAndAssetsAreDrawnFromTheIconFontByName) {
   ui::Image::unregisterNamed("github");
 }
 
+// Wrapped text taller than its label shows the lines that fit, whole, never a line cut in half at the
+// frame's edge.
+TEST(Drawing, ALabelShowsTheWholeLinesThatFitItsHeight) {
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 200, 44));
+  root->setBackgroundColor(Color::white());
+  auto label = std::make_shared<ui::Label>(Rect(0, 10, 200, 24));
+  label->setNumberOfLines(0);
+  label->setFont(ui::Font::systemFont(15));
+  label->setText("Keep the part you want and let the rest of the clip go, all of it, every frame");
+  root->addSubview(label);
+  auto image = draw(*root, 2);
+  const auto dark = [](Color c) { return c.r < 0.6; };
+  EXPECT_GT(count(*image, Rect(0, 20, 400, 48), dark).inside, 100);
+  EXPECT_EQ(count(*image, Rect(0, 20, 400, 4), dark).inside, 0);  // the frame's top rows
+  EXPECT_EQ(count(*image, Rect(0, 64, 400, 4), dark).inside, 0);  // and its bottom rows
+}
+
 }  // namespace
