@@ -61,6 +61,17 @@ void shadow(cairo_t* cr, const Layer& layer) {
   const double radius = std::max(0.0, layer.shadowRadius());
   // A blur as a few widening, fainter copies of the shape.
   const int steps = radius > 0 ? std::clamp(static_cast<int>(radius), 2, 6) : 1;
+  // The shadow follows what the layer shows: its own rounded background, or, when it has none (a
+  // clear holder), the rounded bodies of the layers it holds.
+  std::vector<std::pair<Rect, double>> shapes;
+  if (auto bg = layer.backgroundColor(); bg && bg->a > 0) {
+    shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+  } else {
+    for (const auto& sub : layer.sublayers())
+      if (auto sbg = sub->backgroundColor(); sbg && sbg->a > 0 && !sub->isHidden() && sub->opacity() >= 0.01)
+        shapes.emplace_back(sub->frame(), sub->cornerRadius());
+    if (shapes.empty()) shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+  }
   cairo_save(cr);
   cairo_translate(cr, off.width, off.height);
   for (int i = steps; i >= 1; --i) {
@@ -72,9 +83,10 @@ void shadow(cairo_t* cr, const Layer& layer) {
       cairo_fill_preserve(cr);
       cairo_stroke(cr);
     } else {
-      const Rect b = local(layer.bounds());
-      draw::roundedRect(cr, Rect(b.minX() - grow, b.minY() - grow, b.width() + 2 * grow, b.height() + 2 * grow),
-                        layer.cornerRadius() + grow);
+      for (const auto& [r, corner] : shapes) {
+        draw::roundedRect(cr, Rect(r.minX() - grow, r.minY() - grow, r.width() + 2 * grow, r.height() + 2 * grow),
+                          corner + grow);
+      }
       draw::setColor(cr, c, layer.shadowOpacity() / steps);
       cairo_fill(cr);
     }

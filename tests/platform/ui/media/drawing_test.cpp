@@ -435,4 +435,25 @@ TEST(Drawing, ALabelShowsTheWholeLinesThatFitItsHeight) {
   EXPECT_EQ(count(*image, Rect(0, 64, 400, 4), dark).inside, 0);  // and its bottom rows
 }
 
+// A shadow takes the shape the layer shows: a clear holder's shadow is its rounded body's, not a
+// square around it.
+TEST(Drawing, AShadowFollowsTheRoundedShapeItIsCastBy) {
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 100, 100));
+  root->setBackgroundColor(Color::white());
+  auto holder = std::make_shared<ui::View>(Rect(10, 10, 80, 60));
+  holder->layer()->setShadowColor(Color::black());
+  holder->layer()->setShadowOpacity(1);
+  holder->layer()->setShadowOffset({0, 10});
+  holder->layer()->setShadowRadius(0);
+  auto body = std::make_shared<ui::View>(holder->bounds());
+  body->setBackgroundColor(Color::blue());
+  body->layer()->setCornerRadius(20);
+  holder->addSubview(body);
+  root->addSubview(holder);
+  auto image = draw(*root);
+  EXPECT_EQ(image->pixelColor(50, 75), Color::black());   // under the body's straight bottom edge
+  EXPECT_EQ(image->pixelColor(11, 78), Color::white());   // beside its rounded corner
+  EXPECT_EQ(image->pixelColor(11, 12), Color::white());   // the body's own corner is round too
+}
+
 }  // namespace
