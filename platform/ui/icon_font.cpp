@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/ui/cairo_drawing.h"
+#include "platform/ui/graphics_context.h"
 
 namespace ui::icons {
 namespace {
@@ -181,6 +182,13 @@ bool draw(cairo_t* cr, const std::string& name, const Rect& rect, std::optional<
   const bool drawn = centred(cr, utf8(e.icon.glyph), kIconFamily, PANGO_WEIGHT_NORMAL, size, centre, false);
   cairo_restore(cr);
   return drawn || e.backdrop;
+}
+
+ImagePtr picture(const std::string& name, Size size, double scale) {
+  if (!find(name)) return nullptr;
+  GraphicsContext g(size, scale);
+  draw(g.cairo(), name, Rect({0, 0}, size));
+  return Image::withPixels(g.takePixels(), scale);
 }
 
 }  // namespace ui::icons

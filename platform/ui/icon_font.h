@@ -11,6 +11,7 @@
 
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/image.h"
 
 namespace ui::icons {
 
@@ -33,5 +34,9 @@ Color badgeColour(const std::string& name);
 // (a template's tint). False, drawing nothing, when the name is not in the table or the font has
 // no such glyph.
 bool draw(cairo_t* cr, const std::string& name, const Rect& rect, std::optional<Color> colour = std::nullopt);
+
+// The named picture as an image of `size` points at `scale` (for the asset catalog); nothing when
+// the table has no such name.
+ImagePtr picture(const std::string& name, Size size, double scale = 3);
 
 }  // namespace ui::icons

@@ -8,7 +8,6 @@
 
 #include "platform/ui/gif_decoder.h"
 #include "platform/ui/graphics_context.h"
-#include "platform/ui/icon_font.h"
 
 namespace ui {
 namespace {
@@ -150,17 +149,9 @@ ImagePtr Image::named(const std::string& name) {
     std::lock_guard lock(r.mutex);
     if (auto it = r.built.find(name); it != r.built.end()) return it->second;
     auto it = r.builders.find(name);
-    if (it != r.builders.end()) builder = it->second;
+    if (it == r.builders.end()) return nullptr;
+    builder = it->second;
   }
-  // An asset the catalog leaves out but the icon table draws: a 24-point picture of its glyph.
-  if (!builder && !isKnownSymbol(name) && icons::find(name)) {
-    builder = [name] {
-      GraphicsContext g({24, 24}, 3);
-      icons::draw(g.cairo(), name, Rect(0, 0, 24, 24));
-      return withPixels(g.takePixels(), 3);
-    };
-  }
-  if (!builder) return nullptr;
   ImagePtr built = builder ? builder() : nullptr;
   if (!built) return nullptr;
   ImagePtr img(new Image(*built));
