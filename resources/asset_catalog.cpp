@@ -3,6 +3,7 @@
 
 #include "platform/ui/color.h"
 #include "platform/ui/font.h"
+#include "platform/ui/icon_font.h"
 #include "platform/ui/image.h"
 #include "resources/resources.h"
 
@@ -26,6 +27,9 @@ void registerAssetCatalog() {
     tile(logo, ui::Color::rgb255(40 + 12 * shade, 90, 200 - 10 * shade), {40, 40});
     ++shade;
   }
+  // The settings icons come from the platform's icon font.
+  for (const char* icon : {"ic_permission", "ic_share", "ic_rate", "ic_privacy", "ic_terms", "ic_eula"})
+    ui::Image::registerNamed(icon, [name = std::string(icon)] { return ui::icons::picture(name, {24, 24}); });
   for (int n = 1; n <= 32; ++n) tile(std::to_string(n), ui::Color::rgb255(20 + 7 * n, 60, 120), {108, 180});
 }
 

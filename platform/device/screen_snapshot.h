@@ -1,15 +1,36 @@
 #pragma once
 // Pictures of the screen as the phone shows it: the displayed window's view tree (screens, sheets,
 // overlays) drawn at the screen's size, with an alert drawn over a dimmed screen. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/image.h"
 
 namespace device {
 
-// The screen at `scale` pixels a point (2 or 3; anything else gives the screen's own scale).
+// The screen drawn at `scale` pixels a point (2 or 3; anything else gives the screen's own scale)
+// into a surface kept between frames, so a steady redraw touches no fresh memory. The pixels are
+// Cairo's opaque native-endian ARGB words and stay valid until the next drawing at that scale.
+struct ScreenPixels {
+  const uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes a row
+  double scale = 0;
+};
+const ScreenPixels& drawScreen(double scale = 0);
+
+// The same as a picture of its own (straight RGBA).
 ui::ImagePtr snapScreen(double scale = 0);
+
+// The alert on top of the displayed window, drawn by the pictures over a dimmed screen (nothing
+// when none), and the title of its action under `at` (screen points), as the pictures place them.
+std::shared_ptr<ui::AlertController> alertShown();
+std::optional<std::string> alertActionAt(ui::Point at);
 
 // The console's `snap [FILE]`: writes the PNG and answers one line (where it went, or the error).
 // Without FILE the picture goes to snap-N.png in the working folder, N counting up.

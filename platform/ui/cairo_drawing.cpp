@@ -61,7 +61,8 @@ void addAttributes(PangoAttrList* list, const TextAttributes& a, guint start, gu
   pango_font_description_free(d);
   const Color c = a.foregroundColor.value_or(Color::black());
   put(pango_attr_foreground_new(u16(c.r), u16(c.g), u16(c.b)));
-  if (c.a < 1) put(pango_attr_foreground_alpha_new(u16(c.a)));
+  // Pango reads an alpha of 0 as "not set" and draws opaque, so a clear colour keeps the least alpha.
+  if (c.a < 1) put(pango_attr_foreground_alpha_new(std::max<guint16>(1, u16(c.a))));
   if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none) {
     const PangoUnderline u = *a.underlineStyle == UnderlineStyle::double_ ? PANGO_UNDERLINE_DOUBLE
                              : *a.underlineStyle == UnderlineStyle::thick ? PANGO_UNDERLINE_SINGLE_LINE
@@ -291,6 +292,18 @@ Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base,
   }
   int w = 0, h = 0;
   pango_layout_get_size(layout, &w, &h);
+  if (box.fitHeight && box.wrap && r.width() > 0 && r.height() > 0 && h > (r.height() + 0.5) * PANGO_SCALE &&
+      mode != LineBreakMode::ByClipping && pango_layout_get_width(layout) >= 0) {
+    // Only whole lines that fit the height are shown (at least one), the last of them ellipsized.
+    const int lines = pango_layout_get_line_count(layout);
+    const double lineHeight = static_cast<double>(h) / PANGO_SCALE / std::max(1, lines);
+    const int fit = std::max(1, static_cast<int>(std::floor(r.height() / lineHeight + 0.01)));
+    if (fit < lines) {
+      pango_layout_set_height(layout, -fit);
+      if (pango_layout_get_ellipsize(layout) == PANGO_ELLIPSIZE_NONE) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+      pango_layout_get_size(layout, &w, &h);
+    }
+  }
   const Size size{static_cast<double>(w) / PANGO_SCALE, static_cast<double>(h) / PANGO_SCALE};
   double y = r.minY();
   if (box.centreVertically) y += (r.height() - size.height) / 2;
