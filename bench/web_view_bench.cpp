@@ -101,10 +101,11 @@ void BM_ScriptRoundTrip(benchmark::State& state) {
   setup.load(*view, 0);
   std::vector<double> samples;
   for (auto _ : state) {
-    bool answered = false;
+    // Owned by the answer too: one that comes after the wait gave up lands here, not in a gone frame.
+    auto answered = std::make_shared<bool>(false);
     auto start = Clock::now();
-    view->evaluateJavaScript("1 + 1", [&](const web::ScriptValue&, const core::OptionalError&) { answered = true; });
-    setup.env.runUntil([&] { return answered; }, std::chrono::seconds(10));
+    view->evaluateJavaScript("1 + 1", [answered](const web::ScriptValue&, const core::OptionalError&) { *answered = true; });
+    setup.env.runUntil([&] { return *answered; }, std::chrono::seconds(10));
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     samples.push_back(seconds * 1000.0);

@@ -6,6 +6,7 @@
 #include "editor_test_util.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/outcome.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/web/scripted_engine.h"
 #include "video-editing/edit_web_vc.h"
@@ -216,11 +217,11 @@ TEST_F(EditWebVCTest, AResponseThatIsAVideoIsDownloadedAndAFailedDownloadSaysSo)
   server.reply("GET", "/stream", video);
   auto vc = open(page());
   auto scripted = engine->lastPage();
-  std::optional<web::NavigationResponsePolicy> decided;
+  testing::Outcome<std::optional<web::NavigationResponsePolicy>> decided;
   scripted->askNavigationResponse({foundation::URL::fromString(server.baseUrl() + "/stream"), std::string("video/mp4"), true, 200, true},
-                                  [&](web::NavigationResponsePolicy p) { decided = p; });
+                                  [decided](web::NavigationResponsePolicy p) { decided.set(p); });
   ASSERT_TRUE(waitFor([&] { return alert(*vc) != nullptr; }));
-  EXPECT_EQ(decided, web::NavigationResponsePolicy::Cancel);
+  EXPECT_EQ(decided.get(), web::NavigationResponsePolicy::Cancel);
   EXPECT_EQ(alert(*vc)->title(), std::optional<std::string>("Success"));
   EXPECT_TRUE(fs::exists(foundation::FileManager::defaultManager().documentsDirectory().filesystemPath() / "stream.mp4"));
   closeAlert(*vc);
@@ -231,11 +232,11 @@ TEST_F(EditWebVCTest, AResponseThatIsAVideoIsDownloadedAndAFailedDownloadSaysSo)
     testing::LoopbackServer closed;
     gone = closed.baseUrl() + "/a.mp4";
   }
-  std::optional<web::NavigationActionPolicy> action;
+  testing::Outcome<std::optional<web::NavigationActionPolicy>> action;
   scripted->askNavigationAction({foundation::URLRequest(*foundation::URL::fromString(gone))},
-                                [&](web::NavigationActionPolicy p) { action = p; });
+                                [action](web::NavigationActionPolicy p) { action.set(p); });
   ASSERT_TRUE(waitFor([&] { return alert(*vc) != nullptr; }));
-  EXPECT_EQ(action, web::NavigationActionPolicy::Cancel);
+  EXPECT_EQ(action.get(), web::NavigationActionPolicy::Cancel);
   EXPECT_EQ(alert(*vc)->title(), std::optional<std::string>("Download Failed"));
 }
 

@@ -5,6 +5,7 @@
 #include "editor_test_util.h"
 #include "platform/av/asset.h"
 #include "platform/photos/asset_change_request.h"
+#include "platform/testing/outcome.h"
 #include "platform/ui/haptics.h"
 
 namespace {
@@ -32,21 +33,21 @@ TEST_F(EditorServicesTest, ExportedURLGivesTheAddressOnlyForACompletedExport) {
     session->setOutputURL(out);
     session->setOutputFileType(av::kFileTypeMPEG4);
     if (c.cancel) session->cancelExport();
-    std::atomic<int> calls{0};
-    std::optional<foundation::URL> result;
-    session->exportAsynchronously([&] {
+    testing::Outcome<std::optional<foundation::URL>> result;
+    session->exportAsynchronously([weak = std::weak_ptr(session), result, out] {
+      auto session = weak.lock();
+      if (!session) return;
       // No hop: the answer comes on the export's own queue.
-      lumora::exportedURL(session, [&](std::optional<foundation::URL> url) {
+      lumora::exportedURL(session, [result](std::optional<foundation::URL> url) {
         EXPECT_FALSE(core::isMainThread());
-        result = url;
-        ++calls;
+        result.set(url);
       }, foundation::URL::fileURL(out));
     });
-    ASSERT_TRUE(waitFor([&] { return calls.load() > 0; }));
-    EXPECT_EQ(calls.load(), 1);
-    EXPECT_EQ(result.has_value(), c.expectURL);
+    ASSERT_TRUE(waitFor([&] { return result.done(); }));
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_EQ(result.get().has_value(), c.expectURL);
     if (c.expectURL) {
-      EXPECT_EQ(result->filesystemPath(), out);
+      EXPECT_EQ(result.get()->filesystemPath(), out);
     }
   }
   EXPECT_TRUE(env.log().lines().empty());
@@ -79,16 +80,12 @@ TEST_F(EditorServicesTest, EditorToastHasTheFixedShapeATapPerToastAndHidesOnTap)
 TEST_F(EditorServicesTest, CreateVideoAssetRequestAddsTheFileInsideAChangeBlockOnly) {
   auto source = clip("source.mp4");
   lumora::createVideoAssetRequest(foundation::URL::fileURL(source));  // outside a change: nothing
-  std::atomic<bool> done{false};
-  bool ok = false;
+  testing::Outcome<bool> ok;
   photos::PhotoLibrary::shared().performChanges(
-      [&] { lumora::createVideoAssetRequest(foundation::URL::fileURL(source)); },
-      [&](bool success, std::optional<core::Error>) {
-        ok = success;
-        done = true;
-      });
-  ASSERT_TRUE(waitFor([&] { return done.load(); }));
-  EXPECT_TRUE(ok);
+      [source] { lumora::createVideoAssetRequest(foundation::URL::fileURL(source)); },
+      [ok](bool success, std::optional<core::Error>) { ok.set(success); });
+  ASSERT_TRUE(waitFor([&] { return ok.done(); }));
+  EXPECT_TRUE(ok.get());
   ASSERT_EQ(library().size(), 1u);
   EXPECT_EQ(fs::file_size(library()[0]), fs::file_size(source));
 }

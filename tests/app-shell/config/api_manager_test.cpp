@@ -31,7 +31,7 @@ class ApiManagerTest : public ::testing::Test {
     Settings::shared().setOverride(foundation::setting::kConfigBearerToken, std::string(kToken));
     Settings::shared().setOverride(foundation::setting::kConfigAppId, std::string("a1b2c3"));
     setInstalledVersion("1.0");
-    ApiManager::setRequestFailedHook([this] { ++failures; });
+    ApiManager::setRequestFailedHook([counts = counts] { ++counts->failures; });
   }
   ~ApiManagerTest() override { ApiManager::setRequestFailedHook(nullptr); }
 
@@ -47,18 +47,26 @@ class ApiManagerTest : public ::testing::Test {
   // Fetches and waits until the completion ran (or the limit passed). Returns whether it ran.
   bool fetch() {
     completions = 0;
-    ApiManager::shared().fetchAdsConfig([this] {
-      onMainThread = core::isMainThread();
-      ++completions;
+    ApiManager::shared().fetchAdsConfig([counts = counts] {
+      counts->onMainThread = core::isMainThread();
+      ++counts->completions;
     });
     return env.runUntil([this] { return completions.load() > 0; }, std::chrono::seconds(10));
   }
 
   testing::TaskEnvironment env;
   testing::LoopbackServer server;
-  std::atomic<int> completions{0};
-  std::atomic<int> failures{0};  // requests that ended with no reply to handle
-  std::atomic<bool> onMainThread{true};
+  // What the completions and the failure hook count, shared with them: a request still in flight
+  // when the test ends writes here, not into the gone fixture.
+  struct Counts {
+    std::atomic<int> completions{0};
+    std::atomic<int> failures{0};  // requests that ended with no reply to handle
+    std::atomic<bool> onMainThread{true};
+  };
+  std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+  std::atomic<int>& completions = counts->completions;
+  std::atomic<int>& failures = counts->failures;
+  std::atomic<bool>& onMainThread = counts->onMainThread;
 };
 
 TEST_F(ApiManagerTest, PostsTheAppIdWithTheBearerToken) {
@@ -133,7 +141,7 @@ TEST_F(ApiManagerTest, AReplyThatIsNot2xxIsAFailedRequest) {
     env.log().clear();
     failures = 0;
     replyWith(configReply("2.0").dump(), status);
-    ApiManager::shared().fetchAdsConfig([this] { ++completions; });
+    ApiManager::shared().fetchAdsConfig([counts = counts] { ++counts->completions; });
     ASSERT_TRUE(env.runUntil([&] { return failures.load() > 0; }));
     env.runUntilIdle();
     EXPECT_EQ(completions, 0);
@@ -176,17 +184,17 @@ TEST_F(ApiManagerTest, HostileRepliesEndInAClearErrorAndStoreNothing) {
     completions = 0;
     storeConfigEntries(ConfigEntries());
     server.reply("POST", ApiManager::kPath, c.reply);
-    std::atomic<bool> onDecodingQueue{false};
-    ApiManager::shared().fetchAdsConfig([&] {
-      onDecodingQueue = foundation::replyDecodingQueue()->isCurrent();
-      ++completions;
+    auto onDecodingQueue = std::make_shared<std::atomic<bool>>(false);
+    ApiManager::shared().fetchAdsConfig([counts = counts, onDecodingQueue] {
+      *onDecodingQueue = foundation::replyDecodingQueue()->isCurrent();
+      ++counts->completions;
     });
     ASSERT_TRUE(env.runUntil([&] { return failures.load() + completions.load() > 0; }));
     env.runUntilIdle();
     EXPECT_EQ(failures.load(), c.failed ? 1 : 0);
     EXPECT_EQ(completions.load(), c.failed ? 0 : 1);
     if (!c.failed) {
-      EXPECT_TRUE(onDecodingQueue);
+      EXPECT_TRUE(*onDecodingQueue);
     }
     EXPECT_TRUE(env.log().contains(c.line)) << testing::PrintToString(env.log().lines());
     if (std::string(c.name) == "escaped control characters") {
@@ -271,7 +279,7 @@ TEST_F(ApiManagerTest, RepliesThatDoNotDecodeChangeNothing) {
 TEST_F(ApiManagerTest, ATransportFailureIsLoggedAndNeverCompletes) {
   Settings::shared().setOverride(foundation::setting::kConfigBaseUrl,
                                  "http://127.0.0.1:" + std::to_string(testing::LoopbackServer::unusedPort()));
-  ApiManager::shared().fetchAdsConfig([this] { ++completions; });
+  ApiManager::shared().fetchAdsConfig([counts = counts] { ++counts->completions; });
   ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error: 🔴 "); }));
   env.runUntilIdle();
   EXPECT_EQ(completions, 0);
@@ -320,7 +328,7 @@ TEST_F(ApiManagerTest, MainThreadReadsSeeWholeReplies) {
     reply["data"][3]["count"] = round;
     replyWith(reply.dump());
     completions = 0;
-    ApiManager::shared().fetchAdsConfig([&] { ++completions; });
+    ApiManager::shared().fetchAdsConfig([counts = counts] { ++counts->completions; });
     while (completions.load() == 0) {
       readOnce();
       env.runUntil([] { return false; }, std::chrono::milliseconds(1));

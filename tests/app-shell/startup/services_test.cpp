@@ -9,6 +9,7 @@
 #include "platform/notifications/system_permissions.h"
 #include "platform/notifications/user_notification_center.h"
 #include "platform/photos/photo_library.h"
+#include "platform/testing/outcome.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "startup_fixture.h"
@@ -161,26 +162,32 @@ class GalleryTest : public ServicesTest {
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     env.runUntilIdle();
-    photos::PhotoLibrary::setAuthorizationPrompt([this](std::function<void(photos::AuthorizationStatus)> answer) {
-      ++asked;
-      answer(answerWith);
+    photos::PhotoLibrary::setAuthorizationPrompt([prompt = prompt](std::function<void(photos::AuthorizationStatus)> answer) {
+      ++prompt->asked;
+      answer(prompt->answerWith);
     });
   }
 
   // Runs the check; the answer and whether it came on the main thread.
   std::optional<bool> check() {
-    std::optional<bool> result;
-    PermissionManager::shared()->checkGalleryPermission([&](bool granted) {
-      onMain = core::isMainThread();
-      result = granted;
-    });
-    env.runUntil([&] { return result.has_value(); });
-    return result;
+    testing::Outcome<std::pair<bool, bool>> result;  // granted, on main
+    PermissionManager::shared()->checkGalleryPermission(
+        [result](bool granted) { result.set({granted, core::isMainThread()}); });
+    env.runUntil([&] { return result.done(); });
+    if (!result.done()) return std::nullopt;
+    onMain = result.get().second;
+    return result.get().first;
   }
 
+  // The prompt may answer after the fixture is gone: what it reads and counts is shared with it.
+  struct Prompt {
+    std::atomic<int> asked{0};
+    photos::AuthorizationStatus answerWith = photos::AuthorizationStatus::Authorized;
+  };
   std::shared_ptr<ui::ViewController> root;
-  std::atomic<int> asked{0};
-  photos::AuthorizationStatus answerWith = photos::AuthorizationStatus::Authorized;
+  std::shared_ptr<Prompt> prompt = std::make_shared<Prompt>();
+  std::atomic<int>& asked = prompt->asked;
+  photos::AuthorizationStatus& answerWith = prompt->answerWith;
   bool onMain = false;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/testing/hostile_replies.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 
 namespace lumora {
@@ -77,19 +78,15 @@ class YTApiManagerTest : public ::testing::Test {
   };
 
   ListResult fetch(YTEndpoint endpoint, const YTSearchQuery& query, YTResultType type, YTDuration duration) {
-    auto result = std::make_shared<ListResult>();
-    std::atomic<int> calls{0};
+    testing::Outcome<ListResult> result;
     YTApiManager::shared()->fetchVideos(endpoint, query, type, duration,
-                                        [result, &calls](std::optional<std::vector<VideoWithChannel>> rows) {
-                                          result->onMain = core::isMainThread();
-                                          result->rows = std::move(rows);
-                                          result->called = true;
-                                          ++calls;
+                                        [result](std::optional<std::vector<VideoWithChannel>> rows) {
+                                          result.set({true, core::isMainThread(), std::move(rows)});
                                         });
-    EXPECT_TRUE(env.runUntil([&] { return calls.load() > 0; }));
+    EXPECT_TRUE(env.runUntil([&] { return result.done(); }));
     env.runUntilIdle();
-    EXPECT_EQ(calls.load(), 1);
-    return *result;
+    EXPECT_EQ(result.count(), 1);
+    return result.get();
   }
 
   ListResult fetchTrending() {

@@ -9,6 +9,7 @@
 #include "online-video/shorts/shorts_feed_screen.h"
 #include "platform/av/testing/clip_maker.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 #include "platform/web/bundled_script.h"
 #include "platform/web/testing/browser_test_engine.h"
@@ -77,10 +78,10 @@ class PageScriptsTest : public ::testing::Test {
     core::OptionalError error;
   };
   Answer run(const std::string& script) {
-    std::optional<Answer> answer;
-    view->evaluateJavaScript(script, [&](const ScriptValue& v, const core::OptionalError& e) { answer = Answer{v, e}; });
-    EXPECT_TRUE(env.runUntil([&] { return answer.has_value(); }, 20s));
-    return answer.value_or(Answer{});
+    ::testing::Outcome<Answer> answer;
+    view->evaluateJavaScript(script, [answer](const ScriptValue& v, const core::OptionalError& e) { answer.set({v, e}); });
+    EXPECT_TRUE(env.runUntil([&] { return answer.done(); }, 20s));
+    return answer.get();
   }
   Answer runNamed(const char* name) { return run(web::bundledScript(name)); }
   // Waits (real time) until the page's expression reads `expected`.

@@ -253,15 +253,16 @@ TEST_F(PlayerVCTest, RelatedVideosSkipRowsWithoutLengthAndRetryOnceWhenEmpty) {
 }
 
 TEST_F(PlayerVCTest, AReplyForAnEarlierVideoIsDropped) {
-  std::atomic<bool> release{false};
+  // The server, which outlives this body, asks this while it holds the reply.
+  auto release = std::make_shared<std::atomic<bool>>(false);
   auto slow = testing::ScriptedReply::json(relatedReply({makeVideo("old1"), makeVideo("old2")}));
-  slow.holdUntil = [&] { return release.load(); };
+  slow.holdUntil = [release] { return release->load(); };
   server.reply("GET", "/video/related?id=first", slow);
   server.reply("GET", "/video/related?id=second", testing::ScriptedReply::json(relatedReply({makeVideo("new")})));
   auto player = open(makeVideo("first"));
   player->loadVideo(makeVideo("second"));
   ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 1; }));
-  release = true;
+  *release = true;
   ASSERT_TRUE(server.waitForRequests(2));
   env.runUntil([] { return false; }, std::chrono::milliseconds(300));
   ASSERT_EQ(arrRelayed.size(), 1u);

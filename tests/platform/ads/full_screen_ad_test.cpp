@@ -6,6 +6,7 @@
 #include "platform/ads/scripted_backend.h"
 #include "platform/core/run_loop.h"
 #include "platform/foundation/settings.h"
+#include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -21,18 +22,20 @@ class FullScreenAdTest : public ::testing::Test {
   // Loads an interstitial for `unit` and runs the main queue until the answer arrived.
   std::shared_ptr<InterstitialAd> loadInterstitial(const std::string& unit, core::OptionalError* error = nullptr,
                                                    bool* answered = nullptr) {
-    std::shared_ptr<InterstitialAd> result;
-    bool called = false;
-    InterstitialAd::load(unit, Request{}, [&](std::shared_ptr<InterstitialAd> ad, core::OptionalError e) {
-      called = true;
+    struct Loaded {
+      std::shared_ptr<InterstitialAd> ad;
+      core::OptionalError error;
+    };
+    ::testing::Outcome<Loaded> loaded;
+    InterstitialAd::load(unit, Request{}, [loaded](std::shared_ptr<InterstitialAd> ad, core::OptionalError e) {
       EXPECT_TRUE(core::isMainThread());
-      result = std::move(ad);
-      if (error) *error = e;
+      loaded.set({std::move(ad), e});
     });
-    EXPECT_FALSE(called) << "answers come on a later main-queue turn";
+    EXPECT_FALSE(loaded.done()) << "answers come on a later main-queue turn";
     env.runUntilIdle();
-    if (answered) *answered = called;
-    return result;
+    if (answered) *answered = loaded.done();
+    if (error && loaded.done()) *error = loaded.get().error;
+    return loaded.get().ad;
   }
 
   ::testing::TaskEnvironment env;

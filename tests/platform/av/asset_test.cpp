@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/testing/outcome.h"
 #include "tests/platform/av/av_test_util.h"
 
 namespace {
@@ -91,14 +92,10 @@ TEST_F(AssetTest, UnreadableFilesGiveAnErrorAndNoTracks) {
 
 TEST_F(AssetTest, LoadsAsynchronouslyOnABackgroundQueue) {
   auto asset = av::URLAsset::make(avtest::makeClipIn(env, "a.mp4", testing::ClipSpec{}));
-  std::atomic<bool> done{false};
-  std::atomic<bool> onMain{true};
-  asset->loadValuesAsynchronously([&] {
-    onMain = core::isMainThread();
-    done = true;
-  });
-  ASSERT_TRUE(env.runUntil([&] { return done.load(); }));
-  EXPECT_FALSE(onMain.load());
+  testing::Outcome<bool> onMain;
+  asset->loadValuesAsynchronously([onMain] { onMain.set(core::isMainThread()); });
+  ASSERT_TRUE(env.runUntil([&] { return onMain.done(); }));
+  EXPECT_FALSE(onMain.get());
   EXPECT_EQ(asset->tracks(MediaType::Video).size(), 1u);
 }
 

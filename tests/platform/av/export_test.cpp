@@ -13,6 +13,7 @@
 #include "platform/av/testing/compositions.h"
 #include "platform/av/testing/crafted_media.h"
 #include "platform/core/shutdown.h"
+#include "platform/testing/outcome.h"
 #include "tests/platform/av/av_test_util.h"
 
 namespace {
@@ -477,10 +478,10 @@ TEST_F(ExportTest, TwoExportsToOneNameNeverLoseTheFinishedFile) {
     auto name = "same" + std::to_string(round) + ".mp4";
     auto a = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out(name));
     auto b = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out(name));
-    std::atomic<int> done{0};
-    a->exportAsynchronously([&] { ++done; });
-    b->exportAsynchronously([&] { ++done; });
-    ASSERT_TRUE(env.runUntil([&] { return done.load() == 2; }, std::chrono::seconds(120)));
+    auto done = std::make_shared<std::atomic<int>>(0);
+    a->exportAsynchronously([done] { ++*done; });
+    b->exportAsynchronously([done] { ++*done; });
+    ASSERT_TRUE(env.runUntil([&] { return done->load() == 2; }, std::chrono::seconds(120)));
     int completed = (a->status() == av::ExportStatus::Completed) + (b->status() == av::ExportStatus::Completed);
     EXPECT_EQ(completed, 1) << round;
     auto& loser = a->status() == av::ExportStatus::Completed ? b : a;
@@ -498,16 +499,12 @@ TEST_F(ExportTest, TwoExportsToOneNameNeverLoseTheFinishedFile) {
 TEST_F(ExportTest, CancelStopsTheExportAndRemovesItsFile) {
   auto src = busyClip("busy.mp4");
   auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("c.mp4"));
-  std::atomic<bool> done{false};
-  std::atomic<bool> onMain{true};
-  s->exportAsynchronously([&] {
-    onMain = core::isMainThread();
-    done = true;
-  });
+  testing::Outcome<bool> onMain;
+  s->exportAsynchronously([onMain] { onMain.set(core::isMainThread()); });
   s->cancelExport();
-  ASSERT_TRUE(env.runUntil([&] { return done.load(); }));
+  ASSERT_TRUE(env.runUntil([&] { return onMain.done(); }));
   EXPECT_EQ(s->status(), av::ExportStatus::Cancelled);
-  EXPECT_FALSE(onMain.load());
+  EXPECT_FALSE(onMain.get());
   EXPECT_TRUE(filesIn(out("").parent_path()).empty());
   // Cancelled before it starts: never runs.
   auto early = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("d.mp4"));
@@ -524,15 +521,15 @@ TEST_F(ExportTest, ShutdownCancelsARunningExportInsteadOfWaitingForIt) {
   } restore;
   auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("s.mp4"));
   auto waiting = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("w.mp4"));
-  std::atomic<int> done{0};
-  s->exportAsynchronously([&] { ++done; });
+  auto done = std::make_shared<std::atomic<int>>(0);
+  s->exportAsynchronously([done] { ++*done; });
   ASSERT_TRUE(env.runUntil([&] { return s->status() == av::ExportStatus::Exporting; }));
-  waiting->exportAsynchronously([&] { ++done; });
+  waiting->exportAsynchronously([done] { ++*done; });
   ASSERT_TRUE(env.runUntil([] { return av::detail::exportsWaitingForASlot() == 1; }));
   EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
   // Both were running (one waiting for its turn), so both ran to their end: cancelled, their
   // completions called, no file left.
-  EXPECT_EQ(done.load(), 2);
+  EXPECT_EQ(done->load(), 2);
   EXPECT_EQ(s->status(), av::ExportStatus::Cancelled);
   EXPECT_EQ(waiting->status(), av::ExportStatus::Cancelled);
   EXPECT_TRUE(filesIn(out("").parent_path()).empty());
@@ -545,19 +542,19 @@ TEST_F(ExportTest, SplitPartsOfOneSourceRunAFewAtATime) {
   auto src = clip("src.mp4", spec);
   av::detail::setConcurrentExportLimit(2);
   std::vector<std::shared_ptr<av::ExportSession>> sessions;
-  std::atomic<int> done{0};
+  auto done = std::make_shared<std::atomic<int>>(0);
   const int parts = 6;
   for (int i = 0; i < parts; ++i) {
     auto s = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("p" + std::to_string(i) + ".mp4"));
     s->setTimeRange(TimeRange(Time(i, 2), Time(1, 2)));
-    s->exportAsynchronously([&] { ++done; });
+    s->exportAsynchronously([done] { ++*done; });
     sessions.push_back(s);
   }
   // One more, waiting its turn, is cancelled without ever running.
   auto extra = avtest::session(av::URLAsset::make(src), av::kExportPresetHighestQuality, out("extra.mp4"));
-  extra->exportAsynchronously([&] { ++done; });
+  extra->exportAsynchronously([done] { ++*done; });
   extra->cancelExport();
-  ASSERT_TRUE(env.runUntil([&] { return done.load() == parts + 1; }, std::chrono::seconds(120)));
+  ASSERT_TRUE(env.runUntil([&] { return done->load() == parts + 1; }, std::chrono::seconds(120)));
   EXPECT_EQ(extra->status(), av::ExportStatus::Cancelled);
   EXPECT_LE(av::detail::peakConcurrentExports(), 2);
   for (int i = 0; i < parts; ++i) {

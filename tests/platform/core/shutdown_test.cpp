@@ -67,18 +67,22 @@ TEST_F(ShutdownTest, RunningWorkEndsQueuedAndLaterWorkIsDroppedAndWorkersAreJoin
 
 TEST_F(ShutdownTest, AWorkerWaitingForTheStoppedMainQueueIsLetGo) {
   auto queue = core::DispatchQueue::makeSerial("waits for main");
-  std::atomic<bool> waiting{false};
-  std::atomic<bool> returned{false};
-  std::atomic<bool> ranOnMain{false};
-  queue->async([&] {
-    waiting = true;
-    core::DispatchQueue::main()->sync([&] { ranOnMain = true; });
-    returned = true;
+  // Shared with the worker: one that is never let go outlives this body.
+  struct Flags {
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> ranOnMain{false};
+  };
+  auto flags = std::make_shared<Flags>();
+  queue->async([flags] {
+    flags->waiting = true;
+    core::DispatchQueue::main()->sync([flags] { flags->ranOnMain = true; });
+    flags->returned = true;
   });
-  while (!waiting) std::this_thread::yield();
+  while (!flags->waiting) std::this_thread::yield();
   EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
-  EXPECT_TRUE(returned);
-  EXPECT_FALSE(ranOnMain);
+  EXPECT_TRUE(flags->returned);
+  EXPECT_FALSE(flags->ranOnMain);
 }
 
 TEST_F(ShutdownTest, WorkThatDoesNotEndMakesShutdownReportItWithinTheLimit) {

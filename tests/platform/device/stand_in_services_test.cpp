@@ -172,15 +172,15 @@ TEST_F(StandInServicesTest, SettingsPointEveryServiceHere) {
 // Real-time behaviour of real sockets: the bounds are generous, the faults they catch took 5-14 s.
 TEST_F(StandInServicesTest, TwentyParallelRequestsAreAnsweredAtOnceAndStopDoesNotWaitForIdleConnections) {
   // Through the app's own HTTP client, which keeps connections alive between requests.
-  std::atomic<int> answered{0};
+  auto answered = std::make_shared<std::atomic<int>>(0);
   const auto before = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) {
     auto url = foundation::URL::fromString(services_->baseUrl() + "/channel?id=UC" + std::to_string(i));
-    foundation::URLSession::shared()->dataTask(*url, [&](auto&, auto& response, auto&) {
-      if (response && response->statusCode() == 200) ++answered;
+    foundation::URLSession::shared()->dataTask(*url, [answered](auto&, auto& response, auto&) {
+      if (response && response->statusCode() == 200) ++*answered;
     })->resume();
   }
-  ASSERT_TRUE(env_.runUntil([&] { return answered == 20; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(env_.runUntil([&] { return *answered == 20; }, std::chrono::seconds(20)));
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
 
   // The client still holds its connections; the server must not wait for them.

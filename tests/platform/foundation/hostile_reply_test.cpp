@@ -6,12 +6,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/core/module_state.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/url_session.h"
 #include "platform/testing/hostile_replies.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 
 namespace foundation {
@@ -38,7 +38,7 @@ class HostileReplyTest : public ::testing::Test {
  protected:
   std::shared_ptr<URLSessionDataTask> get(const std::string& path) {
     auto task = URLSession::shared()->dataTask(*URL::fromString(server.baseUrl() + path),
-                                               [this](auto& data, auto& response, auto& error) {
+                                               [outcome = outcome](auto& data, auto& response, auto& error) {
                                                  outcome.update([&](Outcome& o) {
                                                    ++o.calls;
                                                    o.data = data;
@@ -58,7 +58,7 @@ class HostileReplyTest : public ::testing::Test {
 
   ::testing::TaskEnvironment env;
   ::testing::LoopbackServer server;
-  core::Guarded<Outcome> outcome;
+  ::testing::Outcome<Outcome> outcome;
 };
 
 // The cap counts what the session holds, after decompression; what it refuses is never held.
@@ -77,7 +77,7 @@ TEST_F(HostileReplyTest, RepliesBeyondTheCapFailAndHoldNoMoreThanTheCap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    outcome.set(Outcome());
+    outcome.reset();
     env.log().clear();
     Settings::shared().setOverride(setting::kMaximumReplyBytes, c.capSetting);
     EXPECT_EQ(maximumReplyBytes(), c.cap);
@@ -161,33 +161,36 @@ TEST_F(HostileReplyTest, AnErrorPageIsDeliveredWithItsStatusAndReadAsAFailure) {
 TEST_F(HostileReplyTest, DecodingOffTheDeliveryQueueHoldsNoOtherReplyUp) {
   server.reply("GET", "/slow-to-decode", ScriptedReply::json("[1]"));
   server.reply("GET", "/next", ScriptedReply::json("[2]"));
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool release = false;
-  std::atomic<bool> decoding{false};
-  std::atomic<bool> onDecodingQueue{false};
-  std::atomic<bool> decoded{false};
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    std::atomic<bool> decoding{false};
+    std::atomic<bool> onDecodingQueue{false};
+    std::atomic<bool> decoded{false};
+  };
+  auto gate = std::make_shared<Gate>();
   URLSession::shared()
       ->dataTask(*URL::fromString(server.baseUrl() + "/slow-to-decode"),
-                 onReplyDecodingQueue([&](auto&, auto&, auto&) {
-                   onDecodingQueue = replyDecodingQueue()->isCurrent();
-                   decoding = true;
-                   std::unique_lock lock(mutex);
-                   changed.wait(lock, [&] { return release; });
-                   decoded = true;
+                 onReplyDecodingQueue([gate](auto&, auto&, auto&) {
+                   gate->onDecodingQueue = replyDecodingQueue()->isCurrent();
+                   gate->decoding = true;
+                   std::unique_lock lock(gate->mutex);
+                   gate->changed.wait(lock, [&] { return gate->release; });
+                   gate->decoded = true;
                  }))
       ->resume();
-  ASSERT_TRUE(env.runUntil([&] { return decoding.load(); }));
+  ASSERT_TRUE(env.runUntil([&] { return gate->decoding.load(); }));
   get("/next");
   EXPECT_TRUE(env.runUntil([&] { return outcome.get().calls > 0; }));
-  EXPECT_FALSE(decoded);
+  EXPECT_FALSE(gate->decoded);
   {
-    std::lock_guard lock(mutex);
-    release = true;
+    std::lock_guard lock(gate->mutex);
+    gate->release = true;
   }
-  changed.notify_all();
-  EXPECT_TRUE(env.runUntil([&] { return decoded.load(); }));
-  EXPECT_TRUE(onDecodingQueue);
+  gate->changed.notify_all();
+  EXPECT_TRUE(env.runUntil([&] { return gate->decoded.load(); }));
+  EXPECT_TRUE(gate->onDecodingQueue);
 }
 
 TEST_F(HostileReplyTest, DeepOrHugeJSONIsRefusedBeforeItIsBuilt) {

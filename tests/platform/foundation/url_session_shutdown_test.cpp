@@ -50,12 +50,12 @@ TEST(URLSessionShutdown, TransfersInFlightEndWithoutAWordAndTheNextRunFetchesAga
   clip.chunkDelay = std::chrono::milliseconds(50);
   server.reply("GET", "/clip.mp4", clip);
 
-  std::atomic<int> completions{0};
+  auto completions = std::make_shared<std::atomic<int>>(0);
   URLRequest post(*URL::fromString(server.baseUrl() + "/config"));
   post.httpMethod = "POST";
-  URLSession::shared()->dataTask(post, [&](auto&, auto&, auto&) { ++completions; })->resume();
+  URLSession::shared()->dataTask(post, [completions](auto&, auto&, auto&) { ++*completions; })->resume();
   URLSession::shared()->downloadTask(URLRequest(*URL::fromString(server.baseUrl() + "/clip.mp4")),
-                                     [&](auto&, auto&, auto&) { ++completions; })->resume();
+                                     [completions](auto&, auto&, auto&) { ++*completions; })->resume();
   auto delegate = std::make_shared<ProgressDelegate>();
   auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
   session->downloadTask(URLRequest(*URL::fromString(server.baseUrl() + "/clip.mp4")))->resume();
@@ -68,24 +68,24 @@ TEST(URLSessionShutdown, TransfersInFlightEndWithoutAWordAndTheNextRunFetchesAga
   EXPECT_EQ(downloadFilesIn(temporaryDirectoryPath()), 0u);
 
   // Nothing arrives afterwards, and a task started now never begins.
-  URLSession::shared()->dataTask(*URL::fromString(server.baseUrl() + "/clip.mp4"), [&](auto&, auto&, auto&) {
-    ++completions;
+  URLSession::shared()->dataTask(*URL::fromString(server.baseUrl() + "/clip.mp4"), [completions](auto&, auto&, auto&) {
+    ++*completions;
   })->resume();
   env.fastForwardBy(core::seconds(120));
-  EXPECT_EQ(completions, 0);
+  EXPECT_EQ(*completions, 0);
   EXPECT_EQ(delegate->other, 0);
   EXPECT_EQ(delegate->written, progressAtShutdown);
   EXPECT_EQ(server.requestCount(), 3u);
 
   // A new run takes transfers again on a new I/O thread.
   core::runResetHooks();
-  std::atomic<int> status{0};
+  auto status = std::make_shared<std::atomic<int>>(0);
   server.reply("GET", "/config", ScriptedReply::json("{}"));
-  URLSession::shared()->dataTask(*URL::fromString(server.baseUrl() + "/config"), [&](auto&, auto& response, auto&) {
-    status = response ? response->statusCode() : -1;
+  URLSession::shared()->dataTask(*URL::fromString(server.baseUrl() + "/config"), [status](auto&, auto& response, auto&) {
+    *status = response ? response->statusCode() : -1;
   })->resume();
-  EXPECT_TRUE(env.runUntil([&] { return status != 0; }));
-  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(env.runUntil([&] { return *status != 0; }));
+  EXPECT_EQ(*status, 200);
 }
 
 }  // namespace

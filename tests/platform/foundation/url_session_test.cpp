@@ -9,6 +9,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 
 namespace foundation {
@@ -33,8 +34,8 @@ class URLSessionTest : public ::testing::Test {
   // Starts a data task on `session` whose completion records into `outcome`.
   std::shared_ptr<URLSessionDataTask> start(URLRequest request,
                                             std::shared_ptr<URLSession> session = URLSession::shared()) {
-    auto task = session->dataTask(std::move(request), [this, session](auto& data, auto& response,
-                                                                       auto& error) {
+    auto task = session->dataTask(std::move(request), [outcome = outcome, session](auto& data, auto& response,
+                                                                                   auto& error) {
       outcome.update([&](Outcome& o) {
         ++o.calls;
         o.data = data;
@@ -55,7 +56,7 @@ class URLSessionTest : public ::testing::Test {
 
   ::testing::TaskEnvironment env;
   LoopbackServer server;
-  core::Guarded<Outcome> outcome;
+  ::testing::Outcome<Outcome> outcome;
 };
 
 TEST_F(URLSessionTest, DataTaskDeliversStatusHeadersAndBodyOffTheMainThread) {
@@ -150,7 +151,7 @@ TEST_F(URLSessionTest, TransportFailuresCarryThePlatformErrors) {
       {server.baseUrl() + "/redirect", kURLErrorUnsupportedURL, "unsupported URL"},
   };
   for (const auto& c : cases) {
-    outcome.set({});
+    outcome.reset();
     start(URLRequest(*URL::fromString(c.url)));
     Outcome o = waitForCompletion();
     ASSERT_TRUE(o.error) << c.url;
@@ -196,8 +197,8 @@ TEST_F(URLSessionTest, CancelCompletesExactlyOnceWithCancelled) {
   EXPECT_EQ(task->state(), URLSessionTask::State::completed);
 
   // A task cancelled before it starts never reaches the server.
-  outcome.set({});
-  auto unstarted = URLSession::shared()->dataTask(URLRequest(url("/never")), [this](auto&, auto&, auto& error) {
+  outcome.reset();
+  auto unstarted = URLSession::shared()->dataTask(URLRequest(url("/never")), [outcome = outcome](auto&, auto&, auto& error) {
     outcome.update([&](Outcome& o) {
       ++o.calls;
       o.error = error;
@@ -213,18 +214,18 @@ TEST_F(URLSessionTest, CancelCompletesExactlyOnceWithCancelled) {
 
 TEST_F(URLSessionTest, CancelRacingCompletionStillCompletesOnce) {
   server.reply("GET", "/fast", ScriptedReply::json("{}"));
-  std::atomic<int> calls{0};
+  auto calls = std::make_shared<std::atomic<int>>(0);
   std::vector<std::shared_ptr<URLSessionDataTask>> tasks;
   for (int i = 0; i < 20; ++i) {
     auto task = URLSession::shared()->dataTask(URLRequest(url("/fast")),
-                                               [&calls](auto&, auto&, auto&) { ++calls; });
+                                               [calls](auto&, auto&, auto&) { ++*calls; });
     task->resume();
     tasks.push_back(task);
   }
   for (auto& task : tasks) task->cancel();
-  EXPECT_TRUE(env.runUntil([&] { return calls.load() == 20; }));
+  EXPECT_TRUE(env.runUntil([&] { return calls->load() == 20; }));
   env.runUntilIdle();
-  EXPECT_EQ(calls.load(), 20);
+  EXPECT_EQ(calls->load(), 20);
 }
 
 class RecordingDelegate : public URLSessionDelegate {
@@ -409,19 +410,22 @@ TEST_F(URLSessionTest, SessionHoldsItsDelegateUntilInvalidated) {
 
 TEST_F(URLSessionTest, DownloadWithCompletionGetsFileAndHTTPStatus) {
   server.reply("GET", "/gone", ScriptedReply::json("missing", 410));
-  std::atomic<bool> done{false};
-  std::string text;
-  int status = 0;
+  struct Got {
+    std::string text;
+    int status = 0;
+  };
+  ::testing::Outcome<Got> got;
   auto task = URLSession::shared()->downloadTask(
-      URLRequest(url("/gone")), [&](auto& location, auto& response, auto& error) {
-        if (location && !error) text = toString(dataContentsOf(*location).value_or(Data{}));
-        if (response) status = response->statusCode();
-        done = true;
+      URLRequest(url("/gone")), [got](auto& location, auto& response, auto& error) {
+        Got g;
+        if (location && !error) g.text = toString(dataContentsOf(*location).value_or(Data{}));
+        if (response) g.status = response->statusCode();
+        got.set(g);
       });
   task->resume();
-  ASSERT_TRUE(env.runUntil([&] { return done.load(); }));
-  EXPECT_EQ(text, "missing");
-  EXPECT_EQ(status, 410);
+  ASSERT_TRUE(env.runUntil([&] { return got.done(); }));
+  EXPECT_EQ(got.get().text, "missing");
+  EXPECT_EQ(got.get().status, 410);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/dispatch.h"
 #include "platform/photos/asset_change_request.h"
 #include "platform/photos/saved_photos_album.h"
+#include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 
 namespace {
@@ -30,33 +31,29 @@ class PhotoLibraryTest : public ::testing::Test {
 
   // Runs a change that adds each file; waits for its completion.
   std::pair<bool, std::optional<core::Error>> add(std::vector<fs::path> files) {
-    std::atomic<bool> done{false};
-    std::pair<bool, std::optional<core::Error>> result;
-    std::atomic<bool> onMain{true};
+    struct Result {
+      std::pair<bool, std::optional<core::Error>> value;
+      bool onMain = true;
+    };
+    testing::Outcome<Result> result;
     PhotoLibrary::shared().performChanges(
         [files] {
           for (auto& f : files) EXPECT_TRUE(photos::AssetChangeRequest::creationRequestForAssetFromVideo(f));
         },
-        [&](bool ok, std::optional<core::Error> err) {
-          onMain = core::isMainThread();
-          result = {ok, err};
-          done = true;
-        });
-    EXPECT_TRUE(env.runUntil([&] { return done.load(); }));
-    EXPECT_FALSE(onMain.load());
-    return result;
+        [result](bool ok, std::optional<core::Error> err) { result.set({{ok, err}, core::isMainThread()}); });
+    EXPECT_TRUE(env.runUntil([&] { return result.done(); }));
+    EXPECT_FALSE(result.get().onMain);
+    return result.get().value;
   }
 
   AuthorizationStatus request() {
-    std::atomic<bool> done{false};
-    std::atomic<AuthorizationStatus> got{AuthorizationStatus::NotDetermined};
-    PhotoLibrary::requestAuthorization([&](AuthorizationStatus s) {
+    testing::Outcome<AuthorizationStatus> got;  // NotDetermined until answered
+    PhotoLibrary::requestAuthorization([got](AuthorizationStatus s) {
       EXPECT_FALSE(core::isMainThread());
-      got = s;
-      done = true;
+      got.set(s);
     });
-    EXPECT_TRUE(env.runUntil([&] { return done.load(); }));
-    return got.load();
+    EXPECT_TRUE(env.runUntil([&] { return got.done(); }));
+    return got.get();
   }
 
   testing::TaskEnvironment env;
@@ -67,16 +64,16 @@ TEST_F(PhotoLibraryTest, AuthorizationAsksOnceAndKeepsTheAnswer) {
   for (auto answer : {AuthorizationStatus::Authorized, AuthorizationStatus::Limited, AuthorizationStatus::Denied,
                       AuthorizationStatus::Restricted}) {
     PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::NotDetermined);
-    std::atomic<int> asked{0};
-    PhotoLibrary::setAuthorizationPrompt([&](std::function<void(AuthorizationStatus)> reply) {
-      ++asked;
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    PhotoLibrary::setAuthorizationPrompt([asked, answer](std::function<void(AuthorizationStatus)> reply) {
+      ++*asked;
       // The prompt may answer from any thread.
       core::DispatchQueue::global()->async([reply, answer] { reply(answer); });
     });
     EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::NotDetermined);
     EXPECT_EQ(request(), answer);
     EXPECT_EQ(request(), answer);
-    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(asked->load(), 1);
     EXPECT_EQ(PhotoLibrary::authorizationStatus(), answer);
   }
   // A prompt closed without a choice is a refusal.
@@ -196,29 +193,25 @@ TEST_F(PhotoLibraryTest, ListsOnlyPlayableRegularFilesOfItsFolder) {
 }
 
 TEST_F(PhotoLibraryTest, UndecidedAccessIsAskedForByTheChange) {
-  std::atomic<int> asked{0};
-  PhotoLibrary::setAuthorizationPrompt([&](auto reply) {
-    ++asked;
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  PhotoLibrary::setAuthorizationPrompt([asked](auto reply) {
+    ++*asked;
     reply(AuthorizationStatus::Denied);
   });
   EXPECT_FALSE(add({video_}).first);
-  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(asked->load(), 1);
   EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::Denied);
 }
 
 TEST_F(PhotoLibraryTest, AlbumSaveAddsOrReportsWhy) {
   auto save = [&](const fs::path& p) {
-    std::atomic<bool> done{false};
-    std::optional<core::Error> error;
-    std::string gotPath;
-    photos::saveVideoAtPathToSavedPhotosAlbum(p.string(), [&](const std::string& path, std::optional<core::Error> e) {
-      gotPath = path;
-      error = e;
-      done = true;
+    testing::Outcome<std::pair<std::string, std::optional<core::Error>>> saved;
+    photos::saveVideoAtPathToSavedPhotosAlbum(p.string(), [saved](const std::string& path, std::optional<core::Error> e) {
+      saved.set({path, e});
     });
-    EXPECT_TRUE(env.runUntil([&] { return done.load(); }));
-    EXPECT_EQ(gotPath, p.string());
-    return error;
+    EXPECT_TRUE(env.runUntil([&] { return saved.done(); }));
+    EXPECT_EQ(saved.get().first, p.string());
+    return saved.get().second;
   };
   EXPECT_TRUE(photos::videoAtPathIsCompatibleWithSavedPhotosAlbum(video_.string()));
   EXPECT_FALSE(photos::videoAtPathIsCompatibleWithSavedPhotosAlbum(text_.string()));

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/settings.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/screen.h"
 #include "platform/web/chromium_engine.h"
@@ -93,10 +94,10 @@ class ChromiumWebViewTest : public ::testing::Test {
     core::OptionalError error;
   };
   Answer evaluate(WebView& view, const std::string& script) {
-    std::optional<Answer> answer;
-    view.evaluateJavaScript(script, [&](const ScriptValue& v, const core::OptionalError& e) { answer = Answer{v, e}; });
-    EXPECT_TRUE(env.runUntil([&] { return answer.has_value(); }, 20s)) << script;
-    return answer.value_or(Answer{});
+    ::testing::Outcome<Answer> answer;
+    view.evaluateJavaScript(script, [answer](const ScriptValue& v, const core::OptionalError& e) { answer.set({v, e}); });
+    EXPECT_TRUE(env.runUntil([&] { return answer.done(); }, 20s)) << script;
+    return answer.get();
   }
 
   ::testing::TaskEnvironment env;
