@@ -168,8 +168,20 @@ TEST_F(HostileReplyTest, DecodingOffTheDeliveryQueueHoldsNoOtherReplyUp) {
     std::atomic<bool> decoding{false};
     std::atomic<bool> onDecodingQueue{false};
     std::atomic<bool> decoded{false};
+    void open() {
+      {
+        std::lock_guard lock(mutex);
+        release = true;
+      }
+      changed.notify_all();
+    }
   };
   auto gate = std::make_shared<Gate>();
+  // However the test ends, the decoding worker is let go rather than left waiting for ever.
+  struct OpenAtEnd {
+    std::shared_ptr<Gate> gate;
+    ~OpenAtEnd() { gate->open(); }
+  } openAtEnd{gate};
   URLSession::shared()
       ->dataTask(*URL::fromString(server.baseUrl() + "/slow-to-decode"),
                  onReplyDecodingQueue([gate](auto&, auto&, auto&) {
@@ -184,11 +196,7 @@ TEST_F(HostileReplyTest, DecodingOffTheDeliveryQueueHoldsNoOtherReplyUp) {
   get("/next");
   EXPECT_TRUE(env.runUntil([&] { return outcome.get().calls > 0; }));
   EXPECT_FALSE(gate->decoded);
-  {
-    std::lock_guard lock(gate->mutex);
-    gate->release = true;
-  }
-  gate->changed.notify_all();
+  gate->open();
   EXPECT_TRUE(env.runUntil([&] { return gate->decoded.load(); }));
   EXPECT_TRUE(gate->onDecodingQueue);
 }
