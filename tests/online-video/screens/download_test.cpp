@@ -28,7 +28,9 @@ class DownloadTest : public OnlineVideoTest {
   std::optional<std::string> downloadAndWait(const std::shared_ptr<DownloadVC>& screen, double stallSeconds = 0) {
     screen->action_download();
     if (stallSeconds > 0) {
-      EXPECT_TRUE(env.runUntil([&] { return server.requestCount() > 0; }));
+      // The idle time runs on the virtual clock from the last bytes the session saw: let the first
+      // piece arrive (its percentage shows) before time moves on, or a late piece restarts the count.
+      EXPECT_TRUE(env.runUntil([&] { return server.requestCount() > 0 && !body(screen).empty(); }));
       env.fastForwardBy(stallSeconds);
     }
     EXPECT_TRUE(env.runUntil([&] { return !screen->isPresented(); }));
