@@ -87,7 +87,7 @@ void BM_WarmLoad(benchmark::State& state) {
     if (!setup.load(*view, ++n)) state.SkipWithError("the page did not finish");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  state.counters["browser_MiB"] = static_cast<double>(engine->browserResidentBytes()) / (1024.0 * 1024.0);
+  state.counters["browser_MiB"] = static_cast<double>(engine->browserProportionalBytes()) / (1024.0 * 1024.0);
   engine->shutdown();
 }
 BENCHMARK(BM_WarmLoad)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
@@ -114,7 +114,7 @@ void BM_ScriptRoundTrip(benchmark::State& state) {
     state.counters["median_ms"] = samples[samples.size() / 2];
     state.counters["p99_ms"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
   }
-  state.counters["browser_MiB"] = static_cast<double>(engine->browserResidentBytes()) / (1024.0 * 1024.0);
+  state.counters["browser_MiB"] = static_cast<double>(engine->browserProportionalBytes()) / (1024.0 * 1024.0);
   engine->shutdown();
 }
 BENCHMARK(BM_ScriptRoundTrip)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
