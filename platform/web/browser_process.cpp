@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,7 +209,8 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
     return fail(std::string("cannot start the browser: ") + std::strerror(forkErrno));
   }
   pid_ = pid;
-  pipe_.open(ours, fromBrowser, std::move(receiver), std::move(closed));
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pipe_.open(ours, fromBrowser, ended, std::move(receiver), std::move(closed));
   return true;
 }
 

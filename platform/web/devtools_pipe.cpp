@@ -18,11 +18,12 @@ void closeFd(int& fd) {
 
 }  // namespace
 
-void DevToolsPipe::open(int writeFd, int readFd, Receiver receiver, Closed closed) {
+void DevToolsPipe::open(int writeFd, int readFd, int endFd, Receiver receiver, Closed closed) {
   close();
   closing_ = false;
   writeFd_ = writeFd;
   readFd_ = readFd;
+  endFd_ = endFd;
   int wake[2];
   if (pipe2(wake, O_CLOEXEC) == 0) {
     wakeRead_ = wake[0];
@@ -59,13 +60,14 @@ void DevToolsPipe::readLoop(Receiver receiver, Closed closed) {
   std::string buffer;
   std::vector<char> chunk(1 << 16);
   for (;;) {
-    pollfd fds[2] = {{readFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    int n = poll(fds, wakeRead_ >= 0 ? 2 : 1, -1);
+    pollfd fds[3] = {{readFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {endFd_, POLLIN, 0}};
+    int n = poll(fds, 3, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (wakeRead_ >= 0 && (fds[1].revents & POLLIN)) break;
+    if (fds[1].revents & POLLIN) break;
+    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) break;
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     ssize_t got = read(readFd_, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
@@ -93,6 +95,7 @@ void DevToolsPipe::close() {
     closeFd(writeFd_);
   }
   closeFd(readFd_);
+  closeFd(endFd_);
   closeFd(wakeRead_);
   closeFd(wakeWrite_);
   open_ = false;

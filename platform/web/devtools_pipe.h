@@ -21,8 +21,9 @@ class DevToolsPipe {
   DevToolsPipe(const DevToolsPipe&) = delete;
   DevToolsPipe& operator=(const DevToolsPipe&) = delete;
 
-  // Takes ownership of both descriptors and starts the reader.
-  void open(int writeFd, int readFd, Receiver receiver, Closed closed);
+  // Takes ownership of the descriptors and starts the reader. `endFd` (owned too, -1 for none)
+  // becomes readable when the browser has ended (a pidfd): its helpers may still hold the pipe.
+  void open(int writeFd, int readFd, int endFd, Receiver receiver, Closed closed);
   // Whether the browser's end is still open.
   bool isOpen() const { return open_.load(); }
   // Sends one message; false when the pipe is gone.
@@ -38,6 +39,7 @@ class DevToolsPipe {
 
   int writeFd_ = -1;
   int readFd_ = -1;
+  int endFd_ = -1;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::mutex writeMutex_;
