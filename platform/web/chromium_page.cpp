@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* kBinding = "__lumoraPostMessage";
 constexpr const char* kObjectGroup = "lumora-evaluate";
+// Not a handler name a page can have: a video that starts or moves asks for a fresh picture, since
+// the one taken at the finish shows the element before its first frame.
+constexpr const char* kPictureStale = "__lumoraPictureStale";
 
 // The shim every document of a view runs first: window.webkit.messageHandlers.NAME.postMessage.
 std::string messageShim(const std::vector<std::string>& names) {
@@ -26,6 +29,9 @@ std::string messageShim(const std::vector<std::string>& names) {
          "    } };\n"
          "  });\n"
          "  window.webkit = { messageHandlers: handlers };\n"
+         "  var stale = function () { post(JSON.stringify({ n: '" + std::string(kPictureStale) + "' })); };\n"
+         "  document.addEventListener('playing', stale, true);\n"
+         "  document.addEventListener('seeked', stale, true);\n"
          "})();";
 }
 
@@ -254,21 +260,12 @@ void ChromiumPage::capture() {
   session("Page.captureScreenshot", {{"format", "png"}}, [weak, done, scale = shot.scale](const Json* result,
                                                                                          const Json*) {
     auto self = weak.lock();
-    if (!self || !self->client_) return done();
-    auto pixels = page_picture::decodeScreenshot(result);
-    if (!pixels) return done();
-    auto picture = std::make_shared<ui::PixelBuffer>(std::move(*pixels));
-    self->session("Runtime.evaluate", {{"expression", page_picture::videoFramesScript()}, {"returnByValue", true}},
-                  [weak, done, picture, scale](const Json* result, const Json* error) {
-                    auto self = weak.lock();
-                    if (!self || !self->client_) return done();
-                    if (!error && result) {
-                      auto value = mapEvaluation(result, nullptr).first.asStructuredJSON();
-                      if (value) page_picture::drawVideoFrames(*picture, *value, scale);
-                    }
-                    self->snapshot_ = ui::Image::withPixels(std::move(*picture), scale);
-                    done();
-                  });
+    if (self && self->client_) {
+      if (auto pixels = page_picture::decodeScreenshot(result)) {
+        self->snapshot_ = ui::Image::withPixels(std::move(*pixels), scale);
+      }
+    }
+    done();
   });
 }
 
@@ -516,6 +513,13 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     if (params.value("name", "") != kBinding) return;
     Json payload = Json::parse(params.value("payload", ""), nullptr, false);
     if (!payload.is_object() || !payload.contains("n") || !payload["n"].is_string()) return;
+    if (payload["n"] == kPictureStale) {
+      if (ready_ && metrics_.width > 0) {
+        wantedShot_ = metrics_;
+        if (!capturing_) capture();
+      }
+      return;
+    }
     auto ctx = contexts_.find({sessionId, params.value("executionContextId", 0)});
     FrameInfo frame = ctx == contexts_.end()
                           ? frameFromOrigin("", false)

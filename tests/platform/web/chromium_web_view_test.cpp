@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/av/testing/clip_maker.h"
 #include "platform/foundation/settings.h"
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/task_environment.h"
@@ -316,6 +317,55 @@ std::string commandLine(pid_t pid) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::replace(text.begin(), text.end(), '\0', ' ');
   return text;
+}
+
+TEST_F(ChromiumWebViewTest, ThePictureOfAPagePlayingAVideoShowsTheVideosCurrentFrame) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  // Frames are dark with bright bars along the top and a bright block at the bottom left.
+  const auto clip = env.home().path() / "clip.mp4";
+  ::testing::ClipSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = 4;
+  ASSERT_FALSE(::testing::makeClip(clip, spec));
+  std::ifstream in(clip, std::ios::binary);
+  ::testing::ScriptedReply media;
+  media.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  media.contentType = "video/mp4";
+  server.reply("GET", "/clip.mp4", media);
+  server.reply("GET", "/page",
+               html("<html><body style='margin:0;background:rgb(20,180,60)'>"
+                    "<video id='v' muted loop playsinline style='position:absolute;left:20px;top:30px;"
+                    "width:160px;height:120px'></video><script>"
+                    "setTimeout(() => fetch('/clip.mp4').then(r => r.blob())"
+                    "  .then(b => { v.src = URL.createObjectURL(b); v.play(); }), 500);"
+                    "</script></body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  // The picture taken at the finish shows the element before its first frame; the video's start
+  // brings a new one without anyone asking.
+  auto bright = [](const ui::ImagePtr& shot) {
+    int count = 0;
+    const double scale = shot->scale();
+    for (int y = 30 + 60; y < 30 + 120; y += 2) {
+      for (int x = 20; x < 20 + 80; x += 2) {
+        const ui::Color c = shot->pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        count += c.r > 0.7 && c.g > 0.7 && c.b > 0.7;
+      }
+    }
+    return count;
+  };
+  ASSERT_TRUE(env.runUntil([&] { return view->snapshot() && bright(view->snapshot()) > 20; }, 20s))
+      << "no bright marker of the frame in the picture";
+  auto shot = view->snapshot();
+  const double scale = shot->scale();
+  auto at = [&](double x, double y) {
+    return shot->pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+  };
+  // Outside the element the page; inside, the frame: dark in the middle.
+  EXPECT_NEAR(at(5, 5).g * 255, 180, 3);
+  const ui::Color middle = at(20 + 80, 30 + 60);
+  EXPECT_LT(middle.r + middle.g + middle.b, 0.6) << "the page shows through where the frame is";
 }
 
 TEST_F(ChromiumWebViewTest, TheBrowserRunsSandboxedWithSitesIsolatedAndNeverAsRoot) {
