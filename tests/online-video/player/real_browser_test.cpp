@@ -109,6 +109,23 @@ TEST_F(RealBrowserScreenTest, AKilledBrowserUnderTheFeedIsToldAndItsReloadBrings
   EXPECT_EQ(env.log().count("The web browser stopped"), 1u);
 }
 
+TEST_F(RealBrowserScreenTest, TheFeedTakesCaptionsFromItsSiteAndIgnoresAFrameOfAnotherSite) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  // The frame comes from "localhost", another site than the page's 127.0.0.1, so site isolation
+  // gives it a renderer of its own; its message still arrives, named as a sub-frame's, and is ignored.
+  const std::string other = "http://localhost:" + std::to_string(server.port());
+  page("/shorts/", "<iframe src='" + other + "/ad' onload=\"setTimeout(function () {"
+                   "window.webkit.messageHandlers.newShortDetected.postMessage('Main caption #real'); }, 200)\">"
+                   "</iframe>");
+  page("/ad", "<script>window.webkit.messageHandlers.newShortDetected.postMessage('Ad caption #fake');</script>");
+  feed = std::dynamic_pointer_cast<ShortsVC>(
+      ui::Storyboard::named("Main")->instantiateViewController(ShortsVC::kStoryboardIdentifier));
+  show(feed);
+  ASSERT_TRUE(env.runUntil([&] { return feed->lbl_title.lock()->text().value_or("").find("Main caption") == 0; }, 30s));
+  EXPECT_TRUE(env.log().contains(other));
+  EXPECT_FALSE(env.log().contains("Ad caption"));
+}
+
 TEST_F(RealBrowserScreenTest, StorageOneVideosPageLeftIsGoneForTheNextPlayer) {
   LUMORA_REQUIRE_BROWSER(engine);
   const std::string body =
