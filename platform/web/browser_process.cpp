@@ -104,7 +104,7 @@ std::optional<std::filesystem::path> BrowserProcess::findExecutable() {
 BrowserProcess::~BrowserProcess() { stop(); }
 
 bool BrowserProcess::start(const std::filesystem::path& executable, const std::filesystem::path& profileParent,
-                           Receiver receiver, Closed closed, std::string* error) {
+                           Receiver receiver, Closed closed, std::string* error, BrowserOptions options) {
   stop();
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -159,6 +159,7 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
                                    "--autoplay-policy=no-user-gesture-required",
                                    // Every site in its own renderer, whatever the build's default.
                                    "--site-per-process"};
+  if (!options.sandbox) args.push_back("--no-sandbox");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

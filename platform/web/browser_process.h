@@ -1,7 +1,7 @@
 #pragma once
 // One headless Chromium driven over the DevTools pipe (devtools_pipe.h): the browser reads commands
 // on its fd 3 and writes replies and events on its fd 4. Never a debugging port, which any local
-// process could take over. The sandbox and site isolation are always on. A program running as root
+// process could take over. The sandbox and site isolation are on. A program running as root
 // starts the browser as the unprivileged system user kBrowserUser, whose private profile folder is
 // made for it and removed at stop().
 #include <sys/types.h>
@@ -16,6 +16,11 @@
 #include "platform/web/devtools_pipe.h"
 
 namespace web {
+
+// How the browser runs. The sandbox is on everywhere the app runs; only benchmarks measure it off.
+struct BrowserOptions {
+  bool sandbox = true;
+};
 
 class BrowserProcess {
  public:
@@ -39,7 +44,7 @@ class BrowserProcess {
   // system's temporary folder when it runs as kBrowserUser). False (with `error` set) when it
   // cannot start. `closed` runs on the reader thread when the browser's end of the pipe closes.
   bool start(const std::filesystem::path& executable, const std::filesystem::path& profileParent, Receiver receiver,
-             Closed closed, std::string* error);
+             Closed closed, std::string* error, BrowserOptions options = {});
   bool isRunning() const { return pid_ > 0 && pipe_.isOpen(); }
   // Whether a browser was started and not yet stopped.
   bool isStarted() const { return pid_ > 0; }

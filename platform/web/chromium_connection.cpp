@@ -41,7 +41,7 @@ std::optional<std::string> ChromiumConnection::ensureStarted() {
           if (auto self = weak.lock()) self->browserGone(generation);
         });
       },
-      &error);
+      &error, options_);
   if (started) return std::nullopt;
   core::print("The web browser could not start (" + error + ").");
   return "The web browser could not start (" + error + ").";

@@ -24,6 +24,7 @@ class ChromiumConnection : public std::enable_shared_from_this<ChromiumConnectio
  public:
   using Reply = std::function<void(const Json* result, const Json* error)>;
 
+  explicit ChromiumConnection(BrowserOptions options = {}) : options_(options) {}
   ~ChromiumConnection();
 
   // Starts the browser when it is not running: nothing when it runs, else why it cannot (a missing
@@ -57,6 +58,7 @@ class ChromiumConnection : public std::enable_shared_from_this<ChromiumConnectio
   // The browser's end of the pipe closed: reap it, say why in one line and fail every page.
   void browserGone(int generation);
 
+  BrowserOptions options_;
   BrowserProcess process_;
   int generation_ = 0;
   int nextId_ = 0;

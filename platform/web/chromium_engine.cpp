@@ -41,6 +41,8 @@ void completeLater(std::function<void()> completion) {
 
 ChromiumEngine::ChromiumEngine() : connection_(std::make_shared<ChromiumConnection>()) {}
 
+ChromiumEngine::ChromiumEngine(BrowserOptions options) : connection_(std::make_shared<ChromiumConnection>(options)) {}
+
 ChromiumEngine::~ChromiumEngine() { shutdown(); }
 
 std::unique_ptr<Page> ChromiumEngine::makePage(PageClient& client, const WebViewConfiguration& configuration) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/web/browser_process.h"
 #include "platform/web/engine.h"
 
 namespace web {
@@ -30,6 +31,8 @@ class ChromiumConnection;
 class ChromiumEngine : public Engine {
  public:
   ChromiumEngine();
+  // Benchmarks compare the browser with its sandbox off; the app never asks for that.
+  explicit ChromiumEngine(BrowserOptions options);
   ~ChromiumEngine() override;
 
   std::unique_ptr<Page> makePage(PageClient& client, const WebViewConfiguration& configuration) override;

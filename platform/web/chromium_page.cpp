@@ -15,6 +15,8 @@ constexpr const char* kObjectGroup = "lumora-evaluate";
 // Not a handler name a page can have: a video that starts or moves asks for a fresh picture, since
 // the one taken at the finish shows the element before its first frame.
 constexpr const char* kPictureStale = "__lumoraPictureStale";
+// The main document's title as its load event starts, so the finish needs no further question.
+constexpr const char* kLoadTitle = "__lumoraLoadTitle";
 
 // The shim every document of a view runs first: window.webkit.messageHandlers.NAME.postMessage.
 std::string messageShim(const std::vector<std::string>& names) {
@@ -32,6 +34,9 @@ std::string messageShim(const std::vector<std::string>& names) {
          "  var stale = function () { post(JSON.stringify({ n: '" + std::string(kPictureStale) + "' })); };\n"
          "  document.addEventListener('playing', stale, true);\n"
          "  document.addEventListener('seeked', stale, true);\n"
+         "  if (window === window.top) window.addEventListener('load', function () {\n"
+         "    post(JSON.stringify({ n: '" + std::string(kLoadTitle) + "', b: document.title }));\n"
+         "  });\n"
          "})();";
 }
 
@@ -484,6 +489,7 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     std::string type = params.value("navigationType", "");
     if (!isMain || !started_ || type == "sameDocument" || type == "historySameDocument") return;
     currentLoader_ = params.value("loaderId", "");
+    loadTitle_.reset();
     navFailed_ = false;
     committed_ = false;
     lastNetError_.clear();
@@ -498,6 +504,7 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
       return;
     }
     committed_ = true;
+    loadTitle_.reset();
     committedGeneration_ = loadGeneration_;
     if (auto parsed = foundation::URL::fromString(url)) {
       client_->pageDidCommitNavigation(*parsed);
@@ -513,6 +520,10 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     if (params.value("name", "") != kBinding) return;
     Json payload = Json::parse(params.value("payload", ""), nullptr, false);
     if (!payload.is_object() || !payload.contains("n") || !payload["n"].is_string()) return;
+    if (payload["n"] == kLoadTitle) {
+      if (mainSession && payload.contains("b") && payload["b"].is_string()) loadTitle_ = payload["b"].get<std::string>();
+      return;
+    }
     if (payload["n"] == kPictureStale) {
       if (ready_ && metrics_.width > 0) {
         wantedShot_ = metrics_;
@@ -559,17 +570,32 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
 
 void ChromiumPage::finishLoad(const std::string& loader) {
   if (loader != currentLoader_ || navFailed_ || !committed_) return;
-  // The title is read before the finish is told, so the delegate sees it.
   auto weak = weak_from_this();
-  session("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}},
-          [weak, loader](const Json* result, const Json* error) {
-            auto self = weak.lock();
-            if (!self || !self->client_) return;
-            auto [value, failure] = mapEvaluation(result, error);
-            if (auto title = value.asText()) self->client_->pageTitleDidChange(*title);
-            if (loader != self->currentLoader_ || self->navFailed_) return;
-            self->client_->pageDidFinishNavigation();
-          });
+  auto readTitle = [weak](std::function<void()> then) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->session("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}},
+                  [weak, then](const Json* result, const Json* error) {
+                    auto self = weak.lock();
+                    if (!self || !self->client_) return;
+                    auto [value, failure] = mapEvaluation(result, error);
+                    if (auto title = value.asText()) self->client_->pageTitleDidChange(*title);
+                    if (then) then();
+                  });
+  };
+  // The title is known before the finish is told, so the delegate sees it: the page sent it as
+  // its load event started; a load handler may still change it, so it is read again after.
+  if (auto title = std::exchange(loadTitle_, std::nullopt)) {
+    client_->pageTitleDidChange(*title);
+    client_->pageDidFinishNavigation();
+    readTitle(nullptr);
+    return;
+  }
+  readTitle([weak, loader] {
+    auto self = weak.lock();
+    if (!self || !self->client_ || loader != self->currentLoader_ || self->navFailed_) return;
+    self->client_->pageDidFinishNavigation();
+  });
 }
 
 void ChromiumPage::pausedRequest(const std::string& sessionId, const Json& params) {

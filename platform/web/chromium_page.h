@@ -91,6 +91,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::string currentLoader_;
   bool navFailed_ = false;
   bool committed_ = false;
+  std::optional<std::string> loadTitle_;
   std::string lastNetError_;
   int loadGeneration_ = 0;
   int committedGeneration_ = 0;
