@@ -4,7 +4,8 @@
 // app between.
 // Samples of the two sides alternate, so both see the same machine.
 //  - cold start: a new browser to the first finished navigation, with the sandbox on and off;
-//  - warm load: another navigation in a running browser;
+//  - warm load: another navigation in a running browser, beside bare raw Chromium and beside raw
+//    Chromium pausing document requests as the web view must for its navigation policies;
 //  - script round trip: evaluating a trivial script, with the sandbox on and off;
 //  - memory: proportional set size of the browser's processes with one page open (shared pages
 //    counted once), for each side.
@@ -49,7 +50,9 @@ class RawBrowser {
 
   bool ok() const { return started_; }
 
-  bool openPage() {
+  // `intercept`: document requests and responses pause as the web view's do for its navigation
+  // policies, and are let through at once from the reader thread.
+  bool openPage(bool intercept = false) {
     auto target = call("Target.createTarget", {{"url", "about:blank"}});
     if (!target.contains("targetId")) return false;
     auto attached = call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}});
@@ -58,6 +61,11 @@ class RawBrowser {
     call("Page.enable", Json::object(), session_);
     call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, session_);
     call("Runtime.enable", Json::object(), session_);
+    if (intercept) {
+      Json patterns = Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
+                                   {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}}});
+      call("Fetch.enable", {{"patterns", patterns}}, session_);
+    }
     return true;
   }
 
@@ -102,6 +110,14 @@ class RawBrowser {
     Json message = Json::parse(text, nullptr, false);
     if (!message.is_object()) return;
     std::lock_guard lock(mutex_);
+    if (message.value("method", "") == "Fetch.requestPaused") {
+      Json reply = {{"id", ++nextId_},
+                    {"method", "Fetch.continueRequest"},
+                    {"params", {{"requestId", message["params"].value("requestId", "")}}},
+                    {"sessionId", session_}};
+      process_.send(reply.dump());
+      return;
+    }
     if (message.contains("id")) {
       replies_[message["id"].get<int>()] = message.value("result", Json::object());
     } else if (message.value("method", "") == "Page.lifecycleEvent") {
@@ -224,6 +240,8 @@ void BM_ColdStartToFirstFinish(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToFirstFinish)->ArgName("sandbox")->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Arg 1: the raw side pauses document requests and responses as the web view does for its
+// navigation policies (answering at once), so what is left is the web view's own cost.
 void BM_WarmLoad(benchmark::State& state) {
   if (!requireBrowser(state)) return;
   testing::TaskEnvironment env;
@@ -231,7 +249,7 @@ void BM_WarmLoad(benchmark::State& state) {
   Ours ours(env, {});
   RawBrowser raw({});
   ours.openPage();
-  if (!raw.ok() || !raw.openPage()) return state.SkipWithError("raw: no browser");
+  if (!raw.ok() || !raw.openPage(state.range(0) != 0)) return state.SkipWithError("raw: no browser");
   int n = 0;
   ours.load(site.url(++n));
   raw.load(site.url(++n));
@@ -248,7 +266,7 @@ void BM_WarmLoad(benchmark::State& state) {
   state.counters["ours_pss_MiB"] = static_cast<double>(ours.engine->browserProportionalBytes()) / (1024.0 * 1024.0);
   state.counters["raw_pss_MiB"] = static_cast<double>(raw.pss()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_WarmLoad)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmLoad)->ArgName("raw_intercepts")->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptRoundTrip(benchmark::State& state) {
   if (!requireBrowser(state)) return;

@@ -262,16 +262,25 @@ void ChromiumPage::capture() {
     self->capturing_ = false;
     if (self->client_ && self->wantedShot_ && self->ready_) self->capture();
   };
-  session("Page.captureScreenshot", {{"format", "png"}}, [weak, done, scale = shot.scale](const Json* result,
-                                                                                         const Json*) {
-    auto self = weak.lock();
-    if (self && self->client_) {
-      if (auto pixels = page_picture::decodeScreenshot(result)) {
-        self->snapshot_ = ui::Image::withPixels(std::move(*pixels), scale);
-      }
-    }
-    done();
-  });
+  // Decoding a picture takes milliseconds: it is done off the main thread, which the page's next
+  // events must not wait behind.
+  session("Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}},
+          [weak, done, scale = shot.scale](const Json* result, const Json*) {
+            auto self = weak.lock();
+            if (!self || !self->client_ || !result || !result->contains("data") || !(*result)["data"].is_string()) {
+              return done();
+            }
+            auto data = std::make_shared<std::string>((*result)["data"].get<std::string>());
+            core::DispatchQueue::global()->async([weak, done, scale, data] {
+              auto pixels = page_picture::decodeScreenshot(*data);
+              auto picture = pixels ? ui::Image::withPixels(std::move(*pixels), scale) : nullptr;
+              core::DispatchQueue::main()->async([weak, done, picture] {
+                auto self = weak.lock();
+                if (self && self->client_ && picture) self->snapshot_ = picture;
+                done();
+              });
+            });
+          });
 }
 
 void ChromiumPage::session(const std::string& method, Json params, ChromiumConnection::Reply reply) {

@@ -35,11 +35,8 @@ std::optional<ui::Bytes> decodeBase64(std::string_view text) {
   return out;
 }
 
-std::optional<ui::PixelBuffer> decodeScreenshot(const Json* result) {
-  if (!result) return std::nullopt;
-  auto data = result->find("data");
-  if (data == result->end() || !data->is_string()) return std::nullopt;
-  auto png = decodeBase64(data->get_ref<const std::string&>());
+std::optional<ui::PixelBuffer> decodeScreenshot(const std::string& base64) {
+  auto png = decodeBase64(base64);
   if (!png) return std::nullopt;
   return ui::ImageCodec::decodePng(*png);
 }

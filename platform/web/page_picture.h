@@ -22,8 +22,8 @@ namespace page_picture {
 
 // Emulation.setDeviceMetricsOverride's parameters for `size`.
 Json viewportParameters(const PictureSize& size);
-// Page.captureScreenshot's answer as pixels; nothing when it holds no PNG.
-std::optional<ui::PixelBuffer> decodeScreenshot(const Json* result);
+// Page.captureScreenshot's data (Base64 PNG) as pixels; nothing when it holds no PNG. Any thread.
+std::optional<ui::PixelBuffer> decodeScreenshot(const std::string& base64);
 // Base64 text as bytes; nothing when it is not Base64.
 std::optional<ui::Bytes> decodeBase64(std::string_view text);
 
