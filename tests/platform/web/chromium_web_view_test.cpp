@@ -101,10 +101,11 @@ class ChromiumWebViewTest : public ::testing::Test {
     core::OptionalError error;
   };
   Answer evaluate(WebView& view, const std::string& script) {
-    std::optional<Answer> answer;
-    view.evaluateJavaScript(script, [&](const ScriptValue& v, const core::OptionalError& e) { answer = Answer{v, e}; });
-    EXPECT_TRUE(env.runUntil([&] { return answer.has_value(); }, 20s)) << script;
-    return answer.value_or(Answer{});
+    // Owned by the completion, which may outlive a wait that timed out.
+    auto answer = std::make_shared<std::optional<Answer>>();
+    view.evaluateJavaScript(script, [answer](const ScriptValue& v, const core::OptionalError& e) { *answer = Answer{v, e}; });
+    EXPECT_TRUE(env.runUntil([answer] { return answer->has_value(); }, 20s)) << script;
+    return answer->value_or(Answer{});
   }
 
   ::testing::TaskEnvironment env;
