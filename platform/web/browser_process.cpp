@@ -119,7 +119,7 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
     account = lookUpUser(kBrowserUser);
     if (!account) {
       return fail(std::string("running as root needs the system user ") + kBrowserUser +
-                  " for the browser (scripts/install-deps.sh makes it)");
+                  ", which scripts/install-deps.sh makes");
     }
   }
   std::error_code ec;
