@@ -16,6 +16,11 @@ packages=(
   clang libclang-rt-14-dev
 )
 
+# The browser never runs as root: a program started as root runs it as this system user.
+if [ "$(id -u)" -eq 0 ] && ! getent passwd lumora-browser >/dev/null; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin lumora-browser
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

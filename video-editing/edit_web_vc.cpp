@@ -40,17 +40,44 @@ std::string EditWebVC::boostHidingScript() {
 }
 
 const std::string& EditWebVC::clickInterceptor() {
-  static const std::string script = R"JS(document.addEventListener('click', function (event) {
-  var node = event.target;
-  while (node && node.tagName !== 'A' && node.tagName !== 'BUTTON') node = node.parentElement;
-  if (!node) return;
-  var href = node.getAttribute('href');
-  if (!href) return;
-  if (href.startsWith('blob:') || href.endsWith('.mp4') || href.endsWith('.mov')) {
-    window.webkit.messageHandlers.downloadHandler.postMessage(href);
-    event.preventDefault();
-  }
-}, true);)JS";
+  // The anchor's address is resolved against its document ("/dl/clip.mp4", "my clip.mp4"), as
+  // the tap would have followed it. Frames of the page's own origin get the listener too.
+  static const std::string script = R"JS((function () {
+  var post = window.webkit.messageHandlers.downloadHandler;
+  var listen = function (doc) {
+    if (!doc || doc.__downloadLinksCaught) return;
+    doc.__downloadLinksCaught = true;
+    doc.addEventListener('click', function (event) {
+      var node = event.target;
+      while (node && node.tagName !== 'A' && node.tagName !== 'BUTTON') node = node.parentElement;
+      if (!node) return;
+      var raw = node.getAttribute('href');
+      if (!raw) return;
+      var href;
+      try {
+        href = new URL(raw, doc.baseURI).href;
+      } catch (e) {
+        return;
+      }
+      if (href.startsWith('blob:') || href.endsWith('.mp4') || href.endsWith('.mov')) {
+        post.postMessage(href);
+        event.preventDefault();
+      }
+    }, true);
+  };
+  var frame = function (element) {
+    try {
+      listen(element.contentDocument);
+    } catch (e) {
+      // A frame of another origin keeps its own clicks.
+    }
+  };
+  listen(document);
+  document.querySelectorAll('iframe').forEach(function (element) {
+    frame(element);
+    element.addEventListener('load', function () { frame(element); });
+  });
+})();)JS";
   return script;
 }
 

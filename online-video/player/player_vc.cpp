@@ -166,7 +166,8 @@ void PlayerVC::updateProgress() {
   evaluate(player_script::kPosition, [weak](const web::ScriptValue& value, const core::OptionalError& error) {
     if (error) return logScriptError(error, "JavaScript Error: ");
     auto position = value.asNumber();
-    if (!position || *position == -1) return;
+    // A page may answer NaN or Infinity: neither is a position to show or convert.
+    if (!position || !std::isfinite(*position) || std::abs(*position) >= 1e15 || *position == -1) return;
     core::onMain(weak, [position = *position](PlayerVC& self) {
       if (auto bar = self.slider.lock()) bar->setValue(static_cast<float>(position));
       if (auto label = self.lbl_currentTime.lock()) {
@@ -250,7 +251,7 @@ void PlayerVC::fetchVideoDuration() {
     if (!self || self->closed_) return;
     if (error) return logScriptError(error, "JavaScript Error: ");
     auto answer = value.asNumber();
-    if (!answer) return;
+    if (!answer || std::isnan(*answer)) return;
     if (*answer == -1) {
       core::print("⚠️ No video found on the page");
       return;
@@ -288,7 +289,7 @@ void PlayerVC::getCurrentVideoDuration() {
   evaluate(player_script::kPositionRead, [weak](const web::ScriptValue& value, const core::OptionalError& error) {
     if (error) return core::print("Error fetching video duration: " + error->localizedDescription);
     auto number = value.asNumber();
-    if (!number) return core::print("Error fetching video duration: Unknown error");
+    if (!number || !std::isfinite(*number)) return core::print("Error fetching video duration: Unknown error");
     if (auto self = weak.lock()) self->duration = *number;
   });
 }

@@ -1,23 +1,24 @@
 #include "platform/web/browser_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
-#include "platform/core/log.h"
 #include "platform/foundation/settings.h"
 
 extern char** environ;
@@ -32,14 +33,51 @@ int moveHigh(int fd) {
   return high;
 }
 
-void closeFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 bool isExecutable(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0;
+}
+
+struct Account {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+std::optional<Account> lookUpUser(const char* name) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
+  if (found->pw_uid == 0) return std::nullopt;  // never a second root
+  return Account{found->pw_uid, found->pw_gid};
+}
+
+std::string describeExit(int status) {
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  return "ended";
+}
+
+// Parent of every process, read from /proc (ids as this program's namespace sees them).
+std::map<pid_t, pid_t> parents() {
+  std::map<pid_t, pid_t> result;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // Fields after the command name (which may hold blanks) start after the last ')'.
+    auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 > line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    result[static_cast<pid_t>(std::stol(name))] = static_cast<pid_t>(ppid);
+  }
+  return result;
 }
 
 }  // namespace
@@ -66,16 +104,33 @@ std::optional<std::filesystem::path> BrowserProcess::findExecutable() {
 BrowserProcess::~BrowserProcess() { stop(); }
 
 bool BrowserProcess::start(const std::filesystem::path& executable, const std::filesystem::path& profileParent,
-                           Receiver receiver, Closed closed, std::string* error) {
+                           Receiver receiver, Closed closed, std::string* error, BrowserOptions options) {
+  stop();
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
+    std::error_code ec;
+    if (!profile_.empty()) std::filesystem::remove_all(profile_, ec);
+    profile_.clear();
     return false;
   };
+  // Root never runs a browser: a page that escaped its renderer would own the machine.
+  std::optional<Account> account;
+  if (geteuid() == 0) {
+    account = lookUpUser(kBrowserUser);
+    if (!account) {
+      return fail(std::string("running as root needs the system user ") + kBrowserUser +
+                  ", which scripts/install-deps.sh makes");
+    }
+  }
   std::error_code ec;
-  std::filesystem::create_directories(profileParent, ec);
-  std::string pattern = (profileParent / "browser-XXXXXX").string();
+  const std::filesystem::path parent = account ? std::filesystem::temp_directory_path(ec) : profileParent;
+  std::filesystem::create_directories(parent, ec);
+  std::string pattern = (parent / "lumora-browser-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return fail("cannot make the browser profile folder");
   profile_ = pattern;  // mkdtemp makes it private (0700)
+  if (account && chown(profile_.c_str(), account->uid, account->gid) != 0) {
+    return fail("cannot give the browser its profile folder");
+  }
 
   int commands[2];
   int events[2];
@@ -102,167 +157,125 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
                                    "--disable-sync",
                                    // Pages may start media themselves; every view here allows it.
                                    "--autoplay-policy=no-user-gesture-required",
-                                   // All frames of a view in one renderer, so one session sees them.
-                                   "--disable-features=IsolateOrigins,site-per-process"};
-  if (geteuid() == 0) {
-    core::systemLog("Web view: running as root, so the browser's sandbox is turned off");
-    args.push_back("--no-sandbox");
-  }
+                                   // Every site in its own renderer, whatever the build's default.
+                                   "--site-per-process"};
+  if (!options.sandbox) args.push_back("--no-sandbox");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, theirsIn, 3);
-  posix_spawn_file_actions_adddup2(&actions, theirsOut, 4);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  // Its own process group, so stop() can end the helpers it starts too.
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  // The browser's own home is its profile folder, so nothing lands in the caller's home.
+  std::vector<std::string> envText;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    if (account && (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0)) continue;
+    envText.emplace_back(entry);
+  }
+  if (account) envText.push_back("HOME=" + profile_.string());
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  // Everything the child needs is prepared before fork: between fork and exec it only makes
+  // system calls.
+  const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const char* file = executable.c_str();
+  pid_t pid = fork();
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD}) signal(sig, SIG_DFL);
+    // Its own process group, so stop() can end the helpers it starts too.
+    setpgid(0, 0);
+    if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0) _exit(126);
+    if (dup2(theirsIn, 3) < 0 || dup2(theirsOut, 4) < 0) _exit(126);
+    if (account) {
+      if (setgroups(0, nullptr) != 0 || setresgid(account->gid, account->gid, account->gid) != 0 ||
+          setresuid(account->uid, account->uid, account->uid) != 0) {
+        _exit(126);
+      }
+      if (setuid(0) == 0) _exit(126);  // the drop must be for good
+    }
+    execve(file, argv.data(), envp.data());
+    _exit(127);
+  }
+  const int forkErrno = errno;
+  if (devNull >= 0) close(devNull);
   close(theirsIn);
   close(theirsOut);
-  if (rc != 0) {
+  if (pid < 0) {
     close(ours);
     close(fromBrowser);
-    std::filesystem::remove_all(profile_, ec);
-    return fail(std::string("cannot start the browser: ") + std::strerror(rc));
+    return fail(std::string("cannot start the browser: ") + std::strerror(forkErrno));
   }
   pid_ = pid;
-  stopping_ = false;
-  writeFd_ = ours;
-  readFd_ = fromBrowser;
-  int wake[2];
-  if (pipe2(wake, O_CLOEXEC) == 0) {
-    wakeRead_ = wake[0];
-    wakeWrite_ = wake[1];
-  }
-  running_ = true;
-  reader_ = std::thread([this, receiver = std::move(receiver), closed = std::move(closed)]() mutable {
-    readLoop(std::move(receiver), std::move(closed));
-  });
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pipe_.open(ours, fromBrowser, ended, std::move(receiver), std::move(closed));
   return true;
 }
 
-bool BrowserProcess::send(const std::string& message) {
-  std::lock_guard lock(writeMutex_);
-  if (writeFd_ < 0) return false;
-  std::string framed = message;
-  framed.push_back('\0');
-  size_t sent = 0;
-  while (sent < framed.size()) {
-    ssize_t n = ::send(writeFd_, framed.data() + sent, framed.size() - sent, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void BrowserProcess::readLoop(Receiver receiver, Closed closed) {
-  std::string buffer;
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    pollfd fds[2] = {{readFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    int n = poll(fds, wakeRead_ >= 0 ? 2 : 1, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (wakeRead_ >= 0 && (fds[1].revents & POLLIN)) break;
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    ssize_t got = read(readFd_, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    buffer.append(chunk.data(), static_cast<size_t>(got));
-    size_t start = 0;
-    for (size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1) {
-      if (!stopping_) receiver(buffer.substr(start, end - start));
-    }
-    buffer.erase(0, start);
-  }
-  running_ = false;
-  if (closed && !stopping_) closed();
-}
-
-void BrowserProcess::stop(std::chrono::steady_clock::time_point deadline) {
-  if (pid_ < 0) return;
-  stopping_ = true;
-  send(R"({"id":2147483000,"method":"Browser.close"})");
+std::string BrowserProcess::stop(std::chrono::steady_clock::time_point deadline) {
+  if (pid_ < 0) return {};
+  pipe_.silence();
+  if (pipe_.isOpen()) pipe_.send(R"({"id":2147483000,"method":"Browser.close"})");
   // Give the browser a moment to close by itself (it writes its profile), then end the group.
   int status = 0;
   bool reaped = false;
   auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(3));
-  while (std::chrono::steady_clock::now() < until) {
+  for (;;) {
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_ || (done < 0 && errno == ECHILD)) {
-      reaped = true;
+      reaped = done == pid_;
       break;
     }
-    poll(nullptr, 0, 20);
+    if (std::chrono::steady_clock::now() >= until) break;
+    poll(nullptr, 0, 10);
   }
+  const auto helpers = processes();
   kill(-pid_, SIGKILL);
-  if (!reaped) waitpid(pid_, &status, 0);
-  if (wakeWrite_ >= 0) {
-    char byte = 1;
-    (void)!write(wakeWrite_, &byte, 1);
-  }
-  if (reader_.joinable()) reader_.join();
-  {
-    std::lock_guard lock(writeMutex_);
-    closeFd(writeFd_);
-  }
-  closeFd(readFd_);
-  closeFd(wakeRead_);
-  closeFd(wakeWrite_);
+  for (pid_t helper : helpers) kill(helper, SIGKILL);
+  if (!reaped && waitpid(pid_, &status, 0) == pid_) reaped = true;
+  pipe_.close();
   pid_ = -1;
-  running_ = false;
   std::error_code ec;
   if (!profile_.empty()) std::filesystem::remove_all(profile_, ec);
   profile_.clear();
+  return reaped ? describeExit(status) : "ended";
 }
 
-size_t BrowserProcess::residentBytes() const {
-  if (pid_ < 0) return 0;
+std::vector<pid_t> BrowserProcess::processes() const {
+  if (pid_ < 0) return {};
+  const auto parentOf = parents();
+  std::vector<pid_t> found = {pid_};
+  // Each pass adds the children of what was found; the tree is a few levels deep.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, ppid] : parentOf) {
+      if (std::find(found.begin(), found.end(), ppid) != found.end() &&
+          std::find(found.begin(), found.end(), pid) == found.end()) {
+        found.push_back(pid);
+        grew = true;
+      }
+    }
+  }
+  return found;
+}
+
+size_t BrowserProcess::proportionalBytes() const {
   size_t total = 0;
-  long page = sysconf(_SC_PAGESIZE);
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
+  for (pid_t pid : processes()) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    size_t kib = 0;
     std::string line;
-    if (!std::getline(stat, line)) continue;
-    // Fields after the command name (which may hold blanks) start after the last ')'.
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string state;
-    long ppid = 0, pgrp = 0;
-    rest >> state >> ppid >> pgrp;
-    if (pgrp != pid_) continue;
-    std::ifstream statm(entry.path() / "statm");
-    long size = 0, resident = 0;
-    if (statm >> size >> resident) total += static_cast<size_t>(resident) * static_cast<size_t>(page);
+    while (std::getline(rollup, line)) {
+      std::istringstream fields(line);
+      if (fields >> key >> kib && key == "Pss:") {
+        total += kib * 1024;
+        break;
+      }
+    }
   }
   return total;
 }

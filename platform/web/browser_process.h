@@ -1,28 +1,31 @@
 #pragma once
-// One headless Chromium driven over the DevTools pipe: the browser reads commands on its fd 3 and
-// writes replies and events on its fd 4, each message a JSON text ended by a NUL byte. Never a
-// debugging port, which any local process could take over. Messages are read on one reader thread
-// and handed, whole, to the receiver given at start (which must not block). Sending is
-// thread-safe. stop() closes the browser, joins the reader and reaps the process.
+// One headless Chromium driven over the DevTools pipe (devtools_pipe.h): the browser reads commands
+// on its fd 3 and writes replies and events on its fd 4. Never a debugging port, which any local
+// process could take over. The sandbox and site isolation are on. A program running as root
+// starts the browser as the unprivileged system user kBrowserUser, whose private profile folder is
+// made for it and removed at stop().
 #include <sys/types.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/web/devtools_pipe.h"
 
 namespace web {
 
+// How the browser runs. The sandbox is on everywhere the app runs; only benchmarks measure it off.
+struct BrowserOptions {
+  bool sandbox = true;
+};
+
 class BrowserProcess {
  public:
-  using Receiver = std::function<void(std::string message)>;
-  // Called once on the reader thread when the pipe ends (the browser quit or was stopped).
-  using Closed = std::function<void()>;
+  using Receiver = DevToolsPipe::Receiver;
+  using Closed = DevToolsPipe::Closed;
 
   BrowserProcess() = default;
   ~BrowserProcess();
@@ -34,35 +37,34 @@ class BrowserProcess {
   static std::optional<std::filesystem::path> findExecutable();
   // The package that brings the browser.
   static constexpr const char* kPackage = "chromium-headless-shell";
+  // The system user the browser runs as when the program runs as root (scripts/install-deps.sh).
+  static constexpr const char* kBrowserUser = "lumora-browser";
 
-  // Starts the browser with a fresh private profile folder under `profileParent`. The sandbox
-  // stays on unless the program runs as root. False (with `error` set) when it cannot start.
+  // Starts the browser with a fresh private profile folder (under `profileParent`, or under the
+  // system's temporary folder when it runs as kBrowserUser). False (with `error` set) when it
+  // cannot start. `closed` runs on the reader thread when the browser's end of the pipe closes.
   bool start(const std::filesystem::path& executable, const std::filesystem::path& profileParent, Receiver receiver,
-             Closed closed, std::string* error);
-  bool isRunning() const { return running_.load(); }
+             Closed closed, std::string* error, BrowserOptions options = {});
+  bool isRunning() const { return pid_ > 0 && pipe_.isOpen(); }
+  // Whether a browser was started and not yet stopped.
+  bool isStarted() const { return pid_ > 0; }
   // Sends one message; false when the pipe is gone.
-  bool send(const std::string& message);
+  bool send(const std::string& message) { return pipe_.send(message); }
   // Asks the browser to close, waits a short while (never past `deadline`), then ends its process
-  // group; joins the reader and removes the profile folder. Safe to call twice.
-  void stop(std::chrono::steady_clock::time_point deadline);
-  void stop() { stop(std::chrono::steady_clock::now() + std::chrono::seconds(3)); }
+  // group; joins the reader, reaps the process and removes the profile folder. Safe to call twice.
+  // Returns how the browser ended ("exited with status 0", "killed by signal 9"), empty when no
+  // browser was running.
+  std::string stop(std::chrono::steady_clock::time_point deadline);
+  std::string stop() { return stop(std::chrono::steady_clock::now() + std::chrono::seconds(3)); }
   pid_t pid() const { return pid_; }
-  // Resident memory of the browser and its helpers, in bytes (0 when unknown).
-  size_t residentBytes() const;
+  // The browser and its helpers (zygotes, renderers, utilities), by process id.
+  std::vector<pid_t> processes() const;
+  // Proportional set size of those processes in bytes, so shared pages count once (0 when unknown).
+  size_t proportionalBytes() const;
 
  private:
-  void readLoop(Receiver receiver, Closed closed);
-
   pid_t pid_ = -1;
-  int writeFd_ = -1;
-  int readFd_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
-  std::mutex writeMutex_;
-  std::thread reader_;
-  std::atomic<bool> running_{false};
-  // Set by stop(): the reader hands nothing more on.
-  std::atomic<bool> stopping_{false};
+  DevToolsPipe pipe_;
   std::filesystem::path profile_;
 };
 

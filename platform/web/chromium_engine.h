@@ -4,15 +4,24 @@
 // pipe's reader thread and handled on the main queue. When no browser is installed, loads fail
 // through the navigation delegate and one console line names the package to install.
 //
+// Files: the pipe (devtools_pipe.h), the browser process (browser_process.h), the link with its
+// replies and sessions (chromium_connection.h), a page (chromium_page.h), its picture
+// (page_picture.h) and the meaning of the browser's answers (devtools_values.h).
+//
 // Mapping: load = Page.navigate, start = Page.frameStartedNavigating, commit = Page.frameNavigated,
 // finish = the main frame's "load" lifecycle event (never for the engine's error page), address =
 // frameNavigated / navigatedWithinDocument, evaluate = Runtime.evaluate by value with a user
 // gesture, page messages = a binding plus a document-start shim defining
 // window.webkit.messageHandlers in every frame, policies = Fetch on document requests, alerts =
-// Page.javascriptDialogOpening, data = Storage.clearDataForOrigin per origin seen.
+// Page.javascriptDialogOpening, data = Storage.clearDataForOrigin per origin seen, frames of other
+// sites = auto-attached sessions of their own, a stopped browser = a terminated content process.
+#include <sys/types.h>
+
 #include <chrono>
 #include <memory>
+#include <vector>
 
+#include "platform/web/browser_process.h"
 #include "platform/web/engine.h"
 
 namespace web {
@@ -22,6 +31,8 @@ class ChromiumConnection;
 class ChromiumEngine : public Engine {
  public:
   ChromiumEngine();
+  // Benchmarks compare the browser with its sandbox off; the app never asks for that.
+  explicit ChromiumEngine(BrowserOptions options);
   ~ChromiumEngine() override;
 
   std::unique_ptr<Page> makePage(PageClient& client, const WebViewConfiguration& configuration) override;
@@ -38,8 +49,10 @@ class ChromiumEngine : public Engine {
   // Whether a browser could be found (nothing is started by asking).
   static bool browserAvailable();
   bool isBrowserRunning() const;
-  // Resident memory of the browser's processes in bytes (0 when not running).
-  size_t browserResidentBytes() const;
+  // The browser's processes (none when not running).
+  std::vector<pid_t> browserProcesses() const;
+  // Proportional set size of the browser's processes in bytes (0 when not running).
+  size_t browserProportionalBytes() const;
 
  private:
   std::shared_ptr<ChromiumConnection> connection_;

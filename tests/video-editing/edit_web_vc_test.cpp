@@ -1,6 +1,7 @@
 // The web editor host on the scripted web view: its load, the hiding and the interceptor after each
 // page, the navigation and response decisions, the page messages it accepts, the names downloaded
-// files take, and real downloads from the loopback server into the documents folder and the library.
+// files take, and real downloads from the loopback server into the documents folder and the library;
+// last, the host's own scripts on the real browser.
 #include <fstream>
 
 #include "editor_test_util.h"
@@ -9,6 +10,7 @@
 #include "platform/testing/outcome.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/web/scripted_engine.h"
+#include "platform/web/testing/browser_test_engine.h"
 #include "video-editing/edit_web_vc.h"
 
 namespace {
@@ -238,6 +240,68 @@ TEST_F(EditWebVCTest, AResponseThatIsAVideoIsDownloadedAndAFailedDownloadSaysSo)
   ASSERT_TRUE(waitFor([&] { return alert(*vc) != nullptr; }));
   EXPECT_EQ(action.get(), web::NavigationActionPolicy::Cancel);
   EXPECT_EQ(alert(*vc)->title(), std::optional<std::string>("Download Failed"));
+}
+
+// The host on the real headless browser against a local editor page: taps on its links, relative,
+// with spaces and inside a frame of the page's own origin, download into Documents.
+class EditWebRealBrowserTest : public EditorTest {
+ protected:
+  web::BrowserForTest browser;
+  testing::LoopbackServer server;
+};
+
+TEST_F(EditWebRealBrowserTest, TappedRelativeSpacedAndFramedLinksDownloadTheirResolvedAddress) {
+  LUMORA_REQUIRE_BROWSER(browser.engine());
+  auto movie = clip("clip.mp4");
+  std::ifstream in(movie, std::ios::binary);
+  testing::ScriptedReply video;
+  video.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  video.contentType = "video/mp4";
+  for (const char* path : {"/dl/clip.mp4", "/dl/my clip.mp4", "/editor/inner.mp4"}) server.reply("GET", path, video);
+  auto html = [](std::string body) {
+    testing::ScriptedReply reply;
+    reply.contentType = "text/html";
+    reply.body = "<!doctype html><html><body>" + body + "</body></html>";
+    return reply;
+  };
+  server.reply("GET", "/editor/page",
+               html("<a id='relative' href='../dl/clip.mp4'>a</a><a id='spaced' href='/dl/my clip.mp4'>b</a>"
+                    "<iframe id='frame' src='/editor/frame'></iframe>"));
+  server.reply("GET", "/editor/frame", html("<a id='inner' href='inner.mp4'><span id='label'>c</span></a>"));
+
+  auto vc = std::make_shared<EditWebVC>();
+  vc->urlString = server.baseUrl() + "/editor/page";
+  presentTool(vc, false);
+  ASSERT_TRUE(vc->webView);
+  ASSERT_TRUE(waitFor([&] { return env.log().contains("✅ JS injected successfully"); }, 30));
+  const fs::path documents = foundation::FileManager::defaultManager().documentsDirectory().filesystemPath();
+  struct Case {
+    const char* tap;
+    std::string address;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"document.getElementById('relative').click()", server.baseUrl() + "/dl/clip.mp4", "clip.mp4"},
+      {"document.getElementById('spaced').click()", server.baseUrl() + "/dl/my%20clip.mp4", "my clip.mp4"},
+      {"document.getElementById('frame').contentDocument.getElementById('label').click()",
+       server.baseUrl() + "/editor/inner.mp4", "inner.mp4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tap);
+    vc->webView->evaluateJavaScript(c.tap, nullptr);
+    ASSERT_TRUE(waitFor([&] { return vc->presentedViewController() != nullptr; }, 60));
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(vc->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), std::optional<std::string>("Success"));
+    EXPECT_TRUE(env.log().contains("Download URL: " + c.address));
+    EXPECT_TRUE(fs::exists(documents / c.file));
+    alert->tapAction("OK");
+    env.fastForwardBy(ui::kTransitionDuration);
+    ASSERT_TRUE(waitFor([&] { return vc->presentedViewController() == nullptr; }, 10));
+  }
+  // The page stayed: each tap was caught, none was followed.
+  EXPECT_EQ(vc->webView->url()->absoluteString(), server.baseUrl() + "/editor/page");
+  EXPECT_EQ(library().size(), 3u);
 }
 
 }  // namespace

@@ -137,6 +137,39 @@ TEST_F(PlayerVCTest, ProbeRepeatsUntilTheMetadataArrivesThenTheTickMirrorsThePag
   EXPECT_EQ(player->lbl_currentTime.lock()->text(), "00:59");
 }
 
+TEST_F(PlayerVCTest, PositionsThatAreNoNumberAreIgnoredAndSeeksAreWrittenInPlainDecimals) {
+  auto player = open(makeVideo("abc"));
+  page()->finish();
+  env.fastForwardBy(0.5);
+  ASSERT_TRUE(answer(script::kDurationProbe, ScriptValue::number(200000)));
+  env.runUntilIdle();
+  env.fastForwardBy(1.0);
+  ASSERT_TRUE(answer(script::kPosition, ScriptValue::number(12)));
+  env.runUntilIdle();
+  for (double odd : std::initializer_list<double>{NAN, INFINITY, -INFINITY, 1e300}) {
+    SCOPED_TRACE(odd);
+    env.fastForwardBy(1.0);
+    ASSERT_TRUE(answer(script::kPosition, ScriptValue::number(odd)));
+    env.runUntilIdle();
+    EXPECT_EQ(player->lbl_currentTime.lock()->text(), "00:12");
+    EXPECT_FLOAT_EQ(player->slider.lock()->value(), 12.0f);
+  }
+
+  struct Case {
+    float value;
+    const char* written;
+  };
+  for (const Case& c : {Case{100000, "100000.0"}, Case{123456.5f, "123456.5"}, Case{12.5f, "12.5"}, Case{3, "3.0"},
+                        Case{0.25f, "0.25"}}) {
+    auto slider = player->slider.lock();
+    slider->setValue(c.value);
+    player->action_sliderValueChanged(*slider);
+    const std::string sent = page()->evaluatedScripts().back();
+    EXPECT_NE(sent.find(c.written), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("e+"), std::string::npos) << sent;
+  }
+}
+
 TEST_F(PlayerVCTest, ProbeEndsOnNoVideoErrorsAndNonNumbersAndALiveStreamKeepsTheSeekBarFinite) {
   struct Case {
     const char* name;

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/av/testing/clip_maker.h"
 #include "platform/foundation/settings.h"
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/screen.h"
+#include "platform/web/browser_process.h"
 #include "platform/web/chromium_engine.h"
 #include "platform/web/testing/browser_test_engine.h"
 #include "platform/web/web_view.h"
@@ -289,6 +297,158 @@ TEST_F(ChromiumWebViewTest, AFinishedPageLeavesTheBrowsersPictureOfTheViewAtTheS
   // A closed view has no picture to show.
   view->close();
   EXPECT_EQ(view->snapshot(), nullptr);
+}
+
+// One field of /proc/PID/status ("Uid", "Seccomp", "NoNewPrivs"): its first value.
+std::string statusField(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(name + ":", 0) != 0) continue;
+    std::istringstream fields(line.substr(name.size() + 1));
+    std::string value;
+    fields >> value;
+    return value;
+  }
+  return {};
+}
+
+std::string commandLine(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+TEST_F(ChromiumWebViewTest, ThePictureOfAPagePlayingAVideoShowsTheVideosCurrentFrame) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  // Frames are dark with bright bars along the top and a bright block at the bottom left.
+  const auto clip = env.home().path() / "clip.mp4";
+  ::testing::ClipSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = 4;
+  ASSERT_FALSE(::testing::makeClip(clip, spec));
+  std::ifstream in(clip, std::ios::binary);
+  ::testing::ScriptedReply media;
+  media.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  media.contentType = "video/mp4";
+  server.reply("GET", "/clip.mp4", media);
+  server.reply("GET", "/page",
+               html("<html><body style='margin:0;background:rgb(20,180,60)'>"
+                    "<video id='v' muted loop playsinline style='position:absolute;left:20px;top:30px;"
+                    "width:160px;height:120px'></video><script>"
+                    "setTimeout(() => fetch('/clip.mp4').then(r => r.blob())"
+                    "  .then(b => { v.src = URL.createObjectURL(b); v.play(); }), 500);"
+                    "</script></body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  // The picture taken at the finish shows the element before its first frame; the video's start
+  // brings a new one without anyone asking.
+  auto bright = [](const ui::ImagePtr& shot) {
+    int count = 0;
+    const double scale = shot->scale();
+    for (int y = 30 + 60; y < 30 + 120; y += 2) {
+      for (int x = 20; x < 20 + 80; x += 2) {
+        const ui::Color c = shot->pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        count += c.r > 0.7 && c.g > 0.7 && c.b > 0.7;
+      }
+    }
+    return count;
+  };
+  ASSERT_TRUE(env.runUntil([&] { return view->snapshot() && bright(view->snapshot()) > 20; }, 20s))
+      << "no bright marker of the frame in the picture";
+  auto shot = view->snapshot();
+  const double scale = shot->scale();
+  auto at = [&](double x, double y) {
+    return shot->pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+  };
+  // Outside the element the page; inside, the frame: dark in the middle.
+  EXPECT_NEAR(at(5, 5).g * 255, 180, 3);
+  const ui::Color middle = at(20 + 80, 30 + 60);
+  EXPECT_LT(middle.r + middle.g + middle.b, 0.6) << "the page shows through where the frame is";
+}
+
+TEST_F(ChromiumWebViewTest, TheBrowserRunsSandboxedWithSitesIsolatedAndNeverAsRoot) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><body>p</body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  auto processes = engine->browserProcesses();
+  ASSERT_FALSE(processes.empty());
+  std::string expectedUid = std::to_string(geteuid());
+  if (geteuid() == 0) {
+    passwd* user = getpwnam(BrowserProcess::kBrowserUser);
+    ASSERT_NE(user, nullptr) << "scripts/install-deps.sh makes the browser's user";
+    expectedUid = std::to_string(user->pw_uid);
+  }
+  int renderers = 0;
+  for (pid_t pid : processes) {
+    const std::string uid = statusField(pid, "Uid");
+    if (uid.empty()) continue;  // ended meanwhile
+    EXPECT_EQ(uid, expectedUid) << commandLine(pid);
+    const std::string line = commandLine(pid);
+    EXPECT_EQ(line.find("--no-sandbox"), std::string::npos) << line;
+    EXPECT_EQ(line.find("site-per-process,"), std::string::npos) << line;
+    if (line.find("--type=renderer") == std::string::npos) continue;
+    ++renderers;
+    // Seccomp mode 2 is a filter; the namespace sandbox also forbids gaining privileges.
+    EXPECT_EQ(statusField(pid, "Seccomp"), "2") << line;
+    EXPECT_EQ(statusField(pid, "NoNewPrivs"), "1") << line;
+  }
+  EXPECT_GE(renderers, 1);
+}
+
+TEST_F(ChromiumWebViewTest, AKilledBrowserFailsTheOpenPageSaysWhyAndTheNextLoadStartsAFreshOne) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><head><title>Back</title></head><body>p</body></html>"));
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  auto waiting = std::make_shared<std::optional<core::OptionalError>>();
+  view->evaluateJavaScript("new Promise(function () {})", [waiting](const ScriptValue&, const core::OptionalError& e) {
+    *waiting = e;
+  });
+  const pid_t browser = engine->browserProcesses().front();
+  ASSERT_EQ(kill(browser, SIGKILL), 0);
+  ASSERT_TRUE(env.runUntil([&] { return recorder->count("fail") == 1; }, 20s));
+  ASSERT_TRUE(recorder->lastError);
+  EXPECT_EQ(recorder->lastError->code, kWKErrorWebContentProcessTerminated);
+  EXPECT_EQ(env.log().count("The web browser stopped (killed by signal 9)."), 1u);
+  EXPECT_EQ(env.log().count("No web browser is installed"), 0u);
+  EXPECT_FALSE(engine->isBrowserRunning());
+  // A script already asked fails as the page does; one asked now fails at once.
+  ASSERT_TRUE(env.runUntil([&] { return waiting->has_value(); }, 5s));
+  ASSERT_TRUE(waiting->value());
+  EXPECT_EQ(evaluate(*view, "1").error->code, kWKErrorWebContentProcessTerminated);
+
+  // Reload loads the last page again in a new browser, and the page answers scripts again.
+  const size_t finishes = recorder->count("finish");
+  view->reload();
+  ASSERT_TRUE(env.runUntil([&] { return recorder->count("finish") > finishes; }, 30s));
+  EXPECT_TRUE(engine->isBrowserRunning());
+  EXPECT_NE(engine->browserProcesses().front(), browser);
+  EXPECT_EQ(view->title(), "Back");
+  EXPECT_EQ(evaluate(*view, "6 * 7").value.asNumber(), 42.0);
+  EXPECT_EQ(env.log().count("The web browser stopped"), 1u);
+}
+
+TEST_F(ChromiumWebViewTest, ClearingWithNoPageOpenRemovesStorageAndCookiesOfTheSitesSeen) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><body><script>window.before = document.cookie + '|' + localStorage.getItem('a');"
+                                    "document.cookie = 'k=v; max-age=600'; localStorage.setItem('a', '1');"
+                                    "</script></body></html>"));
+  auto first = makeView();
+  ASSERT_TRUE(loadAndWait(*first, server.baseUrl() + "/page"));
+  first->close();
+  auto store = WebsiteDataStore::defaultDataStore();
+  auto removed = std::make_shared<bool>(false);
+  store->fetchDataRecords(WebsiteDataStore::allWebsiteDataTypes(), [store, removed](auto records) {
+    store->removeData(WebsiteDataStore::allWebsiteDataTypes(), records, [removed] { *removed = true; });
+  });
+  ASSERT_TRUE(env.runUntil([&] { return *removed; }, 10s));
+  auto second = makeView();
+  ASSERT_TRUE(loadAndWait(*second, server.baseUrl() + "/page"));
+  EXPECT_EQ(evaluate(*second, "window.before").value.asText(), "|null");
 }
 
 TEST_F(ChromiumWebViewTest, WithoutABrowserALoadFailsAndTheConsoleNamesThePackage) {

@@ -1,0 +1,104 @@
+#pragma once
+// One web view's page in the browser: a target with its session, plus a session for each frame of
+// another site (site isolation puts those in renderers of their own). Maps the app's calls to
+// DevTools commands and the browser's events back to the page's client (chromium_engine.h has the
+// mapping). When the browser stops, the page fails as a terminated content process does; its next
+// load or reload opens a new target in a fresh browser. Main thread.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/url_request.h"
+#include "platform/web/chromium_connection.h"
+#include "platform/web/engine.h"
+#include "platform/web/page_picture.h"
+
+namespace web {
+
+class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
+ public:
+  ChromiumPage(PageClient& client, const WebViewConfiguration& configuration,
+               std::shared_ptr<ChromiumConnection> connection);
+
+  // Makes the page's target (starting the browser when needed).
+  void open();
+  void load(const foundation::URLRequest& request);
+  void reload();
+  void stopLoading();
+  void evaluate(const std::string& script, ScriptCompletion completion);
+  void handlersChanged();
+  void close();
+  const ui::ImagePtr& snapshot() const { return snapshot_; }
+  void refreshSnapshot(ui::Size size, double scale);
+
+  // An event of the page's session or of one of its frames' sessions.
+  void onEvent(const std::string& sessionId, const std::string& method, const Json& params);
+  // The browser ended under the page.
+  void browserStopped();
+
+ private:
+  struct Context {
+    std::string frameId;
+    std::string origin;
+  };
+
+  void session(const std::string& method, Json params, ChromiumConnection::Reply reply);
+  void whenReady(std::function<void()> op);
+  // Opens the page again when its target is gone (the browser stopped, the renderer crashed).
+  void reopenIfGone();
+  std::vector<std::string> handlerNames() const;
+  void installShim();
+  void attached(const std::string& sessionId);
+  void frameAttached(const std::string& sessionId);
+  void becomeReady();
+  void setupFailed(const std::string& why);
+  void closeTarget();
+  void reportUnavailable();
+  void answer(int token, ScriptValue value, core::OptionalError error, bool later);
+  void readByValue(int token, const Json& objectId);
+  void releaseObjects();
+  void failProvisional(const core::Error& error);
+  void contentTerminated();
+  void forgetTarget();
+  void navigate(const foundation::URLRequest& request);
+  void finishLoad(const std::string& loader);
+  void pausedRequest(const std::string& sessionId, const Json& params);
+  void capture();
+
+  PageClient* client_;
+  std::shared_ptr<UserContentController> controller_;
+  std::vector<UserScript> userScripts_;
+  std::shared_ptr<ChromiumConnection> connection_;
+  std::string targetId_;
+  std::string sessionId_;
+  std::vector<std::string> frameSessions_;
+  std::string shimId_;
+  bool opening_ = false;
+  bool ready_ = false;
+  // The page's target is gone; the next load or reload opens a new one.
+  bool gone_ = false;
+  std::optional<std::string> unavailable_;
+  bool started_ = false;  // the app asked for a load: navigation events count from then on
+  std::optional<foundation::URLRequest> lastRequest_;
+  std::vector<std::function<void()>> queued_;
+  std::map<int, ScriptCompletion> evaluations_;
+  int nextToken_ = 0;
+  std::map<std::pair<std::string, int>, Context> contexts_;
+  std::string currentLoader_;
+  bool navFailed_ = false;
+  bool committed_ = false;
+  std::optional<std::string> loadTitle_;
+  std::string lastNetError_;
+  int loadGeneration_ = 0;
+  int committedGeneration_ = 0;
+  ui::ImagePtr snapshot_;
+  std::optional<PictureSize> wantedShot_;
+  PictureSize metrics_;
+  bool capturing_ = false;
+};
+
+}  // namespace web
