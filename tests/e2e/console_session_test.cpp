@@ -356,6 +356,21 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
   EXPECT_TRUE(s.inOrder("> screen", "list table_trending: rows [0]")) << s.output;
   EXPECT_TRUE(s.inOrder("> screen", " of 11")) << s.output;
   EXPECT_TRUE(s.inOrder("> screen", " views | ")) << s.output;
+
+  // The next run on the same home remembers every answer, as the phone's settings do.
+  Session again = run("wait 5\n"
+                      "expect HomeVC\n"
+                      "paste https://www.youtube.com/watch?v=standin\n"
+                      "tap btn_paste\n"
+                      "tap btn_search\n"
+                      "expect DownloadVC\n"
+                      "tap btn_download\n"
+                      "expect Saved successfully!\n"
+                      "quit\n",
+                      {"--network", "on"});
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_FALSE(again.contains("permission:")) << again.output;
+  EXPECT_EQ(filesIn(home_.path() / "Photos").size(), 2u) << again.output;
 }
 
 TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
