@@ -10,7 +10,7 @@
 namespace device {
 namespace {
 
-enum class Args { None, Text, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
+enum class Args { None, Text, NameIndex, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
 
 struct CommandEntry {
   CommandInfo info;
@@ -19,8 +19,10 @@ struct CommandEntry {
 
 const std::vector<CommandEntry>& commandEntries() {
   static const std::vector<CommandEntry> table = {
-      {{"tap", "tap NAME", "tap a button, view, tab or alert button by outlet name or title, as a finger would",
-        "tap btn_search"}, Args::Text},
+      {{"tap", "tap NAME [N]",
+        "tap a button, view, tab or alert button by outlet name or shown text, as a finger would; N picks the "
+        "N-th (from 0) of several views of that name",
+        "tap btn_selectHD 1"}, Args::NameIndex},
       {{"type", "type NAME TEXT", "type TEXT into the text field NAME (replaces its text)",
         "type tf_search https://example.com/v/1"}, Args::NameText},
       {{"return", "return", "press the keyboard's return key in the focused field", "return"}, Args::None},
@@ -214,6 +216,22 @@ ParseResult parseCommand(std::string_view line) {
       std::string text = restText(rest);
       if (text.empty()) return usage();
       cmd.args.push_back(text);
+      break;
+    }
+    case Args::NameIndex: {
+      std::string text = restText(rest);
+      if (text.empty()) return usage();
+      // A last word that is a number picks one of several views of the name before it; the whole
+      // text is kept too, for a title that ends in a number.
+      std::string_view words = rest;
+      std::string name = takeWord(words);
+      std::string index = takeWord(words);
+      long n = 0;
+      if (!name.empty() && trim(words).empty() && parseIndex(index, n) && index.size() <= 6) {
+        cmd.args = {name, index, text};
+      } else {
+        cmd.args = {text};
+      }
       break;
     }
     case Args::OptionalText: {

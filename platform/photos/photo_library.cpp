@@ -52,7 +52,13 @@ void keep(AuthorizationStatus status) {
                                     {{"authorizationStatus", static_cast<int>(status)}});
 }
 
-[[maybe_unused]] const bool kResetRegistered = core::registerResetHook([] { auth().set(AuthState{}); });
+// Counts resets, so an answer to a question asked before one is not taken after it.
+std::atomic<uint64_t> gResets{0};
+
+[[maybe_unused]] const bool kResetRegistered = core::registerResetHook([] {
+  ++gResets;
+  auth().set(AuthState{});
+});
 
 // The change block being run on this thread, if any.
 thread_local std::vector<std::shared_ptr<AssetChangeRequest>>* tCurrentChanges = nullptr;
@@ -123,8 +129,8 @@ void askIfNeeded(std::function<void(AuthorizationStatus)> done) {
   if (!prompt) return;
   // Nothing waits for the answer: it arrives when the user gives it, from any thread.
   auto once = std::make_shared<std::atomic<bool>>(false);
-  prompt([once](AuthorizationStatus got) {
-    if (once->exchange(true)) return;
+  prompt([once, asked = gResets.load()](AuthorizationStatus got) {
+    if (once->exchange(true) || asked != gResets.load()) return;
     // Dismissing the prompt without a choice counts as a refusal.
     if (got == AuthorizationStatus::NotDetermined) got = AuthorizationStatus::Denied;
     std::vector<std::function<void(AuthorizationStatus)>> answered;

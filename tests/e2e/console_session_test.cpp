@@ -364,6 +364,9 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
                       "tap btn_paste\n"
                       "tap btn_search\n"
                       "expect DownloadVC\n"
+                      // Rows of one name, by position and by the text they show.
+                      "tap btn_selectHD 2\n"
+                      "tap \"SD 480p\"\n"
                       "tap btn_download\n"
                       "expect Saved successfully!\n"
                       "quit\n",
