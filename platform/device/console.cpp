@@ -163,6 +163,7 @@ void Console::printScreen(Print how) {
     if (kind != printedKind_ && !heldScreen_.empty()) output_.write(changedValues(printedScreen_, heldScreen_));
     output_.write(text);
     printedKind_ = std::move(kind);
+    ++wholePrints_;
   } else {
     // Only values moved: one line, and not more often than the eye can follow.
     if (how == Print::IfChanged && now - valuesPrintedAt_ < kValueLinePeriod) {
@@ -289,7 +290,11 @@ LineOutcome Console::handleLine(const std::string& line) {
   }
 
   std::string error;
-  if (!onMain([&] { error = driver_.run(cmd); })) {
+  size_t wholeBefore = 0;
+  if (!onMain([&] {
+        wholeBefore = wholePrints_;
+        error = driver_.run(cmd);
+      })) {
     output_.write("error: the app has stopped");
     return {false, true};
   }
@@ -302,7 +307,13 @@ LineOutcome Console::handleLine(const std::string& line) {
     core::RunLoop::main().runDueTasks();
   else
     onMain([] {});
-  onMain([this] { printScreen(Print::Whole); });
+  // The result, unless the watcher has just printed this very screen whole.
+  onMain([&] {
+    if (wholePrints_ != wholeBefore && driver_.screen() == printedScreen_)
+      printScreen(Print::Settle);
+    else
+      printScreen(Print::Whole);
+  });
   return {};
 }
 

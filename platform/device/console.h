@@ -65,6 +65,7 @@ class Console {
   std::string printedScreen_;  // the screen as the user last saw it printed; main thread only
   std::string printedKind_;
   std::string heldScreen_;  // values moved but not printed yet (within the second)
+  size_t wholePrints_ = 0;  // screens printed whole so far; main thread only
   core::Duration valuesPrintedAt_{};
   std::atomic<bool> watching_{false};
   core::TaskId watchTask_ = 0;

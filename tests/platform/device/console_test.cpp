@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -19,6 +20,7 @@ class ScriptedScreen : public ScreenDriver {
  public:
   std::string text = "┌ SplashVC";
   std::vector<std::string> ran;
+  std::function<void()> onRun;  // runs inside the command, as the app's own work would
   std::string screen() override { return text; }
   std::string tree() override { return "tree of " + text; }
   std::vector<std::string> reactions;
@@ -27,6 +29,7 @@ class ScriptedScreen : public ScreenDriver {
     ran.push_back(command.name);
     if (command.name == "tap" && command.args[0] != "btn_ok") return unknownNameMessage("name", command.args[0], {"btn_ok"});
     if (command.name == "tap") text = "┌ HomeVC";
+    if (onRun) onRun();
     return "";
   }
 };
@@ -170,6 +173,21 @@ TEST_F(ConsoleTest, MovingValuesPrintAsOneLineAndANewScreenWhole) {
   env_.fastForwardBy(0.1);
   console_.stopWatching();
   EXPECT_EQ(out_.str().substr(before), "│ now: label lbl_count: \"100%\"\n┌─ HomeVC\n└─\n");
+}
+
+// A screen the watcher printed while a command ran is not printed again as its result.
+TEST_F(ConsoleTest, AScreenPrintedWhileACommandRunsIsNotPrintedTwice) {
+  console_.startWatching(core::seconds(0.1));
+  env_.fastForwardBy(0.1);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n");
+  // The tap's answer shows up on the watcher's tick, before the command has finished.
+  screen_.onRun = [this] { env_.fastForwardBy(0.1); };
+  EXPECT_TRUE(console_.handleLine("tap btn_ok").ok);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n┌ HomeVC\n");
+  screen_.onRun = nullptr;
+  EXPECT_TRUE(console_.handleLine("tap btn_ok").ok);  // nothing printed it yet: the command does
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n┌ HomeVC\n┌ HomeVC\n");
+  console_.stopWatching();
 }
 
 TEST_F(ConsoleTest, ExpectFailsWhenTheTextIsNotOnScreenAndPrintsTheScreenItFound) {
