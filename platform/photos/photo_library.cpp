@@ -12,8 +12,8 @@
 #include "platform/core/shutdown.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/uuid.h"
-#include "platform/photos/asset_change_request.h"
 #include "platform/notifications/store_file.h"
+#include "platform/photos/asset_change_request.h"
 #include "platform/photos/library_store.h"
 
 namespace photos {
