@@ -87,6 +87,18 @@ void SwiftlySlider::setValue(int64_t v) {
   setNeedsDisplay();
 }
 
+std::optional<std::string> SwiftlySlider::accessibilityValue() const {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1fx", static_cast<double>(speedFactor(value_)));
+  return std::string(text);
+}
+
+ui::Point SwiftlySlider::accessibilityActivationPoint() const {
+  const ui::Rect b = bounds();
+  if (direction == PickerDirection::horizontal) return ui::Point{b.origin.x + currentSelectionX_, b.midY()};
+  return ui::Point{b.midX(), b.origin.y + currentSelectionY_};
+}
+
 void SwiftlySlider::updateSelectionFromValue() {
   const double d = thickness();
   const double centre = d / 2 + (length() - d) * ratio(value_);

@@ -72,6 +72,11 @@ class SwiftlySlider : public ui::View {
   void touchesEnded(const std::vector<ui::Touch>& touches) override;
   void touchesCancelled(const std::vector<ui::Touch>&) override {}
 
+  // Read as the playback factor its thumb shows ("1.0x"); the thumb is where a finger takes hold of it.
+  std::optional<std::string> accessibilityValue() const override;
+  bool isAccessibilityAdjustable() const override { return true; }
+  ui::Point accessibilityActivationPoint() const override;
+
   // Draws the view into a picture of its bounds (tests and the console's snapshot).
   ui::ImagePtr render(std::vector<ui::GraphicsContext::DrawnString>* strings = nullptr);
 

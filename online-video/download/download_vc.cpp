@@ -218,9 +218,10 @@ void DownloadVC::saveDownloadedFile(const foundation::URL& location) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
     const std::string message = ec.message();
+    // A copy that fails (a full disk) ends as every other failed save does, so the user learns of it.
     core::DispatchQueue::main()->async([weak, message] {
-      if (auto self = weak.lock()) self->clearSession();
       core::print("Failed to copy file to documents directory: " + message);
+      finishDownload(weak, false);
     });
     return;
   }

@@ -9,10 +9,9 @@ void openPlayer(const std::shared_ptr<ui::ViewController>& from, const Video& vi
   if (!from) return;
   auto storyboard = from->storyboard();
   if (!storyboard) return;
-  auto screen = storyboard->instantiateViewController(PlayerPlaceholderVC::kStoryboardIdentifier);
+  auto screen = storyboard->instantiateViewController(PlayerVC::kStoryboardIdentifier);
   if (!screen) return;
   if (auto player = std::dynamic_pointer_cast<PlayerVC>(screen)) player->video = video;
-  if (auto player = std::dynamic_pointer_cast<PlayerPlaceholderVC>(screen)) player->video = video;
   screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
   from->present(screen, true);
 }

@@ -117,7 +117,8 @@ void PlayerVC::setupWebView() {
   webView->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
   webView->scrollView()->isScrollEnabled = false;
   webView->setUserInteractionEnabled(false);
-  if (host) host->addSubview(webView);
+  // Beneath the control overlay the scene puts into the same host.
+  if (host) host->insertSubview(webView, 0);
   std::weak_ptr<PlayerVC> weak = weakSelf();
   clearWebsiteData([weak] {
     if (auto self = weak.lock()) self->loadVideo(self->video);

@@ -151,8 +151,13 @@ void ShortsFeedScreen::userContentControllerDidReceive(web::UserContentControlle
                                                        const web::ScriptMessage& message) {
   if (closed_) return;
   if (!isFromVideoSite(message.frameInfo)) {
-    core::print("Ignored page message \"" + message.name + "\" from " +
-                (message.frameInfo.isMainFrame ? "" : "a sub-frame of ") + message.frameInfo.origin);
+    // A frame that posts twice a second would otherwise fill the log: one line per origin.
+    const std::string from = (message.frameInfo.isMainFrame ? "" : "a sub-frame of ") + message.frameInfo.origin;
+    auto [entry, first] = ignoredAfterFirst_.try_emplace(from, 0);
+    if (first)
+      core::print("Ignored page message \"" + message.name + "\" from " + from);
+    else
+      ++entry->second;
     return;
   }
   std::weak_ptr<ShortsFeedScreen> weak = std::static_pointer_cast<ShortsFeedScreen>(shared());
@@ -201,6 +206,9 @@ void ShortsFeedScreen::action_reload() {
 void ShortsFeedScreen::close() {
   if (closed_) return;
   closed_ = true;
+  for (const auto& [from, count] : ignoredAfterFirst_)
+    if (count > 0) core::print("Ignored " + std::to_string(count) + " more page messages from " + from);
+  ignoredAfterFirst_.clear();
   if (!webView) return;
   webView->configuration().userContentController->removeAllScriptMessageHandlers();
   webView->setNavigationDelegate({});

@@ -6,8 +6,10 @@
 // Main thread only.
 //
 // Page messages are acted on only when they come from the main frame of the video site's origin;
-// others are ignored with a log line. Closing a screen for good (close()) removes its handlers,
+// others are ignored: the first from each origin with a log line, the rest counted and the count
+// logged when the screen closes. Closing a screen for good (close()) removes its handlers,
 // closes its page and leaves nothing holding the screen.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +99,8 @@ class ShortsFeedScreen : public ui::ViewController,
 
  private:
   bool closed_ = false;
+  // Messages ignored after the first, by the origin they came from.
+  std::map<std::string, size_t> ignoredAfterFirst_;
 };
 
 }  // namespace lumora

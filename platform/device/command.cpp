@@ -10,7 +10,7 @@
 namespace device {
 namespace {
 
-enum class Args { None, Text, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
+enum class Args { None, Text, NameIndex, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
 
 struct CommandEntry {
   CommandInfo info;
@@ -19,8 +19,10 @@ struct CommandEntry {
 
 const std::vector<CommandEntry>& commandEntries() {
   static const std::vector<CommandEntry> table = {
-      {{"tap", "tap NAME", "tap a button, view, tab or alert button by outlet name or title, as a finger would",
-        "tap btn_search"}, Args::Text},
+      {{"tap", "tap NAME [N]",
+        "tap a button, view, tab or alert button by outlet name or shown text, as a finger would; N picks the "
+        "N-th (from 0) of several views of that name",
+        "tap btn_selectHD 1"}, Args::NameIndex},
       {{"type", "type NAME TEXT", "type TEXT into the text field NAME (replaces its text)",
         "type tf_search https://example.com/v/1"}, Args::NameText},
       {{"return", "return", "press the keyboard's return key in the focused field", "return"}, Args::None},
@@ -30,7 +32,9 @@ const std::vector<CommandEntry>& commandEntries() {
         "swipe the list or scroll view NAME to show what is up, down, left or right, by PAGES of its size (1)",
         "scroll table_trending down"}, Args::NameDirection},
       {{"tab", "tab N|NAME", "select a tab of the tab bar by number (from 0) or title", "tab Trending"}, Args::Tab},
-      {{"slide", "slide NAME VALUE", "move the slider NAME to VALUE", "slide slider_speed 1.5"}, Args::NameNumber},
+      {{"slide", "slide NAME VALUE",
+        "move the slider NAME to VALUE; a self-drawn one is dragged from its thumb to VALUE (0 to 1) of its width",
+        "slide speedSlider 0.5"}, Args::NameNumber},
       {{"back", "back", "go back one screen in the navigation stack", "back"}, Args::None},
       {{"close", "close", "close the sheet or ad on top (nothing else closes this way)", "close"}, Args::None},
       {{"wait", "wait SECONDS", "let SECONDS (0 to 600) of real time pass: timers fire, replies arrive", "wait 2"},
@@ -214,6 +218,22 @@ ParseResult parseCommand(std::string_view line) {
       std::string text = restText(rest);
       if (text.empty()) return usage();
       cmd.args.push_back(text);
+      break;
+    }
+    case Args::NameIndex: {
+      std::string text = restText(rest);
+      if (text.empty()) return usage();
+      // A last word that is a number picks one of several views of the name before it; the whole
+      // text is kept too, for a title that ends in a number.
+      std::string_view words = rest;
+      std::string name = takeWord(words);
+      std::string index = takeWord(words);
+      long n = 0;
+      if (!name.empty() && trim(words).empty() && parseIndex(index, n) && index.size() <= 6) {
+        cmd.args = {name, index, text};
+      } else {
+        cmd.args = {text};
+      }
       break;
     }
     case Args::OptionalText: {

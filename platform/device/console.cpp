@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/device/screen_snapshot.h"
 
@@ -18,6 +21,46 @@ constexpr size_t kRecentLogLines = 200;
 // App log lines are not part of the screen, so they do not take its "│" edge.
 constexpr const char* kLogPrefix = "log: ";
 constexpr auto kPollStep = std::chrono::milliseconds(50);
+
+constexpr core::Duration kValueLinePeriod = core::seconds(1);
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// What a screen shows, not the values it shows: every run of digits counts as one.
+std::string kindOf(const std::string& text) {
+  std::string kind;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (!digit) {
+      kind += text[i];
+    } else if (i == 0 || !(text[i - 1] >= '0' && text[i - 1] <= '9')) {
+      kind += '#';
+    }
+  }
+  return kind;
+}
+
+// The lines of a screen of the same kind whose values moved, on one line.
+std::string changedValues(const std::string& before, const std::string& after) {
+  const auto was = linesOf(before);
+  const auto now = linesOf(after);
+  std::string out;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (i < was.size() && was[i] == now[i]) continue;
+    std::string_view line = now[i];
+    for (std::string_view edge : {"│ ", "┌─ ", "├─ "})
+      if (line.substr(0, edge.size()) == edge) line.remove_prefix(edge.size());
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    out += (out.empty() ? "" : " · ") + std::string(line);
+  }
+  return "│ now: " + out;
+}
 
 std::string prefixLines(const std::string& prefix, const std::string& text) {
   std::string out;
@@ -105,15 +148,36 @@ bool Console::onMain(const std::function<void()>& work) {
   return true;
 }
 
-void Console::printScreen(bool force) {
+void Console::printScreen(Print how) {
   for (const auto& reaction : driver_.takeSystemReactions()) output_.write("│ " + reaction);
   std::string text = driver_.screen();
-  if (!force && text == lastScreen_) return;
   lastScreen_ = text;
-  output_.write(text);
+  if (how != Print::Whole && text == printedScreen_) {
+    heldScreen_.clear();
+    return;
+  }
+  std::string kind = kindOf(text);
+  const core::Duration now = core::clock().now();
+  if (how == Print::Whole || printedScreen_.empty() || kind != printedKind_) {
+    // The values a screen ended with are shown before the screen that follows it.
+    if (kind != printedKind_ && !heldScreen_.empty()) output_.write(changedValues(printedScreen_, heldScreen_));
+    output_.write(text);
+    printedKind_ = std::move(kind);
+    ++wholePrints_;
+  } else {
+    // Only values moved: one line, and not more often than the eye can follow.
+    if (how == Print::IfChanged && now - valuesPrintedAt_ < kValueLinePeriod) {
+      heldScreen_ = std::move(text);
+      return;
+    }
+    output_.write(changedValues(printedScreen_, text));
+  }
+  heldScreen_.clear();
+  printedScreen_ = std::move(text);
+  valuesPrintedAt_ = now;
 }
 
-void Console::printScreenIfChanged() { printScreen(false); }
+void Console::printScreenIfChanged() { printScreen(Print::IfChanged); }
 
 std::string Console::helpText(const std::string& topic) const {
   std::ostringstream out;
@@ -181,10 +245,10 @@ LineOutcome Console::handleLine(const std::string& line) {
     // The app keeps running meanwhile; only this reader thread waits, printing what changes.
     while (!onMainThread && !mainEnded_ && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPollStep, until - std::chrono::steady_clock::now()));
-      onMain([this] { printScreen(false); });
+      onMain([this] { printScreen(Print::IfChanged); });
     }
     if (onMainThread) core::RunLoop::main().runDueTasks();
-    onMain([this] { printScreen(false); });
+    onMain([this] { printScreen(Print::Settle); });
     return {};
   }
   if (cmd.name == "expect") {
@@ -195,20 +259,23 @@ LineOutcome Console::handleLine(const std::string& line) {
       std::string text;
       // A screen that changes on the way is printed, the one that holds the text included.
       if (!onMain([&] {
-            printScreen(false);
+            printScreen(Print::IfChanged);
             text = lastScreen_;
           }))
         break;
-      if (text.find(cmd.args[0]) != std::string::npos) return {};
+      if (text.find(cmd.args[0]) != std::string::npos) {
+        onMain([this] { printScreen(Print::Settle); });
+        return {};
+      }
       if (onMainThread || std::chrono::steady_clock::now() >= until) break;
       std::this_thread::sleep_for(kPollStep);
     }
-    onMain([this] { printScreen(true); });
+    onMain([this] { printScreen(Print::Whole); });
     output_.write("error: expected '" + cmd.args[0] + "' on screen within " + cmd.args[1] + " s");
     return {false, false};
   }
   if (cmd.name == "screen") {
-    onMain([this] { printScreen(true); });
+    onMain([this] { printScreen(Print::Whole); });
     return {};
   }
   if (cmd.name == "snap") {
@@ -223,7 +290,11 @@ LineOutcome Console::handleLine(const std::string& line) {
   }
 
   std::string error;
-  if (!onMain([&] { error = driver_.run(cmd); })) {
+  size_t wholeBefore = 0;
+  if (!onMain([&] {
+        wholeBefore = wholePrints_;
+        error = driver_.run(cmd);
+      })) {
     output_.write("error: the app has stopped");
     return {false, true};
   }
@@ -236,7 +307,13 @@ LineOutcome Console::handleLine(const std::string& line) {
     core::RunLoop::main().runDueTasks();
   else
     onMain([] {});
-  onMain([this] { printScreen(true); });
+  // The result, unless the watcher has just printed this very screen whole.
+  onMain([&] {
+    if (wholePrints_ != wholeBefore && driver_.screen() == printedScreen_)
+      printScreen(Print::Settle);
+    else
+      printScreen(Print::Whole);
+  });
   return {};
 }
 

@@ -29,7 +29,9 @@ class Console {
   // Gives the log back: waits for log lines being written by other threads; with
   // `restoreDefault` false, later lines go nowhere (the session has ended).
   void detachLog(bool restoreDefault = true);
-  // Main thread: checks the screen every `interval` (real time) and prints it when it changed.
+  // Main thread: checks the screen every `interval` (real time) and prints it when it changed: a
+  // screen that changed in kind whole, one whose values alone moved (a percentage, a position) as
+  // one "│ now:" line of what changed, at most once a second.
   void startWatching(core::Duration interval = core::seconds(0.1));
   void stopWatching();
 
@@ -48,7 +50,10 @@ class Console {
  private:
   bool onMain(const std::function<void()>& work);
   void watchTick();
-  void printScreen(bool force);
+  // How a screen is printed: whole (after a command, `screen`), when it changed (the watcher), or
+  // when it changed with any value change held back printed now (the end of `wait` and `expect`).
+  enum class Print { Whole, IfChanged, Settle };
+  void printScreen(Print how);
   std::string helpText(const std::string& topic) const;
 
   ConsoleOutput& output_;
@@ -56,7 +61,12 @@ class Console {
   uint64_t logSink_ = 0;
   std::mutex logMutex_;
   std::deque<std::string> recentLog_;
-  std::string lastScreen_;  // main thread only
+  std::string lastScreen_;  // the screen as last looked at; main thread only
+  std::string printedScreen_;  // the screen as the user last saw it printed; main thread only
+  std::string printedKind_;
+  std::string heldScreen_;  // values moved but not printed yet (within the second)
+  size_t wholePrints_ = 0;  // screens printed whole so far; main thread only
+  core::Duration valuesPrintedAt_{};
   std::atomic<bool> watching_{false};
   core::TaskId watchTask_ = 0;
   core::Duration watchInterval_{};

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/core/shutdown.h"
 #include "platform/device/prompt_board.h"
 #include "platform/notifications/permission_prompt.h"
 #include "platform/photos/photo_library.h"
@@ -45,6 +46,16 @@ std::optional<std::filesystem::path> pickedFile(const std::string& file) {
 }  // namespace
 
 HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
+  // A question still on screen when the app quits is closed before the workers are joined, so
+  // nothing waits on an answer that no one will give.
+  static const bool kClosesAtShutdown = [] {
+    core::addShutdownStep("permission prompts", [](core::ShutdownDeadline) {
+      PromptBoard::shared().closeAll();
+      return true;
+    });
+    return true;
+  }();
+  (void)kClosesAtShutdown;
   notifications::setPromptHandler([](const notifications::Prompt& prompt, notifications::PromptAnswer answer) {
     std::string message = std::string(promptTitle(prompt.kind)) + (prompt.message.empty() ? "" : " — " + prompt.message);
     PromptBoard::shared().ask(std::move(message), std::move(answer));

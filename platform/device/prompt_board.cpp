@@ -64,6 +64,17 @@ std::vector<std::string> PromptBoard::waiting() const {
   return out;
 }
 
+void PromptBoard::closeAll() {
+  std::vector<Entry> closed;
+  {
+    std::lock_guard lock(mutex_);
+    closed.swap(entries_);
+  }
+  // Outside the lock: an answer may ask again (the board then holds the new question).
+  for (auto& entry : closed)
+    if (entry.kind == Kind::Permission && entry.answer) entry.answer(false);
+}
+
 void PromptBoard::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();

@@ -29,6 +29,10 @@ class PromptBoard {
   // The oldest permission question waiting, if any: it covers the screen until answered.
   std::optional<std::string> permissionAsked() const;
 
+  // Closes every question as quitting the app does: permission questions are answered "denied",
+  // pickers are closed without a file. Thread-safe.
+  void closeAll();
+
   // One line per waiting question, oldest first.
   std::vector<std::string> waiting() const;
   void clear();

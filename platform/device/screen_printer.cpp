@@ -69,9 +69,12 @@ std::string barTitle(const std::shared_ptr<ui::ViewController>& vc) {
   return "";
 }
 
-// The screen's title: the bar's, else its tab's.
+// The screen's title: the bar's, else its tab's when it is the tab's own first screen (a screen
+// pushed over it is not the tab).
 std::string title(const std::shared_ptr<ui::ViewController>& vc) {
   if (std::string t = barTitle(vc); !t.empty()) return t;
+  auto nav = vc->navigationController();
+  if (nav && !nav->viewControllers().empty() && nav->viewControllers().front() != vc) return "";
   if (auto tabs = vc->tabBarController(); tabs && tabs->tabBar()) {
     int index = tabs->selectedIndex();
     const auto& items = tabs->tabBar()->items();
@@ -225,6 +228,12 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
     bool animated = image->isAnimating() || (image->image() && image->image()->images().size() > 1);
     if (animated) out << prefix << "loader" << named(view) << " (animating)\n";
     return true;
+  }
+  if (view.isAccessibilityAdjustable()) {
+    // A self-drawn slider: its value as it reads it, and how to move it.
+    out << prefix << "slider" << named(view) << ": " << inQuotes(view.accessibilityValue().value_or(""))
+        << " (custom: slide it by 0 to 1 of its width)\n";
+    return false;
   }
   if (!view.outletName().empty() && !view.gestureRecognizers().empty())
     out << prefix << "view" << named(view) << " (tappable)\n";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "platform/ads/ad_screen.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/haptics.h"
+#include "platform/ui/list_cell.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/scroll_view.h"
@@ -126,10 +128,19 @@ std::string nameOf(ui::View& v) {
   return v.className();
 }
 
-// One line that tells apart views of the same name.
+// One line that tells apart views of the same name; a view without text of its own is named by
+// the text shown beside it (a row's caption), which `tap` also takes.
 std::string describeView(ui::View& v) {
   std::string line = v.className() + (v.outletName().empty() ? "" : " " + v.outletName());
-  if (std::string text = viewText(v); !text.empty()) line += " \"" + text + "\"";
+  if (std::string text = viewText(v); !text.empty()) {
+    line += " \"" + text + "\"";
+  } else if (auto parent = v.superview()) {
+    for (const auto& sibling : parent->subviews())
+      if (std::string beside = viewText(*sibling); sibling.get() != &v && !beside.empty() && isShown(*sibling)) {
+        line += " by \"" + beside + "\"";
+        break;
+      }
+  }
   auto at = v.convert(ui::Point{0, 0}, nullptr);
   return line + " at " + number(at.x) + "," + number(at.y);
 }
@@ -154,9 +165,36 @@ std::string unreachable(const std::shared_ptr<ui::View>& view, const std::string
   return "'" + name + "' is covered by " + nameOf(*hit);
 }
 
+// Whether a finger that lands on `hit` does something: a control, a tap recogniser on the way up,
+// or a list cell that selects its row.
+bool takesTap(const std::shared_ptr<ui::View>& hit) {
+  for (auto v = hit; v; v = v->superview()) {
+    if (dynamic_cast<ui::Control*>(v.get()) || dynamic_cast<ui::ListCell*>(v.get())) return true;
+    for (const auto& r : v->gestureRecognizers())
+      if (r->isEnabled && dynamic_cast<ui::TapGestureRecognizer*>(r.get())) return true;
+  }
+  return false;
+}
+
+// Why a finger on a shown text (a caption over its row's button) would do nothing, or "".
+std::string unreachableText(const std::shared_ptr<ui::View>& view, const std::string& name) {
+  Placement where = placement(*view);
+  if (where.state == Placement::State::OffScreen) return "'" + name + "' is off the screen";
+  if (where.state == Placement::State::Covered) return "'" + name + "' is covered by " + nameOf(*where.cover);
+  auto hit = view->rootView()->hitTest(ui::Point{where.visible.midX(), where.visible.midY()});
+  if (!hit || !takesTap(hit)) return "'" + name + "' is a text with nothing under it that takes a tap";
+  return "";
+}
+
+// Why a finger on the view would not reach what the name means, or "".
+std::string unreachableTarget(const std::shared_ptr<ui::View>& view, const std::string& name) {
+  if (isTappable(*view) || viewText(*view).empty()) return unreachable(view, name);
+  return unreachableText(view, name);
+}
+
 // Taps like a finger: at the centre of the view's visible part, through the window's hit test.
 std::string tapView(const std::shared_ptr<ui::View>& view, const std::string& name) {
-  if (std::string why = unreachable(view, name); !why.empty()) return why;
+  if (std::string why = unreachableTarget(view, name); !why.empty()) return why;
   Placement where = placement(*view);
   ui::tap(view->rootView(), ui::Point{where.visible.midX(), where.visible.midY()});
   return "";
@@ -173,6 +211,8 @@ std::vector<std::shared_ptr<ui::View>> matching(const std::vector<std::shared_pt
         return isTappable(v) && (sameName(v.outletName(), name) || (!viewText(v).empty() && sameName(viewText(v), name)));
       },
       [&](ui::View& v) { return v.outletName() == name; },
+      // A text shown on screen: a finger on it taps what lies under it.
+      [&](ui::View& v) { return !viewText(v).empty() && sameName(viewText(v), name); },
   };
   for (const auto& test : tests) {
     std::vector<std::shared_ptr<ui::View>> found;
@@ -190,7 +230,10 @@ std::string promptBlocks() {
   return "";
 }
 
-std::string runTap(const std::string& name) {
+// `position` picks one of several views of the name, counted from 0 in the order they are listed;
+// `whole` is the name and the number as typed, for a title that ends in a number.
+std::string runTap(const std::string& name, std::optional<size_t> position = std::nullopt,
+                   const std::string& whole = "") {
   if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
   Reach r = reach();
   if (auto alert = r.alert()) {
@@ -209,13 +252,21 @@ std::string runTap(const std::string& name) {
     // A name may also stand for views the eye cannot see; only the reachable ones count then.
     std::vector<std::shared_ptr<ui::View>> reachable;
     for (const auto& v : found)
-      if (unreachable(v, name).empty()) reachable.push_back(v);
-    if (reachable.size() == 1) return tapView(reachable.front(), name);
-    if (reachable.empty()) return unreachable(found.front(), name);
+      if (unreachableTarget(v, name).empty()) reachable.push_back(v);
+    if (reachable.empty()) return unreachableTarget(found.front(), name);
+    const size_t count = reachable.size();
+    if (position) {
+      if (*position < count) return tapView(reachable[*position], name);
+      return "'" + name + "' matches " + std::to_string(count) + (count == 1 ? " view" : " views") +
+             " on screen: pick 0" + (count > 1 ? " to " + std::to_string(count - 1) : "");
+    }
+    if (count == 1) return tapView(reachable.front(), name);
     std::string list;
-    for (const auto& v : reachable) list += (list.empty() ? "" : "; ") + describeView(*v);
-    return "'" + name + "' matches " + std::to_string(reachable.size()) + " views: " + list;
+    for (size_t i = 0; i < count; ++i) list += (i ? "; " : "") + std::to_string(i) + ": " + describeView(*reachable[i]);
+    return "'" + name + "' matches " + std::to_string(count) + " views: " + list + "; pick one with 'tap " +
+           name + " N' (N from 0 to " + std::to_string(count - 1) + ")";
   }
+  if (position && !whole.empty()) return runTap(whole);
   std::vector<std::string> candidates;
   for (const auto& v : views) {
     if (!isTappable(*v)) continue;
@@ -374,8 +425,8 @@ std::string runTab(const std::string& which) {
 }
 
 // A view that slides by touch (a custom slider or a slide-to-act track): a finger goes down on
-// its first pan-handled subview (else the view itself) and moves along the view's middle line to
-// `fraction` of its width.
+// its thumb (a self-drawn slider's activation point, else its first pan-handled subview, else the
+// view's middle) and moves along that line to `fraction` of the view's width.
 std::string slideByTouch(const std::shared_ptr<ui::View>& view, double fraction) {
   if (!(fraction >= 0 && fraction <= 1)) return "a slide over '" + view->outletName() + "' takes a value from 0 to 1";
   auto root = view->rootView();
@@ -388,8 +439,7 @@ std::string slideByTouch(const std::shared_ptr<ui::View>& view, double fraction)
       break;
     }
   }
-  const ui::Rect gb = grip->bounds();
-  const ui::Point from = grip->convert(ui::Point{gb.origin.x + gb.size.width / 2, gb.origin.y + gb.size.height / 2}, root.get());
+  const ui::Point from = grip->convert(grip->accessibilityActivationPoint(), root.get());
   const ui::Rect vb = view->bounds();
   ui::Point to = view->convert(ui::Point{vb.origin.x + vb.size.width * fraction, vb.origin.y + vb.size.height / 2}, root.get());
   to.y = from.y;
@@ -453,7 +503,10 @@ std::string UiScreenDriver::run(const Command& c) {
   static const std::set<std::string> kTouches = {"type", "return", "select", "scroll", "slide", "back", "close"};
   if (kTouches.count(c.name))
     if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
-  if (c.name == "tap") return runTap(c.args[0]);
+  if (c.name == "tap") {
+    if (c.args.size() < 3) return runTap(c.args[0]);
+    return runTap(c.args[0], static_cast<size_t>(std::strtoul(c.args[1].c_str(), nullptr, 10)), c.args[2]);
+  }
   if (c.name == "type") return runType(c.args[0], c.args[1]);
   if (c.name == "return") return runReturn();
   if (c.name == "select") return runSelect(c.args[0], std::atoi(c.args[1].c_str()), std::atoi(c.args[2].c_str()));

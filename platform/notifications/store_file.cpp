@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "platform/core/log.h"
 
 namespace notifications::detail {
 
@@ -21,13 +25,53 @@ std::filesystem::path libraryFile(const std::string& relative) {
   return home / "Library" / relative;
 }
 
+namespace {
+
+// state.json -> state.damaged-20261214-105900.json (then -2, -3 … when taken).
+std::filesystem::path damagedName(const std::filesystem::path& path) {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::string base = path.stem().string() + ".damaged-" + stamp;
+  std::filesystem::path candidate = path.parent_path() / (base + path.extension().string());
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+    candidate = path.parent_path() / (base + "-" + std::to_string(n) + path.extension().string());
+  return candidate;
+}
+
+}  // namespace
+
 nlohmann::json readStore(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nlohmann::json::object();
-  std::stringstream text;
-  text << in.rdbuf();
-  auto value = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  return value.is_object() ? value : nlohmann::json::object();
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (!std::filesystem::exists(status)) return nlohmann::json::object();  // nothing decided yet
+  std::string problem;
+  nlohmann::json value;
+  if (!std::filesystem::is_regular_file(status)) {
+    problem = "not a file";
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    value = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    if (!in) problem = "cannot be opened";
+    else if (value.is_discarded()) problem = "not JSON";
+    else if (!value.is_object()) problem = "not a set of keys";
+  }
+  if (problem.empty()) return value;
+  // Kept beside under a new name, so the next answer cannot overwrite what it held.
+  const auto aside = damagedName(path);
+  std::filesystem::rename(path, aside, ec);
+  if (ec) {
+    core::systemLog(path.string() + " could not be read (" + problem + ") nor moved aside; nothing is decided.");
+  } else {
+    core::systemLog(path.string() + " could not be read (" + problem + "); it was kept as " +
+                    aside.filename().string() + " and nothing is decided.");
+  }
+  return nlohmann::json::object();
 }
 
 bool writeStore(const std::filesystem::path& path, const nlohmann::json& value) {

@@ -12,7 +12,8 @@ namespace notifications::detail {
 // <home>/Library/<relative>, the home being LUMORA_HOME or ~/.local/share/lumora.
 std::filesystem::path libraryFile(const std::string& relative);
 
-// The file's JSON object; an empty object when missing or unreadable.
+// The file's JSON object; an empty object when missing or unreadable. A file that is there but
+// damaged is kept aside as <name>.damaged-<UTC date-time>.json, with one log line.
 nlohmann::json readStore(const std::filesystem::path& path);
 // Written through a temporary file and a rename, so a reader never sees half a file.
 bool writeStore(const std::filesystem::path& path, const nlohmann::json& value);

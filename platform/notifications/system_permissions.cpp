@@ -5,6 +5,7 @@
 
 #include "platform/core/dispatch.h"
 #include "platform/core/module_state.h"
+#include "platform/core/shutdown.h"
 #include "platform/notifications/permission_prompt.h"
 #include "platform/notifications/store_file.h"
 
@@ -94,7 +95,8 @@ void TrackingManager::requestTrackingAuthorization(std::function<void(TrackingAu
                      [finish](bool allowed) {
                        const auto status =
                            allowed ? TrackingAuthorizationStatus::authorized : TrackingAuthorizationStatus::denied;
-                       SystemPermissions::setTracking(status);
+                       // A question closed by quitting the app was not answered by the user.
+                       if (!core::shutdownBegun()) SystemPermissions::setTracking(status);
                        finish(status);
                      });
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/core/module_state.h"
+#include "platform/core/shutdown.h"
 #include "platform/notifications/permission_prompt.h"
 #include "platform/notifications/store_file.h"
 
@@ -172,8 +173,11 @@ void UserNotificationCenter::requestAuthorization(unsigned options,
                            state->ensureLoadedLocked();
                            state->prompting = false;
                            answered.swap(state->waiting);
-                           state->status = allowed ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
-                           state->saveLocked();
+                           // A question closed by quitting the app was not answered by the user.
+                           if (!core::shutdownBegun()) {
+                             state->status = allowed ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+                             state->saveLocked();
+                           }
                          }
                          state->queue->async([answered = std::move(answered), allowed] {
                            for (const auto& fn : answered)

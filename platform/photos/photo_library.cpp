@@ -1,7 +1,7 @@
 #include "platform/photos/photo_library.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -9,8 +9,10 @@
 #include "platform/av/asset.h"
 #include "platform/core/dispatch.h"
 #include "platform/core/module_state.h"
+#include "platform/core/shutdown.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/uuid.h"
+#include "platform/notifications/store_file.h"
 #include "platform/photos/asset_change_request.h"
 #include "platform/photos/library_store.h"
 
@@ -19,7 +21,11 @@ namespace {
 
 struct AuthState {
   AuthorizationStatus status = AuthorizationStatus::NotDetermined;
+  bool loaded = false;  // the kept answer has been read from the home folder
   PhotoLibrary::Prompt prompt;
+  // Requests waiting for the question that is up; one question answers them all.
+  std::vector<std::function<void(AuthorizationStatus)>> waiting;
+  bool asking = false;
 };
 
 core::Guarded<AuthState>& auth() {
@@ -27,7 +33,32 @@ core::Guarded<AuthState>& auth() {
   return *state;
 }
 
-[[maybe_unused]] const bool kResetRegistered = core::registerResetHook([] { auth().set(AuthState{}); });
+// The answer is kept beside the system's other permission answers, so it lasts between runs as
+// the phone's own setting does.
+constexpr const char* kStoreFile = "Permissions/photos.json";
+
+void loadLocked(AuthState& s) {
+  if (s.loaded) return;
+  s.loaded = true;
+  auto stored = notifications::detail::readStore(notifications::detail::libraryFile(kStoreFile));
+  auto it = stored.find("authorizationStatus");
+  if (it == stored.end() || !it->is_number_integer()) return;
+  int value = it->get<int>();
+  if (value >= 0 && value <= static_cast<int>(AuthorizationStatus::Limited)) s.status = static_cast<AuthorizationStatus>(value);
+}
+
+void keep(AuthorizationStatus status) {
+  notifications::detail::writeStore(notifications::detail::libraryFile(kStoreFile),
+                                    {{"authorizationStatus", static_cast<int>(status)}});
+}
+
+// Counts resets, so an answer to a question asked before one is not taken after it.
+std::atomic<uint64_t> gResets{0};
+
+[[maybe_unused]] const bool kResetRegistered = core::registerResetHook([] {
+  ++gResets;
+  auth().set(AuthState{});
+});
 
 // The change block being run on this thread, if any.
 thread_local std::vector<std::shared_ptr<AssetChangeRequest>>* tCurrentChanges = nullptr;
@@ -76,28 +107,49 @@ std::optional<std::filesystem::path> addVideo(const std::filesystem::path& sourc
   return target;
 }
 
-AuthorizationStatus askIfNeeded() {
-  // Blocks the calling background thread until the prompt answers.
-  auto state = auth().get();
-  if (state.status != AuthorizationStatus::NotDetermined) return state.status;
-  if (!state.prompt) {
-    auth().update([](AuthState& s) { if (s.status == AuthorizationStatus::NotDetermined) s.status = AuthorizationStatus::Authorized; });
-    return auth().get().status;
-  }
-  auto waiter = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-  auto answer = std::make_shared<std::optional<AuthorizationStatus>>();
-  state.prompt([waiter, answer](AuthorizationStatus s) {
-    std::lock_guard lock(waiter->first);
-    if (!*answer) *answer = s;
-    waiter->second.notify_all();
+void askIfNeeded(std::function<void(AuthorizationStatus)> done) {
+  std::optional<AuthorizationStatus> known;
+  PhotoLibrary::Prompt prompt;
+  auth().update([&](AuthState& s) {
+    loadLocked(s);
+    if (s.status == AuthorizationStatus::NotDetermined && !s.prompt) s.status = AuthorizationStatus::Authorized;
+    if (s.status != AuthorizationStatus::NotDetermined) {
+      known = s.status;
+      return;
+    }
+    s.waiting.push_back(std::move(done));
+    if (s.asking) return;
+    s.asking = true;
+    prompt = s.prompt;
   });
-  std::unique_lock lock(waiter->first);
-  waiter->second.wait(lock, [&] { return answer->has_value(); });
-  AuthorizationStatus got = **answer;
-  // Dismissing the prompt without a choice counts as a refusal.
-  if (got == AuthorizationStatus::NotDetermined) got = AuthorizationStatus::Denied;
-  auth().update([got](AuthState& s) { if (s.status == AuthorizationStatus::NotDetermined) s.status = got; });
-  return auth().get().status;
+  if (known) {
+    done(*known);
+    return;
+  }
+  if (!prompt) return;
+  // Nothing waits for the answer: it arrives when the user gives it, from any thread.
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  prompt([once, asked = gResets.load()](AuthorizationStatus got) {
+    if (once->exchange(true) || asked != gResets.load()) return;
+    // Dismissing the prompt without a choice counts as a refusal.
+    if (got == AuthorizationStatus::NotDetermined) got = AuthorizationStatus::Denied;
+    std::vector<std::function<void(AuthorizationStatus)>> answered;
+    AuthorizationStatus status = got;
+    bool decided = false;
+    auth().update([&](AuthState& s) {
+      s.asking = false;
+      answered.swap(s.waiting);
+      if (s.status == AuthorizationStatus::NotDetermined) {
+        s.status = got;
+        decided = true;
+      }
+      status = s.status;
+    });
+    // A question closed by quitting the app was never answered by the user: nothing is kept.
+    if (decided && !core::shutdownBegun()) keep(status);
+    for (auto& fn : answered)
+      if (fn) fn(status);
+  });
 }
 
 }  // namespace detail
@@ -107,20 +159,32 @@ PhotoLibrary& PhotoLibrary::shared() {
   return library;
 }
 
-AuthorizationStatus PhotoLibrary::authorizationStatus() { return auth().get().status; }
+AuthorizationStatus PhotoLibrary::authorizationStatus() {
+  AuthorizationStatus status = AuthorizationStatus::NotDetermined;
+  auth().update([&](AuthState& s) {
+    loadLocked(s);
+    status = s.status;
+  });
+  return status;
+}
 
 void PhotoLibrary::setAuthorizationPrompt(Prompt prompt) {
   auth().update([&](AuthState& s) { s.prompt = std::move(prompt); });
 }
 
 void PhotoLibrary::setAuthorizationStatus(AuthorizationStatus status) {
-  auth().update([&](AuthState& s) { s.status = status; });
+  auth().update([&](AuthState& s) {
+    s.loaded = true;
+    s.status = status;
+  });
+  keep(status);
 }
 
 void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
-  core::DispatchQueue::global()->async([handler = std::move(handler)] {
-    AuthorizationStatus s = detail::askIfNeeded();
-    if (handler) handler(s);
+  detail::askIfNeeded([handler = std::move(handler)](AuthorizationStatus s) {
+    core::DispatchQueue::global()->async([handler, s] {
+      if (handler) handler(s);
+    });
   });
 }
 
@@ -176,34 +240,39 @@ bool PhotoLibrary::isSupportedVideo(const std::filesystem::path& path) {
 void PhotoLibrary::performChanges(std::function<void()> changes,
                                   std::function<void(bool, std::optional<core::Error>)> completion) {
   changeQueue()->async([changes = std::move(changes), completion = std::move(completion)] {
-    std::vector<std::shared_ptr<AssetChangeRequest>> requests;
-    tCurrentChanges = &requests;
+    auto requests = std::make_shared<std::vector<std::shared_ptr<AssetChangeRequest>>>();
+    tCurrentChanges = requests.get();
     if (changes) changes();
     tCurrentChanges = nullptr;
-
-    std::optional<core::Error> error;
-    if (!mayWrite(detail::askIfNeeded())) {
-      error = core::Error{kPhotosErrorDomain, kPhotosErrorAccessUserDenied,
-                          "The operation couldn’t be completed. (PHPhotosErrorDomain error 3311.)"};
-    } else {
-      std::vector<std::filesystem::path> added;
-      for (auto& r : requests) {
-        core::Error e;
-        if (auto p = detail::addVideo(r->fileURL(), r->localIdentifier(), &e)) {
-          added.push_back(*p);
+    // The question, when one is needed, is answered later; the change is applied on the library's
+    // queue once it is.
+    detail::askIfNeeded([requests, completion](AuthorizationStatus status) {
+      changeQueue()->async([requests, completion, status] {
+        std::optional<core::Error> error;
+        if (!mayWrite(status)) {
+          error = core::Error{kPhotosErrorDomain, kPhotosErrorAccessUserDenied,
+                              "The operation couldn’t be completed. (PHPhotosErrorDomain error 3311.)"};
         } else {
-          error = e;
-          break;
+          std::vector<std::filesystem::path> added;
+          for (auto& r : *requests) {
+            core::Error e;
+            if (auto p = detail::addVideo(r->fileURL(), r->localIdentifier(), &e)) {
+              added.push_back(*p);
+            } else {
+              error = e;
+              break;
+            }
+          }
+          if (error) {
+            std::error_code ec;
+            for (auto& p : added) std::filesystem::remove(p, ec);
+          }
         }
-      }
-      if (error) {
-        std::error_code ec;
-        for (auto& p : added) std::filesystem::remove(p, ec);
-      }
-    }
-    bool success = !error.has_value();
-    core::DispatchQueue::global()->async([completion, success, error] {
-      if (completion) completion(success, error);
+        bool success = !error.has_value();
+        core::DispatchQueue::global()->async([completion, success, error] {
+          if (completion) completion(success, error);
+        });
+      });
     });
   });
 }

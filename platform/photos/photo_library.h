@@ -1,7 +1,9 @@
 #pragma once
 // PHPhotoLibrary as a folder: <home>/Photos holds one file per asset. Authorization follows the
 // platform: it starts not determined, a request asks the prompt once (the device console on the
-// host, a scripted answer in tests) and later requests get the stored answer. Answers and change
+// host, a scripted answer in tests) and later requests get the stored answer, kept in
+// <home>/Library/Permissions/photos.json between runs. Nothing blocks while the question is up,
+// and one asked while the app quits is not kept. Answers and change
 // completions arrive on a background queue; change blocks run on the library's serial queue.
 #include <filesystem>
 #include <functional>

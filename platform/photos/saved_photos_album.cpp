@@ -7,17 +7,18 @@ namespace photos {
 
 void saveVideoAtPathToSavedPhotosAlbum(const std::string& path,
                                        std::function<void(const std::string&, std::optional<core::Error>)> completion) {
-  core::DispatchQueue::global()->async([path, completion = std::move(completion)] {
-    std::optional<core::Error> error;
-    AuthorizationStatus s = detail::askIfNeeded();
-    if (s != AuthorizationStatus::Authorized && s != AuthorizationStatus::Limited) {
-      error = core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryAccessUserDenied, "User denied access"};
-    } else {
-      core::Error e;
-      if (!detail::addVideo(path, detail::freshIdentifier(), &e))
-        error = core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryWriteInvalidData, "Invalid data"};
-    }
-    if (completion) completion(path, error);
+  detail::askIfNeeded([path, completion = std::move(completion)](AuthorizationStatus s) {
+    core::DispatchQueue::global()->async([path, completion, s] {
+      std::optional<core::Error> error;
+      if (s != AuthorizationStatus::Authorized && s != AuthorizationStatus::Limited) {
+        error = core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryAccessUserDenied, "User denied access"};
+      } else {
+        core::Error e;
+        if (!detail::addVideo(path, detail::freshIdentifier(), &e))
+          error = core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryWriteInvalidData, "Invalid data"};
+      }
+      if (completion) completion(path, error);
+    });
   });
 }
 

@@ -102,6 +102,12 @@ class View : public Responder {
   void setAccessibilityIdentifier(std::string id) { accessibilityIdentifier_ = std::move(id); }
   const std::string& accessibilityLabel() const { return accessibilityLabel_; }
   void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+  // As a custom control overrides them: its value as read aloud ("1.0x"), whether it is adjustable
+  // like a slider, and where a finger activates it, in its own coordinates (the middle unless
+  // overridden, as a thumb does). The console prints and slides self-drawn sliders by these.
+  virtual std::optional<std::string> accessibilityValue() const { return std::nullopt; }
+  virtual bool isAccessibilityAdjustable() const { return false; }
+  virtual Point accessibilityActivationPoint() const { return Point{bounds().midX(), bounds().midY()}; }
   // The type name shown by the console ("UIView", "UILabel", or the app's class).
   virtual std::string className() const { return "UIView"; }
 

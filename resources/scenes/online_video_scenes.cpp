@@ -7,7 +7,6 @@
 #include "online-video/download/download_view.h"
 #include "online-video/download/download_vc.h"
 #include "online-video/home_vc.h"
-#include "online-video/player/open_player.h"
 #include "online-video/popular_tvc.h"
 #include "online-video/popular_video_vc.h"
 #include "online-video/shorts_cvc.h"
@@ -256,22 +255,6 @@ void registerLists() {
     self->native = slot;
     return view;
   });
-  if (!ui::Storyboard::named("Main")->containsScene(PlayerPlaceholderVC::kStoryboardIdentifier)) {
-    scenekit::registerScene<PlayerPlaceholderVC>(PlayerPlaceholderVC::kStoryboardIdentifier,
-                                                 [](const std::weak_ptr<PlayerPlaceholderVC>& weak) {
-      auto view = scenekit::makeRootView(ui::Color::black());
-      auto self = weak.lock();
-      if (!self) return view;
-      const double width = view->bounds().size.width;
-      auto back = makeButton({12, 56, 44, 36}, "btn_back", "Back");
-      onTap<PlayerPlaceholderVC>(back, weak, "action_back:", &PlayerPlaceholderVC::action_back);
-      auto title = makeLabel({64, 60, width - 84, 48}, "lbl_title",
-                             self->video ? self->video->title.value_or(self->video->videoId) : std::string());
-      view->addSubview(back);
-      view->addSubview(title);
-      return view;
-    });
-  }
 }
 
 void registerWeb() {

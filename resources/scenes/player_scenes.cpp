@@ -77,7 +77,9 @@ void registerPlayer() {
     loader->addSubview(loading);
     loader->setUserInteractionEnabled(false);
 
-    auto overlay = makeView(playerFrame, "view_control");
+    // The overlay lies inside playerView, so a tap on the picture between the controls still reaches
+    // playerView's tap recogniser; the controls themselves keep their taps.
+    auto overlay = makeView({0, 0, width, playerFrame.size.height}, "view_control");
     auto play = makeButton({width / 2 - 28, 82, 56, 56}, "btn_play", "");
     onTap<PlayerVC>(play, weak, "action_play:", [](PlayerVC& s, ui::Control&) { s.action_play(); });
     auto current = makeLabel({12, 172, 60, 16}, "lbl_currentTime", "00:00");
@@ -109,8 +111,9 @@ void registerPlayer() {
     auto tableHeight = constraint(table, Attribute::Height, nullptr, Attribute::NotAnAttribute, 0);
     for (const auto& sub : Views{thumb, title, views, release, slot, table}) scroll->addSubview(sub);
 
-    for (const auto& sub : Views{player, loader, overlay, scroll}) view->addSubview(sub);
     overlay->addSubview(close);
+    player->addSubview(overlay);
+    for (const auto& sub : Views{player, loader, scroll}) view->addSubview(sub);
     auto top = constraint(scroll, Attribute::Top, player, Attribute::Top, 215);
 
     self->playerView = player;

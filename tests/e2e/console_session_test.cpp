@@ -105,7 +105,7 @@ TEST_F(ConsoleSession, NetworkOffShowsTheNoInternetScreenAndOnHidesIt) {
       "screen\n"
       "quit\n",
       {"--network", "on"});
-  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no connectivity monitor";
+  ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.inOrder("> network off", "InternetVC")) << s.output;
   // After the network is back the top screen is no longer the no-internet screen.
@@ -169,7 +169,7 @@ TEST_F(ConsoleSession, DownloadsAPastedLinkThenTrimsItIntoThePhotoLibrary) {
       "tap OK\n"
       "quit\n",
       {"--network", "on"});
-  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+  ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.contains("Trimmed video exported to: ")) << s.output;
   std::vector<std::filesystem::path> videos;
@@ -281,7 +281,7 @@ TEST_F(ConsoleSession, TheReadmesFirstRunScriptRunsAsWritten) {
   ASSERT_NE(script.find("quit"), std::string::npos) << script;
 
   Session s = run(script, {"--quiet"});
-  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no start-up road";
+  ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.inOrder("┌─ OnboardVC", "┌─ PolicyVC")) << s.output;
   EXPECT_TRUE(s.inOrder("│ button btn_terms [x]", "┌─ HomeVC — Home")) << s.output;
@@ -337,7 +337,7 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
                   "screen\n"
                   "quit\n",
                   {"--network", "on"});
-  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+  ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.inOrder("> tap btn_download", "%\"")) << s.output;
   auto documents = filesIn(home_.path() / "Documents");
@@ -349,6 +349,24 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
   EXPECT_TRUE(s.inOrder("> screen", "list table_trending: rows [0]")) << s.output;
   EXPECT_TRUE(s.inOrder("> screen", " of 11")) << s.output;
   EXPECT_TRUE(s.inOrder("> screen", " views | ")) << s.output;
+
+  // The next run on the same home remembers every answer, as the phone's settings do.
+  Session again = run("wait 5\n"
+                      "expect HomeVC\n"
+                      "paste https://www.youtube.com/watch?v=standin\n"
+                      "tap btn_paste\n"
+                      "tap btn_search\n"
+                      "expect DownloadVC\n"
+                      // Rows of one name, by position and by the text they show.
+                      "tap btn_selectHD 2\n"
+                      "tap \"SD 480p\"\n"
+                      "tap btn_download\n"
+                      "expect Saved successfully!\n"
+                      "quit\n",
+                      {"--network", "on"});
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_FALSE(again.contains("permission:")) << again.output;
+  EXPECT_EQ(filesIn(home_.path() / "Photos").size(), 2u) << again.output;
 }
 
 TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
@@ -369,7 +387,7 @@ TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
                     "quit\n",
                     {"--network", "on"});
     ::unsetenv(name.substr(0, eq).c_str());
-    if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
+    ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
     EXPECT_EQ(s.status, 0) << s.output;
     EXPECT_FALSE(s.contains("DownloadVC")) << s.output;
   }
@@ -386,6 +404,21 @@ bool browserInstalled() {
     }
   }
   return false;
+}
+
+// The player's position text in the screen printed by each `screen` command, in order.
+std::vector<std::string> positionsOnScreenCommands(const std::string& output) {
+  std::vector<std::string> found;
+  const std::string command = "> screen\n";
+  const std::string label = "lbl_currentTime: \"";
+  for (size_t at = output.find(command); at != std::string::npos; at = output.find(command, at + 1)) {
+    size_t end = output.find("\n└", at);
+    size_t text = output.find(label, at);
+    if (text == std::string::npos || text > end) continue;
+    text += label.size();
+    found.push_back(output.substr(text, output.find('"', text) - text));
+  }
+  return found;
 }
 
 // Offline, on the stand-ins: a trending row opens the player on the stand-in watch page, whose
@@ -405,8 +438,14 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       "wait 6\n"
       "tap playerView\n"
       "expect 00:01 10\n"
+      // Paused, the position holds; played again, it moves on.
       "tap btn_play\n"
-      "wait 2\n"
+      "wait 1.5\n"
+      "screen\n"
+      "wait 1.5\n"
+      "screen\n"
+      "tap btn_play\n"
+      "wait 2.5\n"
       "screen\n"
       "tap btn_dismiss\n"
       "tab Shorts\n"
@@ -414,10 +453,14 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       "expect \"#lumora #offline\" 10\n"
       "quit\n",
       {"--quiet"});
-  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no start-up road";
+  ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.contains("web page: http://127.0.0.1:")) << s.output;
   EXPECT_TRUE(s.inOrder("> tap btn_play", "┌─ ShortsVC")) << s.output;
+  const auto positions = positionsOnScreenCommands(s.output);
+  ASSERT_EQ(positions.size(), 3u) << s.output;
+  EXPECT_EQ(positions[0], positions[1]) << s.output;
+  EXPECT_NE(positions[1], positions[2]) << s.output;
   EXPECT_TRUE(s.contains("label lbl_comments: \"1,234\"")) << s.output;
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
 }

@@ -129,4 +129,56 @@ TEST(Shutdown, ASignalQuitsInOrderWhileInputStaysOpen) {
   }
 }
 
+// A question on screen when the user quits: the program ends at once, as from any other screen,
+// and the question is not kept as answered.
+TEST(Shutdown, QuitDuringEachPermissionQuestionEndsAtOnce) {
+  const std::string toHome =
+      "network on\nexpect \"permission: notifications\"\nallow\nwait 5\nexpect HomeVC\n"
+      "expect \"permission: tracking\"\nallow\n";
+  const struct {
+    const char* question;
+    std::string script;
+  } cases[] = {
+      {"notifications", "network on\nexpect \"permission: notifications\"\n"},
+      {"tracking", "network on\nexpect \"permission: notifications\"\nallow\nwait 5\nexpect HomeVC\n"
+                   "expect \"permission: tracking\"\n"},
+      {"photos, from the download sheet",
+       toHome + "paste https://www.youtube.com/watch?v=standin\ntap btn_paste\ntap btn_search\n"
+                "expect DownloadVC\ntap btn_download\nexpect \"permission: photos\"\n"},
+      {"photos, from the editing picker",
+       toHome + "tab Editing\nexpect EditingVC\ntap Trim\nexpect UploadVideoVC\ntap btn_upload\n"
+                "expect \"permission: photos\"\n"},
+  };
+  std::vector<std::thread> running;
+  std::vector<std::string> faults(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    running.emplace_back([&, i] {
+      SessionHome home;
+      // The policies were accepted on an earlier run, so the splash leads to the tabs.
+      std::filesystem::create_directories(home.path() + "/Library/Preferences");
+      std::ofstream(home.path() + "/Library/Preferences/defaults.json") << R"({"isLogin": true})";
+      std::string script = home.path() + "/session.txt";
+      std::ofstream(script) << cases[i].script << "quit\n";
+      e2e::ProgramRun run({LUMORA_PROGRAM, "--script", script}, environmentWith({"LUMORA_HOME=" + home.path()}));
+      if (!run.started() || !run.readUntil("> quit", std::chrono::seconds(90))) {
+        faults[i] = "never reached the question\n" + run.finish(std::chrono::seconds(10)).report();
+        return;
+      }
+      const auto quitAt = std::chrono::steady_clock::now();
+      Session session = run.finish(std::chrono::seconds(60));
+      const auto took = std::chrono::steady_clock::now() - quitAt;
+      std::string fault = faultIn(session);
+      if (fault.empty() && took >= std::chrono::seconds(1))
+        fault = "took " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms";
+      // Quitting is no answer: the next run asks again.
+      if (fault.empty() && std::string(cases[i].question).rfind("photos", 0) == 0 &&
+          std::filesystem::exists(home.path() + "/Library/Permissions/photos.json"))
+        fault = "the closed question was kept as an answer";
+      if (!fault.empty()) faults[i] = fault + "\n" + session.report();
+    });
+  }
+  for (auto& t : running) t.join();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(faults[i].empty()) << cases[i].question << ": " << faults[i];
+}
+
 }  // namespace

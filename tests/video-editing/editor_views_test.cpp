@@ -100,6 +100,19 @@ TEST_F(SliderTest, ValueWritesClampAndTouchesMapThePositionOntoTheRange) {
   EXPECT_FALSE(SwiftlySlider::directionFromRaw(2));
 }
 
+// The console prints the slider by the factor it reads and puts a finger on its thumb.
+TEST_F(SliderTest, ReadsItsFactorAndIsTakenByItsThumb) {
+  auto slider = make();
+  EXPECT_TRUE(slider->isAccessibilityAdjustable());
+  slider->setValue(25);
+  EXPECT_EQ(slider->accessibilityValue(), "0.6x");
+  EXPECT_DOUBLE_EQ(slider->accessibilityActivationPoint().x, 85);  // 20 + 260 × 0.25
+  EXPECT_DOUBLE_EQ(slider->accessibilityActivationPoint().y, 20);
+  slider->touchesBegan(at(200, 20));
+  EXPECT_EQ(slider->accessibilityValue(), "1.4x");
+  EXPECT_DOUBLE_EQ(slider->accessibilityActivationPoint().x, 200);
+}
+
 TEST_F(SliderTest, DegenerateRangesAndTracksAreGuarded) {
   // An empty range places the thumb at the start and a touch gives the one value there is.
   auto empty = make({{0, 0}, {300, 40}}, 7, 7);

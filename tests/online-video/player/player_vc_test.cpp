@@ -211,10 +211,16 @@ TEST_F(PlayerVCTest, OverlayFadesOutFiveSecondsAfterTheLastTap) {
   auto player = open(makeVideo("abc"));
   auto overlay = player->view_control.lock();
   EXPECT_EQ(overlay->alpha(), 1);
+  // A finger on the picture, clear of the controls, through the window's hit test.
+  auto picture = player->playerView.lock();
+  auto root = picture->rootView();
+  const ui::Point onPicture = picture->convert(ui::Point{60, 100}, nullptr);
   for (int tap = 0; tap < 3; ++tap) {
     env.fastForwardBy(2.0);
-    player->playerView.lock()->gestureRecognizers().front()->fire();
+    auto hit = ui::tap(root, onPicture);
+    ASSERT_TRUE(hit && (hit == picture || hit->isDescendant(*picture))) << (hit ? hit->className() + " " + hit->outletName() : "nothing");
   }
+  EXPECT_EQ(evaluations(script::kToggle), 0u);
   env.fastForwardBy(4.9);
   EXPECT_EQ(overlay->alpha(), 1);
   env.fastForwardBy(0.1);

@@ -171,6 +171,21 @@ TEST_F(ShortsTest, MessagesFromOutsideTheSitesMainFrameAreIgnoredWithALogLine) {
   EXPECT_EQ(env.log().count("Ignored page message \"likesDetected\""), 3u);
 }
 
+TEST_F(ShortsTest, IgnoredMessagesLogTheFirstPerOriginAndCountTheRest) {
+  auto tab = showTab();
+  const web::FrameInfo subFrame{false, kSite, "https", "video.test"};
+  const web::FrameInfo other{true, "https://evil.test", "https", "evil.test"};
+  for (int i = 0; i < 50; ++i) post("likesDetected", ScriptValue::text("1"), subFrame);
+  post("videoUnmuted", ScriptValue::text("x"), subFrame);
+  post("likesDetected", ScriptValue::text("2"), other);
+  EXPECT_EQ(env.log().count("Ignored page message"), 2u);
+  EXPECT_TRUE(env.log().contains("Ignored page message \"likesDetected\" from a sub-frame of " + std::string(kSite)));
+  EXPECT_TRUE(env.log().contains("Ignored page message \"likesDetected\" from https://evil.test"));
+  tab->close();
+  EXPECT_TRUE(env.log().contains("Ignored 50 more page messages from a sub-frame of " + std::string(kSite)));
+  EXPECT_FALSE(env.log().contains("more page messages from https://evil.test"));
+}
+
 TEST_F(ShortsTest, UnmutedHidesTheTabsLoaderButTheFeedOnlyLogs) {
   auto tab = showTab();
   tab->view_loader.lock()->setHidden(false);

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "online-video/download/download_popup.h"
+#include "platform/av/testing/clip_maker.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/photos/photo_library.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/haptics.h"
@@ -149,6 +156,57 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadFailureTest,
                                            FailureCase{"StalledServer", stalled(), 61},
                                            FailureCase{"RedirectToAFile", redirectToFile()}),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Where the test may mount, it does so in a mount namespace of its own, made before any thread
+// starts, so a mount never outlives the test program, even one that crashes.
+const bool kPrivateMounts = [] {
+  return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}();
+
+// Documents on a disk too small for the clip: a tiny tmpfs where the test may mount one, else a
+// Documents that cannot take files at all.
+class FullDocuments {
+ public:
+  explicit FullDocuments(std::filesystem::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    mounted_ = kPrivateMounts && ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") == 0;
+    if (mounted_) return;
+    std::filesystem::remove_all(folder_, ec);
+    std::ofstream(folder_) << "not a folder";
+  }
+  ~FullDocuments() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(DownloadTest, AFailedCopyIntoDocumentsEndsWithTheRedBannerAndNothingSaved) {
+  // A clip larger than the 4 KiB disk.
+  testing::ClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.texture = true;
+  const auto clip = env.home().path() / "large.mp4";
+  ASSERT_FALSE(testing::makeClip(clip, spec));
+  const std::string video = read(clip);
+  ASSERT_GT(video.size(), 4096u);
+  serveInPieces(video, 1, std::chrono::milliseconds(0));
+  FullDocuments full(foundation::FileManager::defaultManager().documentsDirectory().filesystemPath());
+  auto screen = openSheet(modelFor(url("/clip.mp4")));
+
+  EXPECT_EQ(downloadAndWait(screen), "Saving failed! Try again.");
+  auto banner = DownloadPopup::shared().activeView();
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->view_alert.lock()->backgroundColor(), ui::Color::systemRed());
+  EXPECT_TRUE(env.log().contains("Failed to copy file to documents directory: ")) << (full.mounted() ? "tmpfs" : "file");
+  EXPECT_TRUE(documents().empty());
+  EXPECT_TRUE(library().empty());
+}
 
 TEST_F(DownloadTest, MediaAddressesThatAreNotWebAddressesAreNeverFetched) {
   for (const char* address : {"file:///etc/passwd", "not an address", "ftp://127.0.0.1/clip.mp4"}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -19,6 +20,7 @@ class ScriptedScreen : public ScreenDriver {
  public:
   std::string text = "┌ SplashVC";
   std::vector<std::string> ran;
+  std::function<void()> onRun;  // runs inside the command, as the app's own work would
   std::string screen() override { return text; }
   std::string tree() override { return "tree of " + text; }
   std::vector<std::string> reactions;
@@ -27,6 +29,7 @@ class ScriptedScreen : public ScreenDriver {
     ran.push_back(command.name);
     if (command.name == "tap" && command.args[0] != "btn_ok") return unknownNameMessage("name", command.args[0], {"btn_ok"});
     if (command.name == "tap") text = "┌ HomeVC";
+    if (onRun) onRun();
     return "";
   }
 };
@@ -124,6 +127,67 @@ TEST_F(ConsoleTest, WatcherPrintsOnlyWhenTheScreenChanges) {
   EXPECT_EQ(out_.str(), "┌ SplashVC\n┌ OnboardingVC\n");
   console_.stopWatching();
   EXPECT_EQ(env_.pendingTaskCount(), 0u);
+}
+
+// A download's percentage or a playing preview's position moves many times a second: the screen
+// is printed once, what moves as one line at most once a second, and a new screen whole again.
+TEST_F(ConsoleTest, MovingValuesPrintAsOneLineAndANewScreenWhole) {
+  auto sheet = [](int percent) {
+    return "┌─ DownloadVC\n│ label lbl_process: \"Downloading…\"\n│ label lbl_count: \"" + std::to_string(percent) +
+           "%\"\n└─";
+  };
+  screen_.text = sheet(1);
+  console_.startWatching(core::seconds(0.1));
+  env_.fastForwardBy(0.1);
+  for (int percent = 2; percent <= 30; ++percent) {
+    screen_.text = sheet(percent);
+    env_.fastForwardBy(0.1);
+  }
+  env_.fastForwardBy(1.0);  // the last value shows once its second is up
+  screen_.text = "┌─ HomeVC\n└─";
+  env_.fastForwardBy(0.1);
+  console_.stopWatching();
+
+  const std::string text = out_.str();
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("┌─ DownloadVC"), 1u) << text;
+  EXPECT_GE(count("│ now: label lbl_count: "), 2u) << text;
+  EXPECT_LE(count("│ now: label lbl_count: "), 4u) << text;
+  EXPECT_NE(text.find("│ now: label lbl_count: \"30%\"\n┌─ HomeVC\n└─\n"), std::string::npos) << text;
+  // Asked for, the screen is printed whole.
+  console_.handleLine("screen");
+  EXPECT_EQ(out_.str().substr(text.size()), "┌─ HomeVC\n└─\n");
+
+  // A screen that goes within the second shows the values it ended with first.
+  screen_.text = sheet(1);
+  console_.handleLine("screen");
+  const size_t before = out_.str().size();
+  console_.startWatching(core::seconds(0.1));
+  screen_.text = sheet(100);
+  env_.fastForwardBy(0.1);
+  screen_.text = "┌─ HomeVC\n└─";
+  env_.fastForwardBy(0.1);
+  console_.stopWatching();
+  EXPECT_EQ(out_.str().substr(before), "│ now: label lbl_count: \"100%\"\n┌─ HomeVC\n└─\n");
+}
+
+// A screen the watcher printed while a command ran is not printed again as its result.
+TEST_F(ConsoleTest, AScreenPrintedWhileACommandRunsIsNotPrintedTwice) {
+  console_.startWatching(core::seconds(0.1));
+  env_.fastForwardBy(0.1);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n");
+  // The tap's answer shows up on the watcher's tick, before the command has finished.
+  screen_.onRun = [this] { env_.fastForwardBy(0.1); };
+  EXPECT_TRUE(console_.handleLine("tap btn_ok").ok);
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n┌ HomeVC\n");
+  screen_.onRun = nullptr;
+  EXPECT_TRUE(console_.handleLine("tap btn_ok").ok);  // nothing printed it yet: the command does
+  EXPECT_EQ(out_.str(), "┌ SplashVC\n┌ HomeVC\n┌ HomeVC\n");
+  console_.stopWatching();
 }
 
 TEST_F(ConsoleTest, ExpectFailsWhenTheTextIsNotOnScreenAndPrintsTheScreenItFound) {

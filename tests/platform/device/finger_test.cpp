@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <optional>
 
 #include "platform/ads/full_screen_ad.h"
 #include "platform/ads/request.h"
@@ -106,8 +107,8 @@ class FingerTest : public ::testing::Test {
 TEST_F(FingerTest, TapsGoThroughTheHitTestLikeAFinger) {
   EXPECT_EQ(run("tap btn_learn"), "'btn_learn' is off the screen (at 26,890; the screen is 390 × 844)");
   EXPECT_EQ(run("tap Share"),
-            "'Share' matches 2 views: UIButton btn_share_video \"Share\" at 24,450; "
-            "UIButton btn_share_app \"Share\" at 200,450");
+            "'Share' matches 2 views: 0: UIButton btn_share_video \"Share\" at 24,450; "
+            "1: UIButton btn_share_app \"Share\" at 200,450; pick one with 'tap Share N' (N from 0 to 1)");
   EXPECT_EQ(run("tap btn_share_app"), "");  // the outlet tells them apart
   EXPECT_EQ(run("tap Next"), "");
   EXPECT_EQ(taps_, (std::vector<std::string>{"btn_share_app:Share", "btn_next:Next"}));
@@ -238,6 +239,56 @@ class TouchTrack : public ui::View {
   void touchesEnded(const std::vector<ui::Touch>& t) override { xs.push_back(t.front().location(this).x); }
   std::vector<double> xs;
 };
+
+// A self-drawn slider that reads its value and holds its thumb a fifth of the way along.
+class ReadableTrack : public TouchTrack {
+ public:
+  using TouchTrack::TouchTrack;
+  std::optional<std::string> accessibilityValue() const override { return "0.6x"; }
+  bool isAccessibilityAdjustable() const override { return true; }
+  ui::Point accessibilityActivationPoint() const override { return {bounds().width() / 5, bounds().midY()}; }
+};
+
+TEST_F(FingerTest, RowsOfOneNameAreTappedByPositionOrByTheTextTheyShow) {
+  // Three quality rows as the download sheet has them: a caption under a clear button of one name.
+  std::vector<int> picked;
+  const char* captions[] = {"HD 720p", "SD 480p", "Low 360p"};
+  for (int row = 0; row < 3; ++row) {
+    auto box = std::make_shared<ui::View>(ui::Rect(20, 560.0 + row * 56, 350, 48));
+    auto caption = std::make_shared<ui::Label>(ui::Rect(16, 12, 200, 24));
+    caption->setText(captions[row]);
+    auto pick = std::make_shared<ui::Button>(ui::Rect(0, 0, 350, 48));
+    pick->setOutletName("btn_selectHD");
+    pick->addAction([&picked, row](ui::Control&) { picked.push_back(row); }, ui::ControlEvent::kTouchUpInside);
+    box->addSubview(caption);
+    box->addSubview(pick);
+    pages_[0]->addSubview(box);
+  }
+  EXPECT_EQ(run("tap btn_selectHD"),
+            "'btn_selectHD' matches 3 views: 0: UIButton btn_selectHD by \"HD 720p\" at 20,560; "
+            "1: UIButton btn_selectHD by \"SD 480p\" at 20,616; 2: UIButton btn_selectHD by \"Low 360p\" at 20,672; "
+            "pick one with 'tap btn_selectHD N' (N from 0 to 2)");
+  EXPECT_EQ(run("tap btn_selectHD 2"), "");
+  EXPECT_EQ(run("tap \"SD 480p\""), "");
+  EXPECT_EQ(run("tap btn_selectHD 3"), "'btn_selectHD' matches 3 views on screen: pick 0 to 2");
+  EXPECT_EQ(picked, (std::vector<int>{2, 1}));
+  // A text with nothing under it that takes a tap is refused, not tapped.
+  EXPECT_EQ(run("tap \"Download any video\""),
+            "'Download any video' is a text with nothing under it that takes a tap");
+}
+
+TEST_F(FingerTest, ASelfDrawnSliderIsPrintedWithItsValueAndSlidFromItsThumb) {
+  auto custom = std::make_shared<ReadableTrack>(ui::Rect(20, 660, 300, 40));
+  custom->setOutletName("speedSlider");
+  pages_[0]->addSubview(custom);
+  EXPECT_NE(driver_.screen().find("│ slider speedSlider: \"0.6x\" (custom: slide it by 0 to 1 of its width)\n"),
+            std::string::npos)
+      << driver_.screen();
+  EXPECT_EQ(run("slide speedSlider 0.5"), "");
+  ASSERT_GE(custom->xs.size(), 2u);
+  EXPECT_DOUBLE_EQ(custom->xs.front(), 60);  // on the thumb, not the middle
+  EXPECT_DOUBLE_EQ(custom->xs.back(), 150);
+}
 
 TEST_F(FingerTest, SlideDragsOverACustomSliderOrASlideToActTrack) {
   // A track whose thumb carries a pan recogniser: the finger goes from the thumb to the fraction.

@@ -332,5 +332,25 @@ TEST(ScreenPrinterTabs, TabBarAndOverlaysShowAndTabsAnswer) {
   EXPECT_EQ(driver.screen().find("overlay"), std::string::npos);
 }
 
+// A tab's first screen without a title of its own takes the tab's; a screen pushed over it does
+// not (the popular list over Home printed as "Home").
+TEST(ScreenPrinterTabs, OnlyATabsFirstScreenTakesTheTabsTitle) {
+  ::testing::TaskEnvironment env;
+  auto first = std::make_shared<ui::ViewController>();
+  auto nav = std::make_shared<ui::NavigationController>(first);
+  nav->setTitle("Home");
+  auto tabs = std::make_shared<ui::TabBarController>();
+  tabs->setViewControllers({nav});
+  auto window = ui::Window::make();
+  window->setRootViewController(tabs);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  UiScreenDriver driver;
+  EXPECT_EQ(driver.screen().rfind("┌─ UIViewController — Home\n", 0), 0u) << driver.screen();
+  nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+  env.runUntilIdle();
+  EXPECT_EQ(driver.screen().rfind("┌─ UIViewController\n", 0), 0u) << driver.screen();
+}
+
 }  // namespace
 }  // namespace device

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 
 #include "platform/core/module_state.h"
 #include "platform/core/run_loop.h"
 #include "platform/notifications/permission_prompt.h"
+#include "platform/notifications/user_notification_center.h"
 #include "platform/testing/task_environment.h"
 
 namespace {
@@ -57,6 +62,38 @@ TEST_F(SystemPermissionsTest, TrackingAsksOnceOffTheMainThread) {
   EXPECT_EQ(got, (std::vector{TrackingAuthorizationStatus::denied, TrackingAuthorizationStatus::denied}));
   EXPECT_TRUE(offMain);
   EXPECT_EQ(promptsShown().size(), 1u);
+}
+
+// A store that cannot be read is kept aside under a new name and nothing is decided, as with the
+// user defaults.
+TEST_F(SystemPermissionsTest, DamagedStoresAreKeptAsideAndNothingIsDecided) {
+  namespace fs = std::filesystem;
+  const fs::path library = env.home().path() / "Library";
+  const struct {
+    const char* file;
+    const char* text;
+    std::function<bool()> undecided;
+  } cases[] = {
+      {"Permissions/permissions.json", R"({"tracking": 3)",
+       [] { return TrackingManager::trackingAuthorizationStatus() == TrackingAuthorizationStatus::notDetermined; }},
+      {"UserNotifications/state.json", "[1, 2]",
+       [] { return UserNotificationCenter::current().authorizationStatus() == AuthorizationStatus::notDetermined; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path store = library / c.file;
+    fs::create_directories(store.parent_path());
+    std::ofstream(store, std::ios::trunc) << c.text;
+    core::runResetHooks();  // the next run reads the store
+    EXPECT_TRUE(c.undecided());
+    EXPECT_FALSE(fs::exists(store));
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(store.parent_path()))
+      if (e.path().filename().string().rfind(store.stem().string() + ".damaged-", 0) == 0) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream in(aside[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+  }
 }
 
 }  // namespace

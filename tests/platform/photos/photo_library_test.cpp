@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "platform/av/testing/clip_maker.h"
 #include "platform/av/testing/crafted_media.h"
 #include "platform/core/dispatch.h"
+#include "platform/core/module_state.h"
+#include "platform/core/shutdown.h"
 #include "platform/photos/asset_change_request.h"
 #include "platform/photos/saved_photos_album.h"
 #include "platform/testing/outcome.h"
@@ -226,6 +229,75 @@ TEST_F(PhotoLibraryTest, AlbumSaveAddsOrReportsWhy) {
   ASSERT_TRUE(denied);
   EXPECT_EQ(denied->code, photos::kAssetsLibraryAccessUserDenied);
   EXPECT_EQ(PhotoLibrary::assetFiles().size(), 1u);
+}
+
+// The answer is the user's setting: a new run on the same home gets it without asking, and a store
+// that cannot be read is kept aside and nothing is decided.
+TEST_F(PhotoLibraryTest, TheAnswerLastsToTheNextRunAndADamagedStoreIsKeptAside) {
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  auto prompt = [asked](std::function<void(AuthorizationStatus)> reply) {
+    ++*asked;
+    reply(AuthorizationStatus::Authorized);
+  };
+  PhotoLibrary::setAuthorizationPrompt(prompt);
+  EXPECT_EQ(request(), AuthorizationStatus::Authorized);
+  core::runResetHooks();  // a new run of the app on the same machine
+  PhotoLibrary::setAuthorizationPrompt(prompt);
+  EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::Authorized);
+  EXPECT_EQ(request(), AuthorizationStatus::Authorized);
+  EXPECT_EQ(asked->load(), 1);
+
+  const fs::path folder = env.home().path() / "Library" / "Permissions";
+  const std::string damaged = R"({"authorizationStatus": 3)";
+  std::ofstream(folder / "photos.json", std::ios::trunc) << damaged;
+  core::runResetHooks();
+  EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::NotDetermined);
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind("photos.damaged-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream in(aside[0]);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+  EXPECT_TRUE(env.log().contains("it was kept as " + aside[0].filename().string()));
+}
+
+// No worker waits for the question: one left open when the app quits holds nothing up, its
+// requests are dropped with the rest of the queued work, and it is not kept as an answer.
+TEST_F(PhotoLibraryTest, AQuestionLeftOpenHoldsNoWorkerAtShutdown) {
+  struct Open {
+    std::mutex mutex;
+    std::vector<std::function<void(AuthorizationStatus)>> replies;
+  };
+  auto open = std::make_shared<Open>();
+  PhotoLibrary::setAuthorizationPrompt([open](std::function<void(AuthorizationStatus)> reply) {
+    std::lock_guard lock(open->mutex);
+    open->replies.push_back(std::move(reply));
+  });
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  PhotoLibrary::requestAuthorization([answered](AuthorizationStatus) { ++*answered; });
+  PhotoLibrary::shared().performChanges([] {}, [answered](bool, std::optional<core::Error>) { ++*answered; });
+  photos::saveVideoAtPathToSavedPhotosAlbum(video_.string(),
+                                            [answered](const std::string&, std::optional<core::Error>) { ++*answered; });
+  ASSERT_TRUE(env.runUntil([open] {
+    std::lock_guard lock(open->mutex);
+    return !open->replies.empty();
+  }));
+
+  const bool stopped = core::shutdown(std::chrono::milliseconds(500));
+  // The user closes the question after all (so a worker that did wait is let go).
+  std::vector<std::function<void(AuthorizationStatus)>> replies;
+  {
+    std::lock_guard lock(open->mutex);
+    replies.swap(open->replies);
+  }
+  for (auto& reply : replies) reply(AuthorizationStatus::Denied);
+  EXPECT_TRUE(stopped);
+  if (!stopped) {
+    EXPECT_TRUE(core::shutdown(std::chrono::seconds(20)));
+  }
+  EXPECT_EQ(answered->load(), 0);
+  EXPECT_FALSE(fs::exists(env.home().path() / "Library" / "Permissions" / "photos.json"));
+  core::runResetHooks();
 }
 
 }  // namespace

@@ -1,1 +1,0 @@
-#include "online-video/shorts_cvc.h"
