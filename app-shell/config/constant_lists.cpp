@@ -84,8 +84,15 @@ class Lazy {
     });
   }
   const std::vector<T>& get() {
+    {
+      std::lock_guard lock(mutex_);
+      if (value_) return *value_;
+    }
+    // Built outside the lock: building draws pictures, which takes the drawing libraries' own
+    // locks, and those must never be taken under this one.
+    auto built = std::make_unique<std::vector<T>>(build_());
     std::lock_guard lock(mutex_);
-    if (!value_) value_ = std::make_unique<std::vector<T>>(build_());
+    if (!value_) value_ = std::move(built);
     return *value_;
   }
 
