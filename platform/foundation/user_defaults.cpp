@@ -1,36 +1,18 @@
 #include "platform/foundation/user_defaults.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <system_error>
 
-#include <time.h>
 
 #include "platform/core/log.h"
 #include "platform/core/module_state.h"
+#include "platform/foundation/damaged_file.h"
 #include "platform/foundation/data.h"
 #include "platform/foundation/file_manager.h"
 
 namespace foundation {
 namespace {
-
-// defaults.json -> defaults.damaged-20261214-105900.json (then -2, -3 … when taken).
-std::filesystem::path damagedName(const std::filesystem::path& path) {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  std::string base = path.stem().string() + ".damaged-" + stamp;
-  std::filesystem::path candidate = path.parent_path() / (base + path.extension().string());
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n) {
-    candidate = path.parent_path() / (base + "-" + std::to_string(n) + path.extension().string());
-  }
-  return candidate;
-}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,16 +55,14 @@ void UserDefaults::ensureLoaded() const {
   }
   if (problem.empty()) return;  // a new user
   // A damaged file is kept beside under a new name, so the next save cannot overwrite what it held.
-  std::filesystem::path aside = damagedName(path);
-  std::error_code ec;
-  std::filesystem::rename(path, aside, ec);
-  if (ec) {
+  const auto aside = keepDamagedFileAside(path);
+  if (!aside) {
     core::systemLog("UserDefaults: " + path.string() + " could not be read (" + problem +
                     ") nor moved aside; starting from the defaults.");
     return;
   }
   core::systemLog("UserDefaults: " + path.string() + " could not be read (" + problem + "); it was kept as " +
-                  aside.filename().string() + " and the app starts from the defaults.");
+                  aside->filename().string() + " and the app starts from the defaults.");
 }
 
 bool UserDefaults::boolForKey(std::string_view key) const {

@@ -2,14 +2,13 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/foundation/damaged_file.h"
 
 namespace notifications::detail {
 
@@ -25,24 +24,6 @@ std::filesystem::path libraryFile(const std::string& relative) {
   return home / "Library" / relative;
 }
 
-namespace {
-
-// state.json -> state.damaged-20261214-105900.json (then -2, -3 … when taken).
-std::filesystem::path damagedName(const std::filesystem::path& path) {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  std::string base = path.stem().string() + ".damaged-" + stamp;
-  std::filesystem::path candidate = path.parent_path() / (base + path.extension().string());
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
-    candidate = path.parent_path() / (base + "-" + std::to_string(n) + path.extension().string());
-  return candidate;
-}
-
-}  // namespace
 
 nlohmann::json readStore(const std::filesystem::path& path) {
   std::error_code ec;
@@ -63,13 +44,12 @@ nlohmann::json readStore(const std::filesystem::path& path) {
   }
   if (problem.empty()) return value;
   // Kept beside under a new name, so the next answer cannot overwrite what it held.
-  const auto aside = damagedName(path);
-  std::filesystem::rename(path, aside, ec);
-  if (ec) {
+  const auto aside = foundation::keepDamagedFileAside(path);
+  if (!aside) {
     core::systemLog(path.string() + " could not be read (" + problem + ") nor moved aside; nothing is decided.");
   } else {
     core::systemLog(path.string() + " could not be read (" + problem + "); it was kept as " +
-                    aside.filename().string() + " and nothing is decided.");
+                    aside->filename().string() + " and nothing is decided.");
   }
   return nlohmann::json::object();
 }
