@@ -9,6 +9,7 @@
 #include "platform/device/media_pictures.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
+#include "platform/device/snap_sidecar.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
@@ -26,7 +27,10 @@ struct AlertButton {
 
 // The platform's centred alert: a rounded panel, title, message and the buttons in a row or a column.
 void alert(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
-           const std::vector<AlertButton>& actions, ui::Size screen) {
+           const std::vector<AlertButton>& actions, ui::Size screen, std::vector<SnapItem>* items) {
+  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
+    if (items && !text.empty()) items->push_back({"text", "alert", outlet, text, frame});
+  };
   cairo_rectangle(cr, 0, 0, screen.width, screen.height);
   ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
   cairo_fill(cr);
@@ -51,10 +55,12 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
   cairo_fill(cr);
   box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 19, width - 32, titleHeight);
   ui::draw::text(cr, ui::AttributedString(title), titleStyle, box);
+  shown("title", title, box.rect);
   if (message) {
     box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 21 + titleHeight, width - 32, 36);
     box.maxLines = 2;
     ui::draw::text(cr, ui::AttributedString(*message), messageStyle, box);
+    shown("message", *message, box.rect);
   }
   for (size_t i = 0; i < actions.size(); ++i) {
     const double w = row ? width / 2 : width;
@@ -68,12 +74,13 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
     box.maxLines = 1;
     box.centreVertically = true;
     ui::draw::text(cr, ui::AttributedString(actions[i].title), buttonStyle, box);
+    shown("button", actions[i].title, cell);
   }
 }
 
 }  // namespace
 
-ui::ImagePtr snapScreen(double scale) {
+ui::ImagePtr snapScreen(double scale, std::vector<SnapItem>* items) {
   installMediaPictures();
   auto& screen = ui::Screen::main();
   if (scale != 2 && scale != 3) scale = screen.scale();
@@ -88,7 +95,7 @@ ui::ImagePtr snapScreen(double scale) {
         std::vector<AlertButton> buttons;
         for (const auto& action : a->actions())
           buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
-        alert(g.cairo(), a->title().value_or(""), a->message(), buttons, size);
+        alert(g.cairo(), a->title().value_or(""), a->message(), buttons, size, items);
       }
   }
   // A permission question covers everything until it is answered.
@@ -97,7 +104,7 @@ ui::ImagePtr snapScreen(double scale) {
     const std::string dash = " \u2014 ";
     const auto at = question->find(dash);
     alert(g.cairo(), at == std::string::npos ? *question : question->substr(at + dash.size()), std::nullopt,
-          {{"Don\u2019t Allow"}, {"Allow"}}, size);
+          {{"Don\u2019t Allow"}, {"Allow"}}, size, items);
   }
   return ui::Image::withPixels(g.takePixels(), scale);
 }
@@ -111,13 +118,19 @@ std::string snapCommand(const std::vector<std::string>& args) {
     do file = "snap-" + std::to_string(++count) + ".png";
     while (std::filesystem::exists(file));
   }
-  auto image = snapScreen();
+  std::vector<SnapItem> items = visibleSnapItems();
+  auto image = snapScreen(0, &items);
   auto png = image ? image->pngData() : std::nullopt;
   if (!png) return "error: the screen could not be drawn";
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   out.close();
   if (!out) return "error: cannot write '" + file + "'";
+  // What the picture shows, beside it, for checks by machine.
+  std::ofstream sidecar(file + ".json", std::ios::trunc);
+  sidecar << snapItemsJson(items, image->scale());
+  sidecar.close();
+  if (!sidecar) return "error: cannot write '" + file + ".json'";
   const auto& px = image->pixels();
   return "snapped " + file + " (" + std::to_string(px.width) + " x " + std::to_string(px.height) + " pixels)";
 }

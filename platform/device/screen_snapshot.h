@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/snap_sidecar.h"
 #include "platform/ui/image.h"
 
 namespace device {
 
-// The screen at `scale` pixels a point (2 or 3; anything else gives the screen's own scale).
-ui::ImagePtr snapScreen(double scale = 0);
+// The screen at `scale` pixels a point (2 or 3; anything else gives the screen's own scale). The
+// texts the picture draws itself (an alert's) are added to `items` when it is given.
+ui::ImagePtr snapScreen(double scale = 0, std::vector<SnapItem>* items = nullptr);
 
 // The console's `snap [FILE]`: writes the PNG and answers one line (where it went, or the error).
-// Without FILE the picture goes to snap-N.png in the working folder, N counting up.
+// Without FILE the picture goes to snap-N.png in the working folder, N counting up; FILE.json beside
+// it lists what the picture shows (see snap_sidecar.h).
 std::string snapCommand(const std::vector<std::string>& args);
 
 }  // namespace device

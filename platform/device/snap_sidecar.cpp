@@ -1,0 +1,116 @@
+#include "platform/device/snap_sidecar.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/device/prompt_board.h"
+#include "platform/device/screen_printer.h"
+#include "platform/ui/activity_view_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controller_hierarchy.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/progress_view.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace device {
+namespace {
+
+// Views the app defines draw something of their own; the platform's plain containers do not.
+bool isOwnControl(const ui::View& view) {
+  if (dynamic_cast<const ui::Slider*>(&view) || dynamic_cast<const ui::Switch*>(&view) ||
+      dynamic_cast<const ui::ProgressView*>(&view))
+    return true;
+  return view.className().rfind("UI", 0) != 0;
+}
+
+void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root) {
+  if (!root) return;
+  ui::walkViews(root, [&](ui::View& v, int depth) {
+    if (!isShown(v, nullptr)) return false;
+    const Placement where = placement(v);
+    if (where.state != Placement::State::OnScreen) return depth == 0 || !v.clipsToBounds();
+    SnapItem item;
+    item.className = v.className();
+    item.outlet = v.outletName();
+    item.frame = where.visible;
+    if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
+      item.kind = "text";
+      item.text = field->text().empty() ? field->placeholder().value_or("") : field->text();
+    } else if (auto* label = dynamic_cast<ui::Label*>(&v)) {
+      // A clear text colour hides the text on purpose.
+      if (label->textColor().a > 0.01) item.kind = "text";
+      item.text = viewText(v);
+    } else if (auto* button = dynamic_cast<ui::Button*>(&v)) {
+      auto colour = button->titleColor(button->state());
+      if (!colour) colour = button->titleColor(ui::ControlStates::kNormal);
+      if (!colour || colour->a > 0.01) item.kind = "text";
+      item.text = viewText(v);
+    } else if (auto* image = dynamic_cast<ui::ImageView*>(&v)) {
+      if (image->image()) item.kind = "image";
+    } else if (depth > 0 && isOwnControl(v)) {
+      item.kind = "control";
+    }
+    if (item.kind == "text" && item.text.empty()) item.kind.clear();
+    if (!item.kind.empty()) items.push_back(std::move(item));
+    return true;
+  });
+}
+
+}  // namespace
+
+std::vector<SnapItem> visibleSnapItems() {
+  std::vector<SnapItem> items;
+  auto window = displayedWindow();
+  if (!window || PromptBoard::shared().permissionAsked()) return items;
+  const auto layers = visibleLayers(window);
+  if (!layers.empty() && layers.back().kind == ScreenLayer::Kind::Alert) return items;
+  // A sheet dims the screen beneath it: only the sheet on top is there to be read.
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const auto& layer = layers[i];
+    if (i + 1 < layers.size() && layers[i + 1].kind == ScreenLayer::Kind::Sheet) continue;
+    if (std::dynamic_pointer_cast<ui::ActivityViewController>(layer.controller)) continue;
+    collect(items, layer.controller->viewIfLoaded());
+  }
+  for (const auto& overlay : overlayViews(window)) collect(items, overlay);
+  return items;
+}
+
+std::string snapItemsJson(const std::vector<SnapItem>& items, double scale) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  std::string screen;
+  if (auto window = displayedWindow()) {
+    for (const auto& layer : visibleLayers(window))
+      if (layer.leaf) screen += (screen.empty() ? "" : " > ") + layer.leaf->className();
+  }
+  out["screen"] = screen;
+  out["scale"] = scale;
+  out["items"] = nlohmann::ordered_json::array();
+  // Text from outside may hold anything; the JSON escapes it and never fails on bad UTF-8.
+  const auto dump = [](const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  };
+  std::string text = dump(out);
+  text.erase(text.size() - 2);  // the empty list's "[]}", refilled one item a line
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
+    const auto px = [scale](double v) { return static_cast<long>(std::lround(v * scale)); };
+    nlohmann::ordered_json entry = {{"kind", item.kind},
+                                    {"class", item.className},
+                                    {"outlet", item.outlet},
+                                    {"text", item.text},
+                                    {"frame", {px(item.frame.minX()), px(item.frame.minY()), px(item.frame.width()),
+                                               px(item.frame.height())}}};
+    text += (i == 0 ? "\n " : ",\n ") + dump(entry);
+  }
+  return text + "\n]}\n";
+}
+
+}  // namespace device
