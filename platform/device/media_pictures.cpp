@@ -68,10 +68,18 @@ void installMediaPictures() {
       if (auto shot = page->snapshot()) return shot;
       return pagePlaceholder(*page);
     });
-    ui::setLayerContentsProvider([](const std::any& contents, ui::Size size) -> ui::ImagePtr {
-      if (const auto* layer = std::any_cast<std::shared_ptr<av::PlayerLayer>>(&contents); layer && *layer)
-        return playerFrame(**layer, size);
-      return nullptr;
+    ui::setLayerContentsProvider([](const std::any& contents, ui::Size size) -> ui::LayerPicture {
+      const auto* layer = std::any_cast<std::shared_ptr<av::PlayerLayer>>(&contents);
+      if (!layer || !*layer) return {};
+      const av::PlayerLayer& player = **layer;
+      ui::LayerPicture shown;
+      shown.picture = playerFrame(player, size);
+      shown.gravity = player.videoGravity == av::VideoGravity::ResizeAspectFill ? ui::ContentMode::ScaleAspectFill
+                      : player.videoGravity == av::VideoGravity::Resize       ? ui::ContentMode::ScaleToFill
+                                                                              : ui::ContentMode::ScaleAspectFit;
+      const av::AffineTransform& t = player.affineTransform;
+      shown.transform = {t.a, t.b, t.c, t.d, t.tx, t.ty};
+      return shown;
     });
   });
 }

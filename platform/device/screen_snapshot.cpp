@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 
@@ -78,24 +80,52 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
   }
 }
 
+// One kept surface a scale (the window draws at 2, `snap` at the screen's own).
+struct Canvas {
+  cairo_surface_t* surface = nullptr;
+  ScreenPixels pixels;
+  ~Canvas() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+Canvas& canvasFor(double scale, ui::Size size) {
+  static std::map<double, Canvas> canvases;
+  Canvas& c = canvases[scale];
+  const int w = static_cast<int>(std::ceil(size.width * scale - 1e-9));
+  const int h = static_cast<int>(std::ceil(size.height * scale - 1e-9));
+  if (!c.surface || c.pixels.width != w || c.pixels.height != h) {
+    if (c.surface) cairo_surface_destroy(c.surface);
+    c.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, w), std::max(1, h));
+    c.pixels = {cairo_image_surface_get_data(c.surface), w, h, cairo_image_surface_get_stride(c.surface), scale};
+  }
+  return c;
+}
+
 }  // namespace
 
-ui::ImagePtr snapScreen(double scale, std::vector<SnapItem>* items) {
+const ScreenPixels& drawScreen(double scale, std::vector<SnapItem>* items) {
   installMediaPictures();
   auto& screen = ui::Screen::main();
   if (scale != 2 && scale != 3) scale = screen.scale();
   const ui::Size size = screen.bounds().size;
-  ui::GraphicsContext g(size, scale, true);
-  g.fill(ui::Rect({0, 0}, size), ui::Color::systemBackground());
+  Canvas& canvas = canvasFor(scale, size);
+  cairo_t* cr = cairo_create(canvas.surface);
+  cairo_scale(cr, scale, scale);
+  // The last frame is painted over whole; a background with alpha lies over black, as on the glass.
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  ui::draw::setColor(cr, ui::Color::systemBackground());
+  cairo_paint(cr);
   if (auto window = displayedWindow()) {
-    ui::paintView(*window, g.cairo(), false);
+    ui::paintView(*window, cr, false);
     const auto layers = visibleLayers(window);
     if (!layers.empty())
       if (auto a = std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller)) {
         std::vector<AlertButton> buttons;
         for (const auto& action : a->actions())
           buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
-        alert(g.cairo(), a->title().value_or(""), a->message(), buttons, size, items);
+        alert(cr, a->title().value_or(""), a->message(), buttons, size, items);
       }
   }
   // A permission question covers everything until it is answered.
@@ -103,10 +133,28 @@ ui::ImagePtr snapScreen(double scale, std::vector<SnapItem>* items) {
     // The board's line starts with the permission's name ("notifications — ...").
     const std::string dash = " \u2014 ";
     const auto at = question->find(dash);
-    alert(g.cairo(), at == std::string::npos ? *question : question->substr(at + dash.size()), std::nullopt,
+    alert(cr, at == std::string::npos ? *question : question->substr(at + dash.size()), std::nullopt,
           {{"Don\u2019t Allow"}, {"Allow"}}, size, items);
   }
-  return ui::Image::withPixels(g.takePixels(), scale);
+  cairo_destroy(cr);
+  cairo_surface_flush(canvas.surface);
+  return canvas.pixels;
+}
+
+ui::ImagePtr snapScreen(double scale, std::vector<SnapItem>* items) {
+  const ScreenPixels& shown = drawScreen(scale, items);
+  ui::PixelBuffer px(shown.width, shown.height);
+  for (int y = 0; y < shown.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(shown.data + static_cast<size_t>(y) * shown.stride);
+    uint8_t* out = px.at(0, y);
+    for (int x = 0; x < shown.width; ++x, out += 4) {
+      out[0] = static_cast<uint8_t>(row[x] >> 16);
+      out[1] = static_cast<uint8_t>(row[x] >> 8);
+      out[2] = static_cast<uint8_t>(row[x]);
+      out[3] = 255;
+    }
+  }
+  return ui::Image::withPixels(std::move(px), shown.scale);
 }
 
 std::string snapCommand(const std::vector<std::string>& args) {

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of the screen as the phone shows it: the displayed window's view tree (screens, sheets,
 // overlays) drawn at the screen's size, with an alert drawn over a dimmed screen. Main thread only.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,20 @@
 
 namespace device {
 
-// The screen at `scale` pixels a point (2 or 3; anything else gives the screen's own scale). The
-// texts the picture draws itself (an alert's) are added to `items` when it is given.
+// The screen drawn at `scale` pixels a point (2 or 3; anything else gives the screen's own scale)
+// into a surface kept between frames, so a steady redraw touches no fresh memory. The pixels are
+// Cairo's opaque native-endian ARGB words and stay valid until the next drawing at that scale.
+struct ScreenPixels {
+  const uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes a row
+  double scale = 0;
+};
+// The texts the picture draws itself (an alert's) are added to `items` when it is given.
+const ScreenPixels& drawScreen(double scale = 0, std::vector<SnapItem>* items = nullptr);
+
+// The same as a picture of its own (straight RGBA).
 ui::ImagePtr snapScreen(double scale = 0, std::vector<SnapItem>* items = nullptr);
 
 // The console's `snap [FILE]`: writes the PNG and answers one line (where it went, or the error).

@@ -46,6 +46,9 @@ class Button : public Control {
   // Made on first use, like the platform's; its text and colour follow the current state.
   std::shared_ptr<Label> titleLabel();
   std::shared_ptr<ImageView> imageView();
+  // The title label and image view if already made (drawing never makes them).
+  const Label* titleLabelIfMade() const { return titleLabel_.get(); }
+  const ImageView* imageViewIfMade() const { return imageView_.get(); }
 
   void setEnabled(bool enabled) override;
   void setSelected(bool selected) override;

@@ -61,7 +61,8 @@ void addAttributes(PangoAttrList* list, const TextAttributes& a, guint start, gu
   pango_font_description_free(d);
   const Color c = a.foregroundColor.value_or(Color::black());
   put(pango_attr_foreground_new(u16(c.r), u16(c.g), u16(c.b)));
-  if (c.a < 1) put(pango_attr_foreground_alpha_new(u16(c.a)));
+  // Pango reads an alpha of 0 as "not set" and draws opaque, so a clear colour keeps the least alpha.
+  if (c.a < 1) put(pango_attr_foreground_alpha_new(std::max<guint16>(1, u16(c.a))));
   if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none) {
     const PangoUnderline u = *a.underlineStyle == UnderlineStyle::double_ ? PANGO_UNDERLINE_DOUBLE
                              : *a.underlineStyle == UnderlineStyle::thick ? PANGO_UNDERLINE_SINGLE_LINE

@@ -35,7 +35,14 @@ GraphicsContext::GraphicsContext(Size size, double scale, bool opaque, Point ori
   cairo_translate(cr_, -origin.x, -origin.y);
 }
 
+GraphicsContext::GraphicsContext(cairo_t* borrowed, Size size)
+    : size_(size), scale_(1), surface_(cairo_surface_reference(cairo_get_target(borrowed))), cr_(cairo_reference(borrowed)) {
+  cairo_save(cr_);
+  borrowed_ = true;
+}
+
 GraphicsContext::~GraphicsContext() {
+  if (borrowed_) cairo_restore(cr_);
   cairo_destroy(cr_);
   cairo_surface_destroy(surface_);
 }

@@ -23,6 +23,9 @@ class GraphicsContext {
  public:
   // `origin` is the point drawn at the top-left pixel (a renderer over bounds not at zero).
   GraphicsContext(Size size, double scale, bool opaque = false, Point origin = {});
+  // A context drawing through another painter's Cairo context, in the coordinates it draws in now
+  // (a view's draw(rect) inside a picture of its window). The painter's state is restored after.
+  GraphicsContext(_cairo* borrowed, Size size);
   ~GraphicsContext();
   GraphicsContext(const GraphicsContext&) = delete;
   GraphicsContext& operator=(const GraphicsContext&) = delete;
@@ -69,6 +72,7 @@ class GraphicsContext {
   Point origin_;
   _cairo_surface* surface_ = nullptr;
   _cairo* cr_ = nullptr;
+  bool borrowed_ = false;
   mutable PixelBuffer readBack_;
   Color fill_ = Color::black();
   std::vector<DrawnString> strings_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
@@ -46,23 +47,57 @@ std::optional<PixelBuffer> ImageCodec::decodePng(const Bytes& bytes) {
   return out;
 }
 
+namespace {
+
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
+// Writes the picture; false when libpng gave up. Nothing here lives across its long jump but the
+// arguments, which it never changes.
+bool writePng(png_structp png, png_infop info, const PixelBuffer& pixels, bool opaque, uint8_t* row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  for (int y = 0; y < pixels.height; ++y) {
+    const uint8_t* src = pixels.at(0, y);
+    if (opaque) {
+      for (int x = 0; x < pixels.width; ++x) std::memcpy(row + static_cast<size_t>(x) * 3, src + x * 4, 3);
+      png_write_row(png, row);
+    } else {
+      png_write_row(png, const_cast<png_bytep>(src));
+    }
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+// One pass with fast deflate and the "up" filter: screen pictures are flat areas and text, where
+// this costs a few percent of size and saves most of the time. An opaque picture is written as RGB.
 std::optional<Bytes> ImageCodec::encodePng(const PixelBuffer& pixels) {
   if (pixels.empty()) return std::nullopt;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(pixels.width);
-  image.height = static_cast<png_uint_32>(pixels.height);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.rgba.data(), 0, nullptr)) {
-    return std::nullopt;
-  }
-  Bytes out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.rgba.data(), 0, nullptr)) {
-    return std::nullopt;
-  }
-  out.resize(size);
+  bool opaque = true;
+  for (size_t i = 3; i < pixels.rgba.size() && opaque; i += 4) opaque = pixels.rgba[i] == 255;
+  Bytes out;
+  out.reserve(pixels.rgba.size() / 8);
+  std::vector<uint8_t> row(static_cast<size_t>(pixels.width) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+  if (!png) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, appendPng, nullptr);
+  const bool written = info && writePng(png, info, pixels, opaque, row.data());
+  png_destroy_write_struct(&png, &info);
+  if (!written) return std::nullopt;
   return out;
 }
 

@@ -17,11 +17,13 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/progress_view.h"
+#include "platform/ui/sheet_presentation_controller.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
 
 namespace ui {
 namespace {
@@ -127,6 +129,39 @@ void border(cairo_t* cr, const Layer& layer) {
   cairo_stroke(cr);
 }
 
+// Where a picture of `size` goes in `box` by the content mode.
+Rect placed(Size size, const Rect& box, ContentMode mode) {
+  if (size.width <= 0 || size.height <= 0) return box;
+  const double sx = box.width() / size.width, sy = box.height() / size.height;
+  switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw: return box;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+      const double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+      const Size d{size.width * s, size.height * s};
+      return Rect(box.midX() - d.width / 2, box.midY() - d.height / 2, d.width, d.height);
+    }
+    default: return Rect(box.midX() - size.width / 2, box.midY() - size.height / 2, size.width, size.height);
+  }
+}
+
+// A player layer's frame: placed by its gravity in the layer's bounds, turned about their centre,
+// and cut at the bounds (a filled picture does not spill over its neighbours).
+void playerPicture(cairo_t* cr, const LayerPicture& shown, const Rect& b) {
+  cairo_save(cr);
+  cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+  cairo_clip(cr);
+  cairo_translate(cr, b.midX(), b.midY());
+  const AffineTransform& t = shown.transform;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+  cairo_transform(cr, &m);
+  cairo_translate(cr, -b.midX(), -b.midY());
+  draw::picture(cr, shown.picture->pixels(), placed(shown.picture->size(), b, shown.gravity));
+  cairo_restore(cr);
+}
+
 void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
                     const std::function<void(Layer&)>& ownContent, bool placed = true);
 
@@ -152,12 +187,7 @@ void paintLayerBody(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
   if (const auto* picture = std::any_cast<ImagePtr>(&layer.contents); picture && *picture) {
     draw::picture(cr, (*picture)->pixels(), b);
   } else if (layer.contents.has_value() && contentsProvider()) {
-    // A player's picture keeps its aspect inside the layer.
-    if (auto shown = contentsProvider()(layer.contents, b.size)) {
-      const Size s = shown->size();
-      const double k = s.width > 0 && s.height > 0 ? std::min(b.width() / s.width, b.height() / s.height) : 1;
-      draw::picture(cr, shown->pixels(), Rect(b.midX() - s.width * k / 2, b.midY() - s.height * k / 2, s.width * k, s.height * k));
-    }
+    if (auto shown = contentsProvider()(layer.contents, b.size); shown.picture) playerPicture(cr, shown, b);
   }
   // Plain sublayers (not the layers of subviews) lie under the view's own content, as the app adds
   // its gradients and shapes below the views it places on top.
@@ -210,23 +240,6 @@ const Image& currentFrame(const Image& image) {
   const double t = std::fmod(core::toSeconds(core::clock().now()), image.duration());
   const size_t i = std::min(frames.size() - 1, static_cast<size_t>(t / image.duration() * static_cast<double>(frames.size())));
   return *frames[i];
-}
-
-// Where a picture of `size` goes in `box` by the content mode.
-Rect placed(Size size, const Rect& box, ContentMode mode) {
-  if (size.width <= 0 || size.height <= 0) return box;
-  const double sx = box.width() / size.width, sy = box.height() / size.height;
-  switch (mode) {
-    case ContentMode::ScaleToFill:
-    case ContentMode::Redraw: return box;
-    case ContentMode::ScaleAspectFit:
-    case ContentMode::ScaleAspectFill: {
-      const double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-      const Size d{size.width * s, size.height * s};
-      return Rect(box.midX() - d.width / 2, box.midY() - d.height / 2, d.width, d.height);
-    }
-    default: return Rect(box.midX() - size.width / 2, box.midY() - size.height / 2, size.width, size.height);
-  }
 }
 
 void image(cairo_t* cr, const Image& img, const Rect& box, ContentMode mode, std::optional<Color> tint) {
@@ -553,6 +566,39 @@ void content(cairo_t* cr, View& v) {
   }
 }
 
+// A presented page sheet's view (its controller presented in a sheet style).
+bool isSheet(const View& v) {
+  auto controller = std::dynamic_pointer_cast<ViewController>(v.owningController());
+  if (!controller || !controller->presentingViewController() || controller->view().get() != &v) return false;
+  const auto style = controller->modalPresentationStyle();
+  return style == ModalPresentationStyle::Automatic || style == ModalPresentationStyle::PageSheet ||
+         style == ModalPresentationStyle::FormSheet;
+}
+
+// A page sheet over the screen dimmed beneath it, its top corners rounded, with the grabber when
+// its presentation asks for one.
+void sheet(cairo_t* cr, View& window, View& v) {
+  constexpr double kRadius = 10;
+  const Rect w = local(window.bounds());
+  cairo_rectangle(cr, w.minX(), w.minY(), w.width(), w.height());
+  draw::setColor(cr, Color(0, 0, 0, 0.4));
+  cairo_fill(cr);
+  const Rect f = v.frame();
+  cairo_save(cr);
+  // The bottom corners go below the sheet's bottom edge, so only the top ones show.
+  draw::roundedRect(cr, Rect(f.minX(), f.minY(), f.width(), f.height() + kRadius), kRadius);
+  cairo_clip(cr);
+  paintView(v, cr, true);
+  cairo_restore(cr);
+  auto controller = std::dynamic_pointer_cast<ViewController>(v.owningController());
+  auto presentation = controller ? controller->sheetPresentationController() : nullptr;
+  if (presentation && presentation->prefersGrabberVisible()) {
+    draw::roundedRect(cr, Rect(f.midX() - 18, f.minY() + 5, 36, 5), 2.5);
+    draw::setColor(cr, Color(0.24, 0.24, 0.26, 0.3));
+    cairo_fill(cr);
+  }
+}
+
 }  // namespace
 
 void setViewPictureProvider(ViewPictureProvider provider) { pictureProvider() = std::move(provider); }
@@ -561,12 +607,26 @@ void setLayerContentsProvider(LayerContentsProvider provider) { contentsProvider
 void paintView(View& view, cairo_t* cr, bool placed) {
   std::set<const Layer*> viewLayers;
   for (const auto& sub : view.subviews()) viewLayers.insert(sub->layer().get());
-  Button* btn = dynamic_cast<Button*>(&view);
-  paintLayerTree(cr, *view.layer(), viewLayers, [&](Layer&) {
+  const auto* btn = dynamic_cast<const Button*>(&view);
+  paintLayerTree(cr, *view.layer(), viewLayers, [&](Layer& layer) {
     content(cr, view);
+    {
+      // A view that draws itself (draw(rect)) draws in its bounds through the current context.
+      GraphicsContext own(cr, layer.bounds().size);
+      GraphicsContext::push(&own);
+      view.draw(local(layer.bounds()));
+      GraphicsContext::pop();
+    }
     for (const auto& sub : view.subviews()) {
-      // A button draws its own title and picture; its label and image view stand in for them.
-      if (btn && (dynamic_cast<Label*>(sub.get()) || dynamic_cast<ImageView*>(sub.get()))) continue;
+      // A button draws its own title and picture; the label and image view it made for them are
+      // stand-ins. Any other subview of a button is drawn as it is.
+      if (btn && (sub.get() == static_cast<const View*>(btn->titleLabelIfMade()) ||
+                  sub.get() == static_cast<const View*>(btn->imageViewIfMade())))
+        continue;
+      if (view.isWindow() && isSheet(*sub)) {
+        sheet(cr, view, *sub);
+        continue;
+      }
       paintView(*sub, cr, true);
     }
   }, placed);

@@ -12,6 +12,7 @@
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/image.h"
+#include "platform/ui/view.h"
 
 struct _cairo;
 
@@ -34,8 +35,14 @@ using ViewPictureProvider = std::function<ImagePtr(View&)>;
 void setViewPictureProvider(ViewPictureProvider provider);
 
 // The same for a layer's `contents` that is not an image (a video player's layer): the picture to
-// show over the layer's bounds, or nothing.
-using LayerContentsProvider = std::function<ImagePtr(const std::any& contents, Size size)>;
+// show in the layer's bounds, placed by `gravity` (fit, fill or stretch) and turned by `transform`
+// about the bounds' centre; no picture to show nothing.
+struct LayerPicture {
+  ImagePtr picture;
+  ContentMode gravity = ContentMode::ScaleAspectFit;
+  AffineTransform transform;
+};
+using LayerContentsProvider = std::function<LayerPicture(const std::any& contents, Size size)>;
 void setLayerContentsProvider(LayerContentsProvider provider);
 
 }  // namespace ui

@@ -9,7 +9,9 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
+#include "platform/ui/graphics_context.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/sheet_presentation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_drawing.h"
@@ -211,6 +213,177 @@ TEST(Drawing, NavigationBarShowsTheTopScreensTitleAndABackButtonInTheTint) {
   const auto dark = [](Color c) { return c.r < 0.3 && c.g < 0.3 && c.b < 0.3; };
   EXPECT_GT(count(*image, titleArea, dark).inside, 20);
   EXPECT_GT(count(*image, backArea, [](Color c) { return near(c, Color::systemBlue(), 0.08); }).inside, 10);
+}
+
+// Text colours a scene leaves unset come from the platform: the tint for a system button, white for
+// a custom one, black for a label; a clear colour draws nothing.
+TEST(Drawing, TextColoursFollowThePlatformDefaultsAndClearIsInvisible) {
+  const Color tint = Color::rgb255(124, 77, 255);
+  auto system = std::make_shared<ui::Button>(ui::Button::Type::System);
+  system->setTitle("Next", ui::ControlStates::kNormal);
+  system->setTintColor(tint);
+  auto custom = std::make_shared<ui::Button>(ui::Button::Type::Custom);
+  custom->setTitle("Next", ui::ControlStates::kNormal);
+  auto label = std::make_shared<ui::Label>();
+  label->setText("Next");
+  auto clear = std::make_shared<ui::Label>();
+  clear->setText("Next");
+  clear->setTextColor(Color::clear());
+  struct Case {
+    std::shared_ptr<ui::View> view;
+    Color background;
+    std::optional<Color> ink;  // nothing: no ink at all
+  };
+  const Color grey(0.5, 0.5, 0.5, 1);
+  for (const Case& c : {Case{system, Color::white(), tint}, Case{custom, grey, Color::white()},
+                        Case{label, Color::white(), Color::black()}, Case{clear, grey, std::nullopt}}) {
+    c.view->setFrame(Rect(0, 0, 80, 30));
+    c.view->setBackgroundColor(c.background);
+    auto image = draw(*c.view, 2);
+    const auto changed = count(*image, Rect(0, 0, 160, 60), [&](Color p) { return !near(p, c.background, 0.05); });
+    if (!c.ink) {
+      EXPECT_EQ(changed.inside, 0) << c.view->className();
+      continue;
+    }
+    EXPECT_GT(count(*image, Rect(0, 0, 160, 60), [&](Color p) { return near(p, *c.ink, 0.05); }).inside, 20)
+        << c.view->className();
+  }
+}
+
+// A button's own title label stands in for its title, but labels and pictures the app adds to it are
+// drawn as they are (a card made of a button with a name and a subtitle).
+TEST(Drawing, EverySubviewOfAButtonIsDrawn) {
+  auto card = std::make_shared<ui::Button>(Rect(0, 0, 100, 60));
+  card->setBackgroundColor(Color::white());
+  card->titleLabel()->setFont(ui::Font::systemFont(15));
+  auto name = std::make_shared<ui::Label>(Rect(5, 5, 90, 20));
+  name->setText("Trim");
+  name->setTextColor(Color::red());
+  auto mark = std::make_shared<ui::ImageView>(Rect(5, 35, 20, 20));
+  mark->setImage(ui::Image::filled(Color::blue(), {20, 20}));
+  card->addSubview(name);
+  card->addSubview(mark);
+  auto image = draw(*card);
+  EXPECT_GT(count(*image, Rect(5, 5, 90, 20), [](Color p) { return near(p, Color::red(), 0.1); }).inside, 10);
+  EXPECT_EQ(image->pixelColor(15, 45), Color::blue());
+}
+
+// A view that overrides draw(rect) draws through the current context, in its own bounds.
+class Stripe : public ui::View {
+ public:
+  using ui::View::View;
+  void draw(const Rect& rect) override {
+    auto* g = ui::GraphicsContext::current();
+    if (g) g->fill(Rect(0, 0, rect.width() / 2, rect.height()), Color::red());
+  }
+};
+
+TEST(Drawing, AViewThatDrawsItselfIsDrawnThroughItsDraw) {
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 60, 40));
+  root->setBackgroundColor(Color::white());
+  auto stripe = std::make_shared<Stripe>(Rect(20, 10, 40, 20));
+  auto child = std::make_shared<ui::View>(Rect(30, 0, 10, 20));
+  child->setBackgroundColor(Color::green());
+  stripe->addSubview(child);
+  root->addSubview(stripe);
+  auto image = draw(*root);
+  EXPECT_EQ(image->pixelColor(25, 20), Color::red());    // its own drawing, at its place
+  EXPECT_EQ(image->pixelColor(45, 20), Color::white());  // only the half it filled
+  EXPECT_EQ(image->pixelColor(55, 20), Color::green());  // its subviews lie over its drawing
+  EXPECT_EQ(image->pixelColor(10, 20), Color::white());
+}
+
+// A player's picture: four coloured quarters (red top left, green top right, blue bottom left,
+// white bottom right), twice as wide as high.
+ui::ImagePtr quarters() {
+  ui::PixelBuffer px(8, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* p = px.at(x, y);
+      const Color c = y < 2 ? (x < 4 ? Color::red() : Color::green()) : (x < 4 ? Color::blue() : Color::white());
+      p[0] = static_cast<uint8_t>(c.r * 255);
+      p[1] = static_cast<uint8_t>(c.g * 255);
+      p[2] = static_cast<uint8_t>(c.b * 255);
+      p[3] = 255;
+    }
+  return ui::Image::withPixels(std::move(px));
+}
+
+TEST(Drawing, APlayerPictureFollowsItsGravityAndTransform) {
+  struct Shown {
+    ui::ContentMode gravity;
+    ui::AffineTransform transform;
+  };
+  auto shown = std::make_shared<Shown>();
+  ui::setLayerContentsProvider([shown](const std::any&, ui::Size) {
+    return ui::LayerPicture{quarters(), shown->gravity, shown->transform};
+  });
+  auto view = std::make_shared<ui::View>(Rect(0, 0, 80, 80));
+  view->setBackgroundColor(Color::black());
+  auto carrier = std::make_shared<ui::Layer>();
+  carrier->contents = 1;
+  carrier->setFrame(view->bounds());
+  view->layer()->addSublayer(carrier);
+  struct Case {
+    ui::ContentMode gravity;
+    ui::AffineTransform transform;
+    Color topLeft, topRight, bottomLeft, band;  // at (10,30), (70,30), (10,50), (25,5)
+  };
+  const auto mirror = ui::AffineTransform::scale(-1, 1);
+  const auto turn = ui::AffineTransform::rotation(M_PI / 2);
+  const Case cases[] = {
+      // Fit: bands above and below a 80 × 40 picture.
+      {ui::ContentMode::ScaleAspectFit, {}, Color::red(), Color::green(), Color::blue(), Color::black()},
+      // Fill: 160 × 80, cut at the bounds, no band.
+      {ui::ContentMode::ScaleAspectFill, {}, Color::red(), Color::green(), Color::blue(), Color::red()},
+      // Mirrored: left and right change places.
+      {ui::ContentMode::ScaleAspectFit, mirror, Color::green(), Color::red(), Color::white(), Color::black()},
+      // Turned a quarter clockwise: the picture stands 40 wide and 80 high, its top on the right.
+      {ui::ContentMode::ScaleAspectFit, turn, Color::black(), Color::black(), Color::black(), Color::blue()},
+  };
+  for (const Case& c : cases) {
+    shown->gravity = c.gravity;
+    shown->transform = c.transform;
+    auto image = draw(*view);
+    EXPECT_TRUE(near(image->pixelColor(10, 30), c.topLeft, 0.05)) << static_cast<int>(c.gravity);
+    EXPECT_TRUE(near(image->pixelColor(70, 30), c.topRight, 0.05)) << static_cast<int>(c.gravity);
+    EXPECT_TRUE(near(image->pixelColor(10, 50), c.bottomLeft, 0.05)) << static_cast<int>(c.gravity);
+    EXPECT_TRUE(near(image->pixelColor(25, 5), c.band, 0.05)) << static_cast<int>(c.gravity);
+  }
+  ui::setLayerContentsProvider(nullptr);
+}
+
+TEST(Drawing, APageSheetLiesOverADimmedScreenWithARoundedTopAndItsGrabber) {
+  ::testing::TaskEnvironment env;
+  auto root = std::make_shared<ui::ViewController>();
+  auto window = ui::Window::make();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  root->view()->setBackgroundColor(Color::white());
+  auto sheet = std::make_shared<ui::ViewController>();
+  sheet->view()->setBackgroundColor(Color::white());
+  auto presentation = sheet->sheetPresentationController();
+  ASSERT_TRUE(presentation);
+  presentation->setDetents({ui::SheetDetent::custom(300)});
+  presentation->setPrefersGrabberVisible(true);
+  root->present(sheet, false);
+  env.runUntilIdle();
+  const Rect f = sheet->view()->frame();
+  ASSERT_GT(f.minY(), 100);
+  auto image = draw(*window);
+  const Color above = image->pixelColor(static_cast<int>(f.midX()), static_cast<int>(f.minY()) - 20);
+  EXPECT_LT(above.r, 0.8);  // the screen beneath is dimmed
+  EXPECT_GT(above.r, 0.3);
+  EXPECT_TRUE(near(image->pixelColor(static_cast<int>(f.midX()), static_cast<int>(f.minY()) + 40), Color::white()));
+  // The top corner is cut round: the dimmed screen shows there.
+  EXPECT_TRUE(near(image->pixelColor(static_cast<int>(f.minX()) + 1, static_cast<int>(f.minY()) + 1), above));
+  EXPECT_TRUE(near(image->pixelColor(static_cast<int>(f.minX()) + 1, static_cast<int>(f.maxY()) - 2), Color::white()));
+  const auto grabber = count(*image, Rect(f.midX() - 18, f.minY() + 5, 36, 5), [](Color p) { return p.r < 0.9; });
+  EXPECT_GT(grabber.inside, 60);
+  // Without the grabber asked for, the sheet's top is plain.
+  presentation->setPrefersGrabberVisible(false);
+  image = draw(*window);
+  EXPECT_EQ(count(*image, Rect(f.midX() - 18, f.minY() + 5, 36, 5), [](Color p) { return p.r < 0.9; }).inside, 0);
 }
 
 }  // namespace
