@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "platform/ui/progress_view.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
+#include "platform/ui/tab_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
@@ -31,6 +33,36 @@ bool isOwnControl(const ui::View& view) {
   return view.className().rfind("UI", 0) != 0;
 }
 
+// Drawn over everything behind it: an opaque background, or a bar that paints its own.
+bool coversWhatIsBehind(const ui::View& view) {
+  if (!isShown(view, nullptr)) return false;
+  if (dynamic_cast<const ui::TabBar*>(&view)) return true;
+  const auto colour = view.backgroundColor();
+  return view.alpha() >= 0.99 && colour && colour->a >= 0.99;
+}
+
+// The part of `frame` that no later opaque view across its whole width hides (a list row going
+// under the tab bar keeps the part above it).
+ui::Rect uncovered(ui::View& view, ui::Rect frame) {
+  auto node = view.shared();
+  for (auto parent = node->superview(); parent; node = parent, parent = parent->superview()) {
+    const auto& subs = parent->subviews();
+    auto it = std::find(subs.begin(), subs.end(), node);
+    if (it == subs.end()) break;
+    for (++it; it != subs.end(); ++it) {
+      if (!coversWhatIsBehind(**it)) continue;
+      const ui::Rect cover = (*it)->convert((*it)->bounds(), nullptr);
+      if (cover.minX() > frame.minX() || cover.maxX() < frame.maxX()) continue;
+      if (cover.maxY() <= frame.minY() || cover.minY() >= frame.maxY()) continue;
+      double top = frame.minY(), bottom = frame.maxY();
+      if (cover.minY() <= top) top = std::min(bottom, cover.maxY());
+      else bottom = std::max(top, cover.minY());
+      frame = ui::Rect(frame.minX(), top, frame.width(), bottom - top);
+    }
+  }
+  return frame;
+}
+
 void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root) {
   if (!root) return;
   ui::walkViews(root, [&](ui::View& v, int depth) {
@@ -40,7 +72,8 @@ void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root
     SnapItem item;
     item.className = v.className();
     item.outlet = v.outletName();
-    item.frame = where.visible;
+    item.frame = uncovered(v, where.visible);
+    if (item.frame.height() <= 0) return true;
     if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
       item.kind = "text";
       item.text = field->text().empty() ? field->placeholder().value_or("") : field->text();

@@ -67,7 +67,8 @@ void registerHub() {
       auto heading = scenekit::makeLabel({{12, 30}, {cardWidth - 24, 20}}, "lbl_editTitle", std::string(option.title));
       auto subtitle = scenekit::makeLabel({{12, 52}, {cardWidth - 24, 24}}, "lbl_editSubTitle", std::string(option.subtitle));
       name->setTextColor(accent());
-      subtitle->setTextColor(ui::Color::systemGray());
+      // Dark enough to read on the card's accent tint.
+      subtitle->setTextColor(ui::Color::rgb255(99, 99, 104));
       for (const auto& label : {name, heading, subtitle}) {
         label->setUserInteractionEnabled(false);
         card->addSubview(label);

@@ -194,7 +194,7 @@ std::vector<Step> walk() {
   }
   steps.push_back({"tab Settings\nexpect SettingVC\n", "settings"});
   steps.push_back({"select table_setting 1:0\nexpect \"share sheet\"\n", "settings-share"});
-  steps.push_back({"close\ntab Editing\ntap Trim\ntap btn_upload\nexpect \"pick FILE\"\npick 0\nexpect TrimVC\n"
+  steps.push_back({"close\ntab Editing\nwait 1\ntap Trim\ntap btn_upload\nexpect \"pick FILE\"\npick 0\nexpect TrimVC\n"
                    "tap btn_save\nexpect \"Video saved successfully!\"\n",
                    "alert"});
   steps.push_back({"tap OK\nnetwork off\nexpect InternetVC\n", "no-internet"});
