@@ -6,6 +6,7 @@
 #include "platform/av/image_generator.h"
 #include "platform/av/player.h"
 #include "platform/ui/image_renderer.h"
+#include "platform/ui/picture_signature.h"
 #include "platform/ui/view_drawing.h"
 #include "platform/web/web_view.h"
 
@@ -68,6 +69,8 @@ void installMediaPictures() {
       if (auto shot = page->snapshot()) return shot;
       return pagePlaceholder(*page);
     });
+    // A page changes by itself (a playing video, an animation): its picture is never taken as unchanged.
+    ui::setLiveViewTest([](ui::View& view) { return dynamic_cast<web::WebView*>(&view) != nullptr; });
     ui::setLayerContentsProvider([](const std::any& contents, ui::Size size) -> ui::LayerPicture {
       const auto* layer = std::any_cast<std::shared_ptr<av::PlayerLayer>>(&contents);
       if (!layer || !*layer) return {};

@@ -27,7 +27,43 @@ struct AlertButton {
   bool destructive = false;
 };
 
-// The platform's centred alert: a rounded panel, title, message and the buttons in a row or a column.
+// Where the platform's centred alert puts its panel and buttons: one row for two actions, else a
+// column, under the title and message.
+struct AlertLayout {
+  ui::Rect panel;
+  double titleHeight = 0;
+  double textHeight = 0;
+  std::vector<ui::Rect> buttons;
+};
+
+ui::TextAttributes alertTitleStyle() {
+  ui::TextAttributes a;
+  a.font = ui::Font::systemFont(17, ui::Font::Weight::Semibold);
+  a.foregroundColor = ui::Color::label();
+  return a;
+}
+
+AlertLayout layoutAlert(const std::string& title, bool hasMessage, size_t actions, ui::Size screen) {
+  constexpr double kWidth = 270;
+  AlertLayout l;
+  const bool row = actions == 2;
+  const double buttons = actions == 0 ? 0 : (row ? 44 : 44.0 * static_cast<double>(actions));
+  ui::draw::TextBox box;
+  box.alignment = ui::TextAlignment::Center;
+  box.rect = ui::Rect(0, 0, kWidth - 32, 0);
+  l.titleHeight = ui::draw::measure(ui::AttributedString(title), alertTitleStyle(), box).height;
+  l.textHeight = 20 + l.titleHeight + (hasMessage ? 40 : 0) + 18;
+  const double height = l.textHeight + buttons;
+  l.panel = ui::Rect((screen.width - kWidth) / 2, (screen.height - height) / 2, kWidth, height);
+  for (size_t i = 0; i < actions; ++i) {
+    const double w = row ? kWidth / 2 : kWidth;
+    l.buttons.emplace_back(l.panel.minX() + (row ? w * static_cast<double>(i) : 0),
+                           l.panel.minY() + l.textHeight + (row ? 0 : 44.0 * static_cast<double>(i)), w, 44);
+  }
+  return l;
+}
+
+// The platform's centred alert over a dimmed screen: a rounded panel, title, message, buttons.
 void alert(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
            const std::vector<AlertButton>& actions, ui::Size screen, std::vector<SnapItem>* items) {
   const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
@@ -36,38 +72,27 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
   cairo_rectangle(cr, 0, 0, screen.width, screen.height);
   ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
   cairo_fill(cr);
-  const double width = 270;
-  const bool row = actions.size() == 2;
-  const double buttons = actions.empty() ? 0 : (row ? 44 : 44.0 * static_cast<double>(actions.size()));
-  ui::TextAttributes titleStyle, messageStyle, buttonStyle;
-  titleStyle.font = ui::Font::systemFont(17, ui::Font::Weight::Semibold);
-  titleStyle.foregroundColor = ui::Color::label();
+  const AlertLayout l = layoutAlert(title, message.has_value(), actions.size(), screen);
+  ui::TextAttributes messageStyle, buttonStyle;
   messageStyle.font = ui::Font::systemFont(13);
   messageStyle.foregroundColor = ui::Color::label();
   buttonStyle.font = ui::Font::systemFont(17);
-  ui::draw::TextBox box;
-  box.alignment = ui::TextAlignment::Center;
-  box.rect = ui::Rect(0, 0, width - 32, 0);
-  const double titleHeight = ui::draw::measure(ui::AttributedString(title), titleStyle, box).height;
-  const double textHeight = 20 + titleHeight + (message ? 40 : 0) + 18;
-  const double height = textHeight + buttons;
-  const ui::Rect panel((screen.width - width) / 2, (screen.height - height) / 2, width, height);
-  ui::draw::roundedRect(cr, panel, 14);
+  ui::draw::roundedRect(cr, l.panel, 14);
   ui::draw::setColor(cr, ui::Color(0.97, 0.97, 0.97, 1));
   cairo_fill(cr);
-  box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 19, width - 32, titleHeight);
-  ui::draw::text(cr, ui::AttributedString(title), titleStyle, box);
+  ui::draw::TextBox box;
+  box.alignment = ui::TextAlignment::Center;
+  box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 19, l.panel.width() - 32, l.titleHeight);
+  ui::draw::text(cr, ui::AttributedString(title), alertTitleStyle(), box);
   shown("title", title, box.rect);
   if (message) {
-    box.rect = ui::Rect(panel.minX() + 16, panel.minY() + 21 + titleHeight, width - 32, 36);
+    box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 21 + l.titleHeight, l.panel.width() - 32, 36);
     box.maxLines = 2;
     ui::draw::text(cr, ui::AttributedString(*message), messageStyle, box);
     shown("message", *message, box.rect);
   }
   for (size_t i = 0; i < actions.size(); ++i) {
-    const double w = row ? width / 2 : width;
-    const ui::Rect cell(panel.minX() + (row ? w * static_cast<double>(i) : 0),
-                        panel.minY() + textHeight + (row ? 0 : 44.0 * static_cast<double>(i)), w, 44);
+    const ui::Rect& cell = l.buttons[i];
     ui::draw::setColor(cr, ui::Color::systemGray4());
     cairo_rectangle(cr, cell.minX(), cell.minY(), cell.width(), 0.5);
     cairo_fill(cr);
@@ -78,6 +103,11 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
     ui::draw::text(cr, ui::AttributedString(actions[i].title), buttonStyle, box);
     shown("button", actions[i].title, cell);
   }
+}
+
+std::shared_ptr<ui::AlertController> topAlert(const std::shared_ptr<ui::Window>& window) {
+  const auto layers = visibleLayers(window);
+  return layers.empty() ? nullptr : std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller);
 }
 
 // One kept surface a scale (the window draws at 2, `snap` at the screen's own).
@@ -119,14 +149,12 @@ const ScreenPixels& drawScreen(double scale, std::vector<SnapItem>* items) {
   cairo_paint(cr);
   if (auto window = displayedWindow()) {
     ui::paintView(*window, cr, false);
-    const auto layers = visibleLayers(window);
-    if (!layers.empty())
-      if (auto a = std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller)) {
-        std::vector<AlertButton> buttons;
-        for (const auto& action : a->actions())
-          buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
-        alert(cr, a->title().value_or(""), a->message(), buttons, size, items);
-      }
+    if (auto a = topAlert(window)) {
+      std::vector<AlertButton> buttons;
+      for (const auto& action : a->actions())
+        buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
+      alert(cr, a->title().value_or(""), a->message(), buttons, size, items);
+    }
   }
   // A permission question covers everything until it is answered.
   if (auto question = PromptBoard::shared().permissionAsked()) {
@@ -155,6 +183,18 @@ ui::ImagePtr snapScreen(double scale, std::vector<SnapItem>* items) {
     }
   }
   return ui::Image::withPixels(std::move(px), shown.scale);
+}
+
+std::shared_ptr<ui::AlertController> alertShown() { return topAlert(displayedWindow()); }
+
+std::optional<std::string> alertActionAt(ui::Point at) {
+  auto a = alertShown();
+  if (!a) return std::nullopt;
+  const auto l = layoutAlert(a->title().value_or(""), a->message().has_value(), a->actions().size(),
+                             ui::Screen::main().bounds().size);
+  for (size_t i = 0; i < l.buttons.size(); ++i)
+    if (l.buttons[i].contains(at)) return a->actions()[i]->title();
+  return std::nullopt;
 }
 
 std::string snapCommand(const std::vector<std::string>& args) {

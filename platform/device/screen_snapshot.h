@@ -2,10 +2,13 @@
 // Pictures of the screen as the phone shows it: the displayed window's view tree (screens, sheets,
 // overlays) drawn at the screen's size, with an alert drawn over a dimmed screen. Main thread only.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/device/snap_sidecar.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/image.h"
 
 namespace device {
@@ -25,6 +28,11 @@ const ScreenPixels& drawScreen(double scale = 0, std::vector<SnapItem>* items = 
 
 // The same as a picture of its own (straight RGBA).
 ui::ImagePtr snapScreen(double scale = 0, std::vector<SnapItem>* items = nullptr);
+
+// The alert on top of the displayed window, drawn by the pictures over a dimmed screen (nothing
+// when none), and the title of its action under `at` (screen points), as the pictures place them.
+std::shared_ptr<ui::AlertController> alertShown();
+std::optional<std::string> alertActionAt(ui::Point at);
 
 // The console's `snap [FILE]`: writes the PNG and answers one line (where it went, or the error).
 // Without FILE the picture goes to snap-N.png in the working folder, N counting up; FILE.json beside

@@ -7,10 +7,12 @@
 
 #include "platform/core/run_loop.h"
 #include "platform/device/console_output.h"
+#include "platform/device/media_pictures.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
 #include "platform/device/screen_snapshot.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/picture_signature.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
@@ -19,12 +21,26 @@ namespace device {
 namespace {
 
 constexpr double kScale = 2;
+// Events are looked at this often; the picture is drawn again only when it changed.
 constexpr auto kTick = std::chrono::milliseconds(33);
 // A press that moves less than this many points is a tap.
 constexpr double kTapSlop = 8;
 
 std::shared_ptr<ui::TextField> focusedField(const std::shared_ptr<ui::Window>& window) {
   return window ? std::dynamic_pointer_cast<ui::TextField>(window->currentFirstResponder()) : nullptr;
+}
+
+// What the picture shows, in a few microseconds: the view tree's signature, the alert and the
+// permission question drawn over it. Content that moves by itself never compares equal.
+uint64_t signature() {
+  static uint64_t liveFrames = 0;
+  auto window = displayedWindow();
+  ui::PictureSignature tree = window ? ui::pictureSignature(*window) : ui::PictureSignature{};
+  uint64_t h = tree.hash ^ (reinterpret_cast<uintptr_t>(window.get()) * 31);
+  if (auto a = alertShown()) h ^= reinterpret_cast<uintptr_t>(a.get()) * 131;
+  if (auto question = PromptBoard::shared().permissionAsked()) h ^= std::hash<std::string>{}(*question);
+  if (tree.live) h ^= ++liveFrames * 0x9E3779B97F4A7C15ull;
+  return h;
 }
 
 }  // namespace
@@ -34,7 +50,8 @@ struct ScreenWindow::State {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  ui::PixelBuffer shown;
+  std::optional<uint64_t> shown;  // the signature of the picture on the glass
+  size_t frames = 0;
   bool pressed = false;
   ui::Point pressAt;
   uint32_t pressTicks = 0;
@@ -70,7 +87,7 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(ConsoleOutput& output, std::str
   if (state->renderer) {
     // Mouse positions arrive in points of the phone's screen, whatever the window's size.
     SDL_RenderSetLogicalSize(state->renderer, static_cast<int>(size.width), static_cast<int>(size.height));
-    state->texture = SDL_CreateTexture(state->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+    state->texture = SDL_CreateTexture(state->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        static_cast<int>(size.width * kScale), static_cast<int>(size.height * kScale));
   }
   if (!state->texture) {
@@ -87,7 +104,10 @@ ScreenWindow::~ScreenWindow() {
   if (state_->next) core::RunLoop::main().cancel(state_->next);
 }
 
+size_t ScreenWindow::framesDrawn() const { return state_->frames; }
+
 void ScreenWindow::start() {
+  installMediaPictures();
   state_->running = true;
   tick();
 }
@@ -126,6 +146,12 @@ void ScreenWindow::tick() {
           if (moved < kTapSlop) PromptBoard::shared().answer(at.x >= ui::Screen::main().bounds().size.width / 2);
           break;
         }
+        if (alertShown()) {
+          // An alert takes every touch: a click on one of its buttons is a tap on that action.
+          if (moved < kTapSlop)
+            if (auto action = alertActionAt(at)) alertShown()->tapAction(*action);
+          break;
+        }
         if (moved < kTapSlop) {
           ui::tap(window, at);
         } else {
@@ -147,10 +173,11 @@ void ScreenWindow::tick() {
       default: break;
     }
   }
-  auto picture = snapScreen(kScale);
-  if (picture && (redraw || !(picture->pixels() == s.shown))) {
-    s.shown = picture->pixels();
-    SDL_UpdateTexture(s.texture, nullptr, s.shown.rgba.data(), s.shown.width * 4);
+  if (const uint64_t now = signature(); redraw || s.shown != now) {
+    const ScreenPixels& picture = drawScreen(kScale);
+    s.shown = now;
+    ++s.frames;
+    SDL_UpdateTexture(s.texture, nullptr, picture.data, picture.stride);
     SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);

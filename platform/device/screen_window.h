@@ -3,6 +3,7 @@
 // is drawn as `snap` draws it and shown again whenever it changes; a click is a tap at that point
 // through the window's hit test, a drag is a swipe, typing goes to the text field being edited.
 // Everything runs on the main thread, as ticks of the main run loop.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,11 @@ class ScreenWindow {
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
 
-  // Starts the ticks on the main run loop; they stop when the window is closed or destroyed.
+  // Starts the ticks on the main run loop; they stop when the window is closed or destroyed. Each
+  // tick takes the window's events and draws the screen again only when its picture changed.
   void start();
+  // Pictures put on the glass so far.
+  size_t framesDrawn() const;
 
  private:
   struct State;

@@ -292,6 +292,18 @@ Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base,
   }
   int w = 0, h = 0;
   pango_layout_get_size(layout, &w, &h);
+  if (box.fitHeight && box.wrap && r.width() > 0 && r.height() > 0 && h > (r.height() + 0.5) * PANGO_SCALE &&
+      mode != LineBreakMode::ByClipping && pango_layout_get_width(layout) >= 0) {
+    // Only whole lines that fit the height are shown (at least one), the last of them ellipsized.
+    const int lines = pango_layout_get_line_count(layout);
+    const double lineHeight = static_cast<double>(h) / PANGO_SCALE / std::max(1, lines);
+    const int fit = std::max(1, static_cast<int>(std::floor(r.height() / lineHeight + 0.01)));
+    if (fit < lines) {
+      pango_layout_set_height(layout, -fit);
+      if (pango_layout_get_ellipsize(layout) == PANGO_ELLIPSIZE_NONE) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+      pango_layout_get_size(layout, &w, &h);
+    }
+  }
   const Size size{static_cast<double>(w) / PANGO_SCALE, static_cast<double>(h) / PANGO_SCALE};
   double y = r.minY();
   if (box.centreVertically) y += (r.height() - size.height) / 2;

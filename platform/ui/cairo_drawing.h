@@ -40,6 +40,8 @@ struct TextBox {
   TextAlignment alignment = TextAlignment::Natural;
   bool centreVertically = false;
   bool wrap = true;  // false: one line as long as the text (draw(at:))
+  // A label's box: lines that do not fit its height are left out, the last shown one truncated.
+  bool fitHeight = false;
 };
 
 // Lays the text out in the box and draws it; attributes missing in a run come from `base`.

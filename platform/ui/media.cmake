@@ -6,8 +6,10 @@ set(UI_MEDIA_SOURCES ${UI_MEDIA_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/image_source.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/graphics_context.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cairo_drawing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/icon_font.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/image_renderer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/view_drawing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture_signature.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/text_measurer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/attributed_string.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/regular_expression.cpp

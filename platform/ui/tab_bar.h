@@ -62,6 +62,9 @@ class TabBar : public View {
   // The colour an item is drawn in right now (its selected or unselected tint).
   Color effectiveTint(size_t index) const;
 
+  // A finger lifted over the bar taps the item under it: the items share the bar's width.
+  void touchesEnded(const std::vector<Touch>& touches) override;
+
  private:
   friend class TabBarController;
   std::vector<std::shared_ptr<TabBarItem>> items_;

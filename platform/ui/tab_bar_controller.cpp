@@ -26,6 +26,14 @@ bool TabBar::tapItem(size_t index) {
   return controller_->userDidTapItem(index);
 }
 
+void TabBar::touchesEnded(const std::vector<Touch>& touches) {
+  const double width = bounds().width();
+  if (touches.empty() || items_.empty() || width <= 0) return;
+  const double x = touches.front().location(this).x - bounds().origin.x;
+  if (x < 0 || x >= width) return;
+  tapItem(static_cast<size_t>(x / (width / static_cast<double>(items_.size()))));
+}
+
 Color TabBar::effectiveTint(size_t index) const {
   if (index < items_.size() && items_[index] == selected_.lock()) return tintColor().value_or(Color::systemBlue());
   return unselectedTint_.value_or(Color::systemGray());

@@ -11,6 +11,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
+#include "platform/ui/icon_font.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
@@ -60,6 +61,17 @@ void shadow(cairo_t* cr, const Layer& layer) {
   const double radius = std::max(0.0, layer.shadowRadius());
   // A blur as a few widening, fainter copies of the shape.
   const int steps = radius > 0 ? std::clamp(static_cast<int>(radius), 2, 6) : 1;
+  // The shadow follows what the layer shows: its own rounded background, or, when it has none (a
+  // clear holder), the rounded bodies of the layers it holds.
+  std::vector<std::pair<Rect, double>> shapes;
+  if (auto bg = layer.backgroundColor(); bg && bg->a > 0) {
+    shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+  } else {
+    for (const auto& sub : layer.sublayers())
+      if (auto sbg = sub->backgroundColor(); sbg && sbg->a > 0 && !sub->isHidden() && sub->opacity() >= 0.01)
+        shapes.emplace_back(sub->frame(), sub->cornerRadius());
+    if (shapes.empty()) shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+  }
   cairo_save(cr);
   cairo_translate(cr, off.width, off.height);
   for (int i = steps; i >= 1; --i) {
@@ -71,9 +83,10 @@ void shadow(cairo_t* cr, const Layer& layer) {
       cairo_fill_preserve(cr);
       cairo_stroke(cr);
     } else {
-      const Rect b = local(layer.bounds());
-      draw::roundedRect(cr, Rect(b.minX() - grow, b.minY() - grow, b.width() + 2 * grow, b.height() + 2 * grow),
-                        layer.cornerRadius() + grow);
+      for (const auto& [r, corner] : shapes) {
+        draw::roundedRect(cr, Rect(r.minX() - grow, r.minY() - grow, r.width() + 2 * grow, r.height() + 2 * grow),
+                          corner + grow);
+      }
       draw::setColor(cr, c, layer.shadowOpacity() / steps);
       cairo_fill(cr);
     }
@@ -242,9 +255,22 @@ const Image& currentFrame(const Image& image) {
   return *frames[i];
 }
 
+// A symbol or an asset the icon table knows is drawn from the icon font by its name: a template
+// (or a tinted copy) in its tint, any other in its own colour. False when the table has no picture.
+bool pictureByName(cairo_t* cr, const Image& img, const Rect& r, std::optional<Color> tint) {
+  const auto& name = img.symbolName() ? img.symbolName() : img.assetName();
+  if (!name) return false;
+  std::optional<Color> colour = img.tintColor();
+  if (!colour && isTemplate(img)) colour = tint;
+  return icons::draw(cr, *name, r, colour);
+}
+
 void image(cairo_t* cr, const Image& img, const Rect& box, ContentMode mode, std::optional<Color> tint) {
   const Image& frame = currentFrame(img);
   const Rect r = placed(img.size(), box, mode);
+  if (const Rect shown = mode == ContentMode::ScaleAspectFill ? r.intersection(box) : r;
+      pictureByName(cr, img, shown, tint))
+    return;
   draw::picture(cr, frame.pixels(), r, 1, isTemplate(img) ? tint : std::nullopt);
 }
 
@@ -262,6 +288,7 @@ void label(cairo_t* cr, const Label& l, const Rect& b) {
   box.lineBreak = l.lineBreakMode();
   box.alignment = l.textAlignment();
   box.centreVertically = true;
+  box.fitHeight = true;
   draw::clippedText(cr, b, text, base, box);
 }
 
@@ -425,8 +452,8 @@ void tabBar(cairo_t* cr, const TabBar& bar, const Rect& b) {
       const Size p = picture->size();
       const double s = p.height > 0 ? std::min(1.0, 25 / p.height) : 1;
       const Rect r(x + w / 2 - p.width * s / 2, b.minY() + 5, p.width * s, p.height * s);
-      draw::picture(cr, currentFrame(*picture).pixels(), r, 1,
-                    picture->renderingMode() == ImageRenderingMode::AlwaysOriginal ? std::nullopt : std::optional(tint));
+      const auto colour = picture->renderingMode() == ImageRenderingMode::AlwaysOriginal ? std::nullopt : std::optional(tint);
+      if (!pictureByName(cr, *picture, r, colour)) draw::picture(cr, currentFrame(*picture).pixels(), r, 1, colour);
     }
     if (item.title()) {
       TextAttributes a;

@@ -42,6 +42,40 @@ TEST(MediaPicturesTest, APlayerLayerShowsTheFrameAtThePlayersTimeKeepingItsAspec
   EXPECT_EQ(px.at(250, 50)[0], 255);
 }
 
+// The player layer's own gravity and transform reach the picture: mirrored, the bright block moves
+// to the bottom right; filled, the frame covers the whole layer.
+TEST(MediaPicturesTest, APlayerLayerIsMirroredAndFilledAsItsLayerSays) {
+  ::testing::TaskEnvironment env;
+  const auto clip = env.home().path() / "clip.mp4";
+  ASSERT_FALSE(::testing::makeClip(clip, {}));  // 64 × 48, a bright block at its bottom left
+  auto playerLayer = av::PlayerLayer::make(av::Player::make(clip));
+  auto carrier = std::make_shared<ui::Layer>();
+  carrier->contents = playerLayer;
+  auto view = std::make_shared<ui::View>(ui::Rect(0, 0, 256, 96));
+  view->setBackgroundColor(ui::Color::red());
+  carrier->setFrame(view->bounds());
+  view->layer()->addSublayer(carrier);
+  installMediaPictures();
+  const auto drawn = [&] {
+    auto g = std::make_shared<ui::GraphicsContext>(view->bounds().size, 1);
+    ui::paintView(*view, g->cairo(), false);
+    return g;
+  };
+  const auto luma = [](const ui::PixelBuffer& px, int x, int y) {
+    const uint8_t* p = px.at(x, y);
+    return (p[0] + p[1] + p[2]) / 3;
+  };
+  playerLayer->affineTransform = av::AffineTransform::scale(-1, 1);
+  auto mirrored = drawn();
+  EXPECT_LT(luma(mirrored->pixels(), 70, 90), 100);
+  EXPECT_GT(luma(mirrored->pixels(), 186, 90), 180);
+  playerLayer->affineTransform = av::AffineTransform::identity();
+  playerLayer->videoGravity = av::VideoGravity::ResizeAspectFill;
+  auto filled = drawn();
+  const uint8_t* side = filled->pixels().at(10, 50);
+  EXPECT_FALSE(side[0] == 255 && side[1] == 0 && side[2] == 0);  // no band of the view's red
+}
+
 // A web view whose browser has drawn a plain blue page.
 class DrawnWebView : public web::WebView {
  public:

@@ -10,7 +10,12 @@
 #include "platform/device/console_output.h"
 #include "platform/device/screen_window.h"
 #include "platform/testing/task_environment.h"
+#include "platform/device/screen_snapshot.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -78,6 +83,90 @@ TEST(ScreenWindowTest, AClickTapsThroughTheHitTestAndTypingGoesToTheFocusedField
   SDL_PushEvent(&text);
   env.fastForwardBy(0.05);
   EXPECT_EQ(field->text(), "hi");
+  live.reset();
+  ::unsetenv("SDL_VIDEODRIVER");
+}
+
+// A click on a tab bar item selects its tab; a click on an alert's button is a tap on that action.
+TEST(ScreenWindowTest, AClickOnATabItemOrAnAlertButtonActsAsTheFingersTap) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::testing::TaskEnvironment env;
+  auto tabs = std::make_shared<ui::TabBarController>();
+  auto first = std::make_shared<ui::ViewController>();
+  auto second = std::make_shared<ui::ViewController>();
+  first->setTabBarItem(std::make_shared<ui::TabBarItem>(std::string("Home"), nullptr, nullptr));
+  second->setTabBarItem(std::make_shared<ui::TabBarItem>(std::string("Settings"), nullptr, nullptr));
+  tabs->setViewControllers({first, second});
+  auto window = ui::Window::make();
+  window->setRootViewController(tabs);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  std::ostringstream out;
+  ConsoleOutput output(out);
+  std::string why;
+  auto live = ScreenWindow::open(output, why);
+  ASSERT_TRUE(live) << why;
+  live->start();
+  const ui::Rect bar = tabs->tabBar()->convert(tabs->tabBar()->bounds(), nullptr);
+  pushClick(static_cast<int>(bar.maxX() - 40), static_cast<int>(bar.midY()));
+  env.fastForwardBy(0.05);
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+
+  auto chosen = std::make_shared<std::string>();
+  auto alert = std::make_shared<ui::AlertController>("Delete?", std::nullopt, ui::AlertController::Style::Alert);
+  for (const char* title : {"Cancel", "OK"})
+    alert->addAction(std::make_shared<ui::AlertAction>(title, ui::AlertAction::Style::Default,
+                                                       [chosen, title](ui::AlertAction&) { *chosen = title; }));
+  second->present(alert, false);
+  env.runUntilIdle();
+  ASSERT_TRUE(alertShown());
+  pushClick(20, 20);  // outside the panel: the alert keeps the touch, nothing happens
+  env.fastForwardBy(0.05);
+  EXPECT_TRUE(alertShown());
+  // The right half of the panel's bottom row is "OK".
+  int y = static_cast<int>(bar.midY());
+  while (y > 0 && alertActionAt({255, static_cast<double>(y)}) != "OK") --y;
+  ASSERT_GT(y, 0);
+  pushClick(255, y);
+  env.fastForwardBy(0.5);
+  EXPECT_EQ(*chosen, "OK");
+  live.reset();
+  ::unsetenv("SDL_VIDEODRIVER");
+}
+
+// An unchanged screen is not drawn again, however long the window stays open; a change is.
+TEST(ScreenWindowTest, TheScreenIsDrawnAgainOnlyWhenItsPictureChanged) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::testing::TaskEnvironment env;
+  auto label = std::make_shared<ui::Label>(ui::Rect(20, 100, 200, 30));
+  auto screen = std::make_shared<ui::ViewController>();
+  screen->setViewBuilder([label](ui::ViewController&) {
+    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+    label->setText("One");
+    root->addSubview(label);
+    return root;
+  });
+  auto window = ui::Window::make();
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  std::ostringstream out;
+  ConsoleOutput output(out);
+  std::string why;
+  auto live = ScreenWindow::open(output, why);
+  ASSERT_TRUE(live) << why;
+  live->start();
+  env.fastForwardBy(2);
+  const size_t first = live->framesDrawn();
+  EXPECT_GE(first, 1u);
+  env.fastForwardBy(5);
+  EXPECT_EQ(live->framesDrawn(), first);
+  label->setText("Two");
+  env.fastForwardBy(0.1);
+  EXPECT_EQ(live->framesDrawn(), first + 1);
+  label->setTextColor(ui::Color::red());
+  env.fastForwardBy(0.1);
+  EXPECT_EQ(live->framesDrawn(), first + 2);
   live.reset();
   ::unsetenv("SDL_VIDEODRIVER");
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/graphics_context.h"
+#include "platform/ui/icon_font.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/sheet_presentation_controller.h"
 #include "platform/ui/window.h"
@@ -384,6 +385,75 @@ TEST(Drawing, APageSheetLiesOverADimmedScreenWithARoundedTopAndItsGrabber) {
   presentation->setPrefersGrabberVisible(false);
   image = draw(*window);
   EXPECT_EQ(count(*image, Rect(f.midX() - 18, f.minY() + 5, 36, 5), [](Color p) { return p.r < 0.9; }).inside, 0);
+}
+
+// Symbols and the app's pictures come from the icon font by name: a glyph in the tint over what
+// lies beneath, not a flat square; a website without a logo shows its initial on its own colour.
+TEST(Drawing, SymbolsAndAssetsAreDrawnFromTheIconFontByName) {
+  for (const auto& name : ui::icons::names()) {
+    ui::GraphicsContext g({24, 24}, 2);
+    EXPECT_TRUE(ui::icons::draw(g.cairo(), name, Rect(0, 0, 24, 24), Color::black())) << name << " has no glyph";
+  }
+  auto view = std::make_shared<ui::ImageView>(Rect(0, 0, 48, 48));
+  view->setBackgroundColor(Color::white());
+  view->setTintColor(Color::red());
+  view->setContentMode(ui::ContentMode::ScaleAspectFit);
+  view->setImage(ui::Image::systemName("play.fill"));
+  auto image = draw(*view, 2);
+  const auto red = count(*image, Rect(0, 0, 96, 96), [](Color p) { return near(p, Color::red(), 0.1); });
+  const auto white = count(*image, Rect(0, 0, 96, 96), [](Color p) { return near(p, Color::white(), 0.1); });
+  EXPECT_GT(red.inside, 400);
+  EXPECT_GT(white.inside, 1000);
+  EXPECT_TRUE(near(image->pixelColor(48, 48), Color::red(), 0.1));  // the triangle's middle
+  EXPECT_TRUE(near(image->pixelColor(20, 8), Color::white(), 0.1));  // beside its point
+
+  // A site's logo without a picture of its own: a badge of the name's colour with a white initial.
+  ui::Image::registerNamed("github", ui::Image::filled(Color::black(), {40, 40}));
+  view->setImage(ui::Image::named("github"));
+  image = draw(*view, 2);
+  const Color badge = ui::icons::badgeColour("github");
+  EXPECT_FALSE(near(badge, ui::icons::badgeColour("reddit"), 0.05));
+  EXPECT_GT(count(*image, Rect(0, 0, 96, 96), [&](Color p) { return near(p, badge, 0.03); }).inside, 2000);
+  EXPECT_GT(count(*image, Rect(24, 24, 48, 48), [](Color p) { return near(p, Color::white(), 0.1); }).inside, 50);
+  ui::Image::unregisterNamed("github");
+}
+
+// Wrapped text taller than its label shows the lines that fit, whole, never a line cut in half at the
+// frame's edge.
+TEST(Drawing, ALabelShowsTheWholeLinesThatFitItsHeight) {
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 200, 44));
+  root->setBackgroundColor(Color::white());
+  auto label = std::make_shared<ui::Label>(Rect(0, 10, 200, 24));
+  label->setNumberOfLines(0);
+  label->setFont(ui::Font::systemFont(15));
+  label->setText("Keep the part you want and let the rest of the clip go, all of it, every frame");
+  root->addSubview(label);
+  auto image = draw(*root, 2);
+  const auto dark = [](Color c) { return c.r < 0.6; };
+  EXPECT_GT(count(*image, Rect(0, 20, 400, 48), dark).inside, 100);
+  EXPECT_EQ(count(*image, Rect(0, 20, 400, 4), dark).inside, 0);  // the frame's top rows
+  EXPECT_EQ(count(*image, Rect(0, 64, 400, 4), dark).inside, 0);  // and its bottom rows
+}
+
+// A shadow takes the shape the layer shows: a clear holder's shadow is its rounded body's, not a
+// square around it.
+TEST(Drawing, AShadowFollowsTheRoundedShapeItIsCastBy) {
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 100, 100));
+  root->setBackgroundColor(Color::white());
+  auto holder = std::make_shared<ui::View>(Rect(10, 10, 80, 60));
+  holder->layer()->setShadowColor(Color::black());
+  holder->layer()->setShadowOpacity(1);
+  holder->layer()->setShadowOffset({0, 10});
+  holder->layer()->setShadowRadius(0);
+  auto body = std::make_shared<ui::View>(holder->bounds());
+  body->setBackgroundColor(Color::blue());
+  body->layer()->setCornerRadius(20);
+  holder->addSubview(body);
+  root->addSubview(holder);
+  auto image = draw(*root);
+  EXPECT_EQ(image->pixelColor(50, 75), Color::black());   // under the body's straight bottom edge
+  EXPECT_EQ(image->pixelColor(11, 78), Color::white());   // beside its rounded corner
+  EXPECT_EQ(image->pixelColor(11, 12), Color::white());   // the body's own corner is round too
 }
 
 }  // namespace
