@@ -67,7 +67,7 @@ AlertLayout layoutAlert(const std::string& title, bool hasMessage, size_t action
 void alert(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
            const std::vector<AlertButton>& actions, ui::Size screen, std::vector<SnapItem>* items) {
   const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
-    if (items && !text.empty()) items->push_back({"text", "alert", outlet, text, frame});
+    if (items && !text.empty()) items->push_back({"text", "alert", outlet, text, frame, frame});
   };
   cairo_rectangle(cr, 0, 0, screen.width, screen.height);
   ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));

@@ -73,6 +73,7 @@ void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root
     item.className = v.className();
     item.outlet = v.outletName();
     item.frame = uncovered(v, where.visible);
+    item.whole = v.convert(v.bounds(), nullptr);
     if (item.frame.height() <= 0) return true;
     if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
       item.kind = "text";
@@ -140,7 +141,9 @@ std::string snapItemsJson(const std::vector<SnapItem>& items, double scale) {
                                     {"outlet", item.outlet},
                                     {"text", item.text},
                                     {"frame", {px(item.frame.minX()), px(item.frame.minY()), px(item.frame.width()),
-                                               px(item.frame.height())}}};
+                                               px(item.frame.height())}},
+                                    {"whole", {px(item.whole.minX()), px(item.whole.minY()), px(item.whole.width()),
+                                               px(item.whole.height())}}};
     text += (i == 0 ? "\n " : ",\n ") + dump(entry);
   }
   return text + "\n]}\n";

@@ -15,6 +15,7 @@ struct SnapItem {
   std::string outlet;
   std::string text;        // texts only: what shows (the placeholder of an empty field)
   ui::Rect frame;          // the part that shows, in screen points
+  ui::Rect whole;          // the whole view, in screen points
 };
 
 // The visible texts, image views with a picture, and controls of the displayed window, top screen

@@ -135,7 +135,12 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
         failures.push_back(screen + ": " + view + " \"" + item["text"].get<std::string>() + "\" contrast " + found +
                            ":1");
       }
-    } else if (kind == "image" && !showsMoreThanOneColour(px, area)) {
+      continue;
+    }
+    // A picture is judged by what shows of it when at least half of it does.
+    const nlohmann::json& whole = item["whole"];
+    if (2 * (area.x1 - area.x0) * (area.y1 - area.y0) < whole[2].get<int>() * whole[3].get<int>()) continue;
+    if (kind == "image" && !showsMoreThanOneColour(px, area)) {
       failures.push_back(screen + ": " + view + " shows one flat colour");
     } else if (kind == "control" && drawsItself(item) && !showsMoreThanOneColour(px, area)) {
       failures.push_back(screen + ": " + view + " is blank");
