@@ -27,15 +27,15 @@ struct Option {
 
 // Two columns of option cards; tag 3 has no tool, so it has no card.
 constexpr Option kOptions[] = {
-    {0, "Trim", "Trim Video", "Keep the part you want"},
-    {1, "Crop", "Cut Clip", "Choose a start and an end"},
-    {2, "Split", "Split Video", "Cut into equal parts"},
+    {0, "Trim", "Trim Video", "Keep the best part"},
+    {1, "Crop", "Cut Clip", "Pick start and end"},
+    {2, "Split", "Split Video", "Cut in equal parts"},
     {4, "Reverse", "Reverse Video", "Play it backwards"},
     {5, "Rotate", "Rotate Video", "Turn and mirror"},
     {6, "Mute", "Mute Video", "Remove the sound"},
     {7, "Frame", "Frame Size", "Fit any aspect"},
-    {8, "Speed", "Video Speed", "Slow down or speed up"},
-    {9, "Compress", "Compress Video", "Make the file smaller"},
+    {8, "Speed", "Video Speed", "Slower or faster"},
+    {9, "Compress", "Compress Video", "Make it smaller"},
     {10, "Re-save", "Re-save Video", "Add a copy to Photos"},
 };
 
