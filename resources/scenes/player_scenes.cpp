@@ -82,14 +82,14 @@ void registerPlayer() {
     auto play = makeButton({width / 2 - 28, 82, 56, 56}, "btn_play", "");
     onTap<PlayerVC>(play, weak, "action_play:", [](PlayerVC& s, ui::Control&) { s.action_play(); });
     scenekit::styleOverPicture(*play);
-    auto current = makeLabel({12, 172, 60, 16}, "lbl_currentTime", "00:00");
-    auto length = makeLabel({72, 172, 80, 16}, "lbl_duration", std::nullopt);
+    auto current = makeLabel({12, 156, 40, 16}, "lbl_currentTime", "00:00");
+    auto length = makeLabel({52, 156, 80, 16}, "lbl_duration", std::nullopt);
     for (const auto& label : {current, length}) label->setTextColor(ui::Color::white());
-    auto full = makeButton({width - 104, 162, 92, 28}, "btn_fullScreen", "Full screen");
+    auto full = makeButton({width - 104, 150, 92, 28}, "btn_fullScreen", "Full screen");
     scenekit::styleOverPicture(*full);
     full->titleLabel()->setFont(ui::Font::systemFont(13));
     onTap<PlayerVC>(full, weak, "action_fullScreen:", [](PlayerVC& s, ui::Control&) { s.action_fullScreen(); });
-    auto bar = std::make_shared<ui::Slider>(ui::Rect{12, 196, width - 24, 20});
+    auto bar = std::make_shared<ui::Slider>(ui::Rect{12, 178, width - 24, 20});
     bar->setOutletName("slider");
     bar->addTarget(weak, "action_sliderValueChanged:", [weak](ui::Control& sender) {
       auto screen = weak.lock();
@@ -104,13 +104,13 @@ void registerPlayer() {
 
     auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 267, width, height - 267});
     scroll->setOutletName("scrollView");
-    // The details and related videos sit on the light page below the black picture.
-    scroll->setBackgroundColor(ui::Color::systemBackground());
     auto thumb = makeImage({16, 12, 96, 54}, "img_thumb");
     auto title = makeLabel({124, 10, width - 140, 40}, "lbl_videoTitle", std::nullopt);
     auto views = makeLabel({124, 52, 120, 16}, "lbl_views", std::nullopt);
     auto release = makeLabel({244, 52, width - 260, 16}, "lbl_release", std::nullopt);
-    for (const auto& label : {views, release}) label->setTextColor(ui::Color::secondaryLabel());
+    // The player is dark: its details read light on it.
+    title->setTextColor(ui::Color::white());
+    for (const auto& label : {views, release}) label->setTextColor(ui::Color::systemGray2());
     auto slot = makeView({16, 80, width - 32, 110}, "native");
     slot->setHidden(true);
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 200, width, 0});
