@@ -10,6 +10,7 @@
 #include "platform/device/screen_printer.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/cairo_drawing.h"
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -63,6 +64,46 @@ ui::Rect uncovered(ui::View& view, ui::Rect frame) {
   return frame;
 }
 
+// How the text is drawn (as the drawing lays it out): its length on one line, and whether the view
+// has room for all of it. Labels wrap up to their line limit within their height; a button's title
+// is one line beside its picture.
+void measureText(ui::View& v, SnapItem& item) {
+  ui::AttributedString text;
+  ui::TextAttributes base;
+  ui::draw::TextBox box;
+  box.rect = ui::Rect(0, 0, v.bounds().width(), 0);
+  double room = v.bounds().width();
+  if (auto* label = dynamic_cast<ui::Label*>(&v)) {
+    text = label->attributedText() ? *label->attributedText() : ui::AttributedString(label->text().value_or(""));
+    base.font = label->font();
+    box.maxLines = label->numberOfLines();
+  } else if (auto* button = dynamic_cast<ui::Button*>(&v)) {
+    const auto state = button->state();
+    if (auto attributed = button->attributedTitle(state)) text = *attributed;
+    else text = ui::AttributedString(button->title(state).value_or(""));
+    base.font = ui::Font::systemFont(15);
+    for (const auto& sub : button->subviews())
+      if (auto* inner = dynamic_cast<ui::Label*>(sub.get())) base.font = inner->font();
+    if (auto picture = button->image(state)) room -= picture->size().width + 4;
+    box.maxLines = 1;
+  } else {
+    return;
+  }
+  ui::draw::TextBox line;
+  line.wrap = false;
+  item.lineWidth = ui::draw::measure(text, base, line).width;
+  if (box.maxLines == 1) {
+    item.cut = item.lineWidth > room + 0.5;
+  } else {
+    box.maxLines = 0;
+    const ui::Size wrapped = ui::draw::measure(text, base, box);
+    const double lineHeight = base.font ? base.font->lineHeight() : 0;
+    const int limit = dynamic_cast<ui::Label*>(&v)->numberOfLines();
+    item.cut = wrapped.height > v.bounds().height() + 0.5 ||
+               (limit > 0 && lineHeight > 0 && wrapped.height > limit * lineHeight + 0.5);
+  }
+}
+
 void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root) {
   if (!root) return;
   ui::walkViews(root, [&](ui::View& v, int depth) {
@@ -93,6 +134,7 @@ void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root
       item.kind = "control";
     }
     if (item.kind == "text" && item.text.empty()) item.kind.clear();
+    if (item.kind == "text") measureText(v, item);
     if (!item.kind.empty()) items.push_back(std::move(item));
     return true;
   });
@@ -144,6 +186,10 @@ std::string snapItemsJson(const std::vector<SnapItem>& items, double scale) {
                                                px(item.frame.height())}},
                                     {"whole", {px(item.whole.minX()), px(item.whole.minY()), px(item.whole.width()),
                                                px(item.whole.height())}}};
+    if (item.kind == "text") {
+      entry["cut"] = item.cut;
+      entry["lineWidth"] = px(item.lineWidth);
+    }
     text += (i == 0 ? "\n " : ",\n ") + dump(entry);
   }
   return text + "\n]}\n";

@@ -16,6 +16,8 @@ struct SnapItem {
   std::string text;        // texts only: what shows (the placeholder of an empty field)
   ui::Rect frame;          // the part that shows, in screen points
   ui::Rect whole;          // the whole view, in screen points
+  bool cut = false;        // texts only: the view shows less than the whole text (an ellipsis)
+  double lineWidth = 0;    // texts only: the whole text on one line at its font, in points
 };
 
 // The visible texts, image views with a picture, and controls of the displayed window, top screen

@@ -63,9 +63,11 @@ void registerHub() {
       card->setTitleColor(ui::Color::clear(), ui::ControlStates::kNormal);
       card->setBackgroundColor(accent().withAlphaComponent(0.08));
       card->layer()->setCornerRadius(14);
-      auto name = scenekit::makeLabel({{12, 8}, {cardWidth - 24, 20}}, "lbl_optionName", std::string(option.name));
-      auto heading = scenekit::makeLabel({{12, 30}, {cardWidth - 24, 20}}, "lbl_editTitle", std::string(option.title));
-      auto subtitle = scenekit::makeLabel({{12, 52}, {cardWidth - 24, 24}}, "lbl_editSubTitle", std::string(option.subtitle));
+      // Each line a little taller than its font (17, 16 and 14 points), so no glyph is clipped.
+      auto name = scenekit::makeLabel({{12, 6}, {cardWidth - 24, 23}}, "lbl_optionName", std::string(option.name));
+      auto heading = scenekit::makeLabel({{12, 30}, {cardWidth - 24, 21}}, "lbl_editTitle", std::string(option.title));
+      auto subtitle =
+          scenekit::makeLabel({{12, 53}, {cardWidth - 24, 22}}, "lbl_editSubTitle", std::string(option.subtitle));
       name->setTextColor(accent());
       // Dark enough to read on the card's accent tint.
       subtitle->setTextColor(ui::Color::rgb255(99, 99, 104));

@@ -1,7 +1,7 @@
 // The screen census: one session of the real program walks every built screen and snaps each.
 // Every snap is checked against what the console says it shows (the FILE.json beside it): each
-// visible text reads on what is drawn beneath it, each image view shows a picture, each control
-// that draws itself draws something.
+// visible text reads on what is drawn beneath it and is not cut when it would fit on one line,
+// each image view shows a picture, each control that draws itself draws something.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,6 +135,10 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
         failures.push_back(screen + ": " + view + " \"" + item["text"].get<std::string>() + "\" contrast " + found +
                            ":1");
       }
+      // A text that would fit on one line across the screen at its font is never cut.
+      const int margins = static_cast<int>(32 * shown["scale"].get<double>());
+      if (item["cut"].get<bool>() && item["lineWidth"].get<int>() <= px.width - margins)
+        failures.push_back(screen + ": " + view + " \"" + item["text"].get<std::string>() + "\" is cut");
       continue;
     }
     // A picture is judged by what shows of it when at least half of it does.

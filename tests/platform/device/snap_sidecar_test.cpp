@@ -59,6 +59,13 @@ class SnapSidecarTest : public ::testing::Test {
       auto slider = std::make_shared<ui::Slider>(ui::Rect(20, 420, 300, 30));
       slider->setOutletName("slider");
       root->addSubview(slider);
+      // A title wider than its button is cut; a wrapping label with room for its lines is not.
+      auto narrow = std::make_shared<ui::Button>(ui::Rect(20, 470, 36, 36));
+      narrow->setOutletName("btn_narrow");
+      narrow->setTitle("Close the player", ui::ControlStates::kNormal);
+      root->addSubview(narrow);
+      label(*root, {20, 520, 120, 60}, "lbl_wraps", "Two short lines")->setNumberOfLines(0);
+      label(*root, {20, 600, 120, 20}, "lbl_tooLow", "Three lines of text in a one line frame")->setNumberOfLines(0);
       // A label that runs under an opaque bar keeps the part above it.
       label(*root, {20, 740, 300, 40}, "lbl_underBar", "Half under the bar");
       auto bar = std::make_shared<ui::View>(ui::Rect(0, 760, 390, 84));
@@ -97,6 +104,12 @@ TEST_F(SnapSidecarTest, ListsWhatTheEyeSeesWithItsFrame) {
   EXPECT_EQ(find(items, "img_picture")->kind, "image");
   ASSERT_TRUE(find(items, "slider"));
   EXPECT_EQ(find(items, "slider")->kind, "control");
+  ASSERT_TRUE(find(items, "btn_narrow") && find(items, "lbl_wraps") && find(items, "lbl_tooLow"));
+  EXPECT_TRUE(find(items, "btn_narrow")->cut);
+  EXPECT_GT(find(items, "btn_narrow")->lineWidth, 36);
+  EXPECT_FALSE(find(items, "lbl_wraps")->cut);
+  EXPECT_TRUE(find(items, "lbl_tooLow")->cut);
+  EXPECT_FALSE(find(items, "lbl_shown")->cut);
   ASSERT_TRUE(find(items, "lbl_underBar"));
   EXPECT_EQ(find(items, "lbl_underBar")->frame, ui::Rect(20, 740, 300, 20));
   EXPECT_EQ(find(items, "lbl_underBar")->whole, ui::Rect(20, 740, 300, 40));
