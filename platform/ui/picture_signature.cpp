@@ -133,6 +133,7 @@ void Hasher::view(View& v) {
     if (auto t = b->attributedTitle(st)) text(*t);
   } else if (auto* f = dynamic_cast<TextField*>(&v)) {
     s(f->text()), s(f->placeholder()), u(f->isSecureTextEntry), colour(f->textColor);
+    if (f->attributedPlaceholder) text(*f->attributedPlaceholder);
   } else if (auto* sl = dynamic_cast<Slider*>(&v)) {
     d(sl->value()), d(sl->minimumValue()), d(sl->maximumValue()), u(sl->state());
   } else if (auto* sw = dynamic_cast<Switch*>(&v)) {
