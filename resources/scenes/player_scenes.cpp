@@ -118,6 +118,9 @@ void registerPlayer() {
     table->isScrollEnabled = false;
     auto tableHeight = constraint(table, Attribute::Height, nullptr, Attribute::NotAnAttribute, 0);
     for (const auto& sub : Views{thumb, title, views, release, slot, table}) scroll->addSubview(sub);
+    // The related list ends the scroll view's content, so every row can be reached.
+    constraint(table, Attribute::Top, scroll, Attribute::Top, 200);
+    constraint(table, Attribute::Bottom, scroll, Attribute::Bottom, 0);
 
     for (const auto& sub : Views{player, loader, overlay, scroll}) view->addSubview(sub);
     overlay->addSubview(close);
