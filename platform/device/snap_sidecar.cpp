@@ -132,6 +132,8 @@ void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root
       if (image->image()) item.kind = "image";
     } else if (depth > 0 && isOwnControl(v)) {
       item.kind = "control";
+    } else if (depth > 0 && !v.outletName().empty()) {
+      item.kind = "view";  // a named container, such as a track the app builds from plain views
     }
     if (item.kind == "text" && item.text.empty()) item.kind.clear();
     if (item.kind == "text") measureText(v, item);

@@ -1,6 +1,6 @@
 #pragma once
-// What a picture of the screen shows, for a machine to check it: every text, picture and
-// self-drawn control the eye can see, with where it sits in the picture. `snap FILE` writes it
+// What a picture of the screen shows, for a machine to check it: every text, picture, self-drawn
+// control and named container the eye can see, with where it sits in the picture. `snap FILE` writes it
 // beside the PNG as FILE.json. Main thread only.
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 namespace device {
 
 struct SnapItem {
-  std::string kind;        // "text", "image" or "control"
+  std::string kind;        // "text", "image", "control" (drawn by itself) or "view" (a named container)
   std::string className;   // the view's class ("alert" for an alert's own texts)
   std::string outlet;
   std::string text;        // texts only: what shows (the placeholder of an empty field)
@@ -20,9 +20,9 @@ struct SnapItem {
   double lineWidth = 0;    // texts only: the whole text on one line at its font, in points
 };
 
-// The visible texts, image views with a picture, and controls of the displayed window, top screen
-// and what sits over it (sheets, overlays). Views under an alert or a permission question are left
-// out: the question's panel hides them.
+// The visible texts, image views with a picture, controls and named views of the displayed window,
+// top screen and what sits over it (sheets, overlays). Views under an alert or a permission
+// question are left out: the question's panel hides them.
 std::vector<SnapItem> visibleSnapItems();
 
 // The items as JSON, frames in picture pixels at `scale`, with the screen's name.

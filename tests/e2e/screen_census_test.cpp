@@ -146,7 +146,7 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
     if (2 * (area.x1 - area.x0) * (area.y1 - area.y0) < whole[2].get<int>() * whole[3].get<int>()) continue;
     if (kind == "image" && !showsMoreThanOneColour(px, area)) {
       failures.push_back(screen + ": " + view + " shows one flat colour");
-    } else if (kind == "control" && drawsItself(item) && !showsMoreThanOneColour(px, area)) {
+    } else if ((kind == "control" || kind == "view") && drawsItself(item) && !showsMoreThanOneColour(px, area)) {
       failures.push_back(screen + ": " + view + " is blank");
     }
   }

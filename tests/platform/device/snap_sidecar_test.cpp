@@ -69,6 +69,7 @@ class SnapSidecarTest : public ::testing::Test {
       // A label that runs under an opaque bar keeps the part above it.
       label(*root, {20, 740, 300, 40}, "lbl_underBar", "Half under the bar");
       auto bar = std::make_shared<ui::View>(ui::Rect(0, 760, 390, 84));
+      bar->setOutletName("view_bar");
       bar->setBackgroundColor(ui::Color::white());
       root->addSubview(bar);
       return root;
@@ -104,6 +105,8 @@ TEST_F(SnapSidecarTest, ListsWhatTheEyeSeesWithItsFrame) {
   EXPECT_EQ(find(items, "img_picture")->kind, "image");
   ASSERT_TRUE(find(items, "slider"));
   EXPECT_EQ(find(items, "slider")->kind, "control");
+  ASSERT_TRUE(find(items, "view_bar"));
+  EXPECT_EQ(find(items, "view_bar")->kind, "view");
   ASSERT_TRUE(find(items, "btn_narrow") && find(items, "lbl_wraps") && find(items, "lbl_tooLow"));
   EXPECT_TRUE(find(items, "btn_narrow")->cut);
   EXPECT_GT(find(items, "btn_narrow")->lineWidth, 36);
