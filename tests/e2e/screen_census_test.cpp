@@ -127,6 +127,10 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
     if (area.empty()) continue;
     const std::string view = item["class"].get<std::string>() + " " + item["outlet"].get<std::string>();
     const std::string kind = item["kind"];
+    // A view is judged by what shows of it when at least half of it does (a row going under the
+    // tab bar may show a sliver).
+    const nlohmann::json& whole = item["whole"];
+    if (2 * (area.x1 - area.x0) * (area.y1 - area.y0) < whole[2].get<int>() * whole[3].get<int>()) continue;
     if (kind == "text") {
       const double ratio = textContrast(px, area);
       if (ratio < 3) {
@@ -141,9 +145,6 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
         failures.push_back(screen + ": " + view + " \"" + item["text"].get<std::string>() + "\" is cut");
       continue;
     }
-    // A picture is judged by what shows of it when at least half of it does.
-    const nlohmann::json& whole = item["whole"];
-    if (2 * (area.x1 - area.x0) * (area.y1 - area.y0) < whole[2].get<int>() * whole[3].get<int>()) continue;
     if (kind == "image" && !showsMoreThanOneColour(px, area)) {
       failures.push_back(screen + ": " + view + " shows one flat colour");
     } else if ((kind == "control" || kind == "view") && drawsItself(item) && !showsMoreThanOneColour(px, area)) {
