@@ -1,10 +1,9 @@
 #include "platform/device/snap_sidecar.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
@@ -56,8 +55,10 @@ ui::Rect uncovered(ui::View& view, ui::Rect frame) {
       if (cover.minX() > frame.minX() || cover.maxX() < frame.maxX()) continue;
       if (cover.maxY() <= frame.minY() || cover.minY() >= frame.maxY()) continue;
       double top = frame.minY(), bottom = frame.maxY();
-      if (cover.minY() <= top) top = std::min(bottom, cover.maxY());
-      else bottom = std::max(top, cover.minY());
+      if (cover.minY() <= top)
+        top = std::min(bottom, cover.maxY());
+      else
+        bottom = std::max(top, cover.minY());
       frame = ui::Rect(frame.minX(), top, frame.width(), bottom - top);
     }
   }
@@ -74,13 +75,16 @@ void measureText(ui::View& v, SnapItem& item) {
   box.rect = ui::Rect(0, 0, v.bounds().width(), 0);
   double room = v.bounds().width();
   if (auto* label = dynamic_cast<ui::Label*>(&v)) {
-    text = label->attributedText() ? *label->attributedText() : ui::AttributedString(label->text().value_or(""));
+    text =
+        label->attributedText() ? *label->attributedText() : ui::AttributedString(label->text().value_or(""));
     base.font = label->font();
     box.maxLines = label->numberOfLines();
   } else if (auto* button = dynamic_cast<ui::Button*>(&v)) {
     const auto state = button->state();
-    if (auto attributed = button->attributedTitle(state)) text = *attributed;
-    else text = ui::AttributedString(button->title(state).value_or(""));
+    if (auto attributed = button->attributedTitle(state))
+      text = *attributed;
+    else
+      text = ui::AttributedString(button->title(state).value_or(""));
     base.font = ui::Font::systemFont(15);
     for (const auto& sub : button->subviews())
       if (auto* inner = dynamic_cast<ui::Label*>(sub.get())) base.font = inner->font();
@@ -180,14 +184,15 @@ std::string snapItemsJson(const std::vector<SnapItem>& items, double scale) {
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
     const auto px = [scale](double v) { return static_cast<long>(std::lround(v * scale)); };
-    nlohmann::ordered_json entry = {{"kind", item.kind},
-                                    {"class", item.className},
-                                    {"outlet", item.outlet},
-                                    {"text", item.text},
-                                    {"frame", {px(item.frame.minX()), px(item.frame.minY()), px(item.frame.width()),
-                                               px(item.frame.height())}},
-                                    {"whole", {px(item.whole.minX()), px(item.whole.minY()), px(item.whole.width()),
-                                               px(item.whole.height())}}};
+    nlohmann::ordered_json entry = {
+        {"kind", item.kind},
+        {"class", item.className},
+        {"outlet", item.outlet},
+        {"text", item.text},
+        {"frame",
+         {px(item.frame.minX()), px(item.frame.minY()), px(item.frame.width()), px(item.frame.height())}},
+        {"whole",
+         {px(item.whole.minX()), px(item.whole.minY()), px(item.whole.width()), px(item.whole.height())}}};
     if (item.kind == "text") {
       entry["cut"] = item.cut;
       entry["lineWidth"] = px(item.lineWidth);

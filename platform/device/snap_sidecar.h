@@ -10,14 +10,14 @@
 namespace device {
 
 struct SnapItem {
-  std::string kind;        // "text", "image", "control" (drawn by itself) or "view" (a named container)
-  std::string className;   // the view's class ("alert" for an alert's own texts)
+  std::string kind;       // "text", "image", "control" (drawn by itself) or "view" (a named container)
+  std::string className;  // the view's class ("alert" for an alert's own texts)
   std::string outlet;
-  std::string text;        // texts only: what shows (the placeholder of an empty field)
-  ui::Rect frame;          // the part that shows, in screen points
-  ui::Rect whole;          // the whole view, in screen points
-  bool cut = false;        // texts only: the view shows less than the whole text (an ellipsis)
-  double lineWidth = 0;    // texts only: the whole text on one line at its font, in points
+  std::string text;      // texts only: what shows (the placeholder of an empty field)
+  ui::Rect frame;        // the part that shows, in screen points
+  ui::Rect whole;        // the whole view, in screen points
+  bool cut = false;      // texts only: the view shows less than the whole text (an ellipsis)
+  double lineWidth = 0;  // texts only: the whole text on one line at its font, in points
 };
 
 // The visible texts, image views with a picture, controls and named views of the displayed window,

@@ -2,10 +2,8 @@
 // Every snap is checked against what the console says it shows (the FILE.json beside it): each
 // visible text reads on what is drawn beneath it and is not cut when it would fit on one line,
 // each image view shows a picture, each control that draws itself draws something.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,7 +97,8 @@ bool showsMoreThanOneColour(const ui::PixelBuffer& px, const Area& a) {
   for (int y = a.y0; y < a.y1; ++y)
     for (int x = a.x0; x < a.x1; ++x) {
       const uint8_t* p = px.at(x, y);
-      const int diff = std::max({std::abs(p[0] - common[0]), std::abs(p[1] - common[1]), std::abs(p[2] - common[2])});
+      const int diff =
+          std::max({std::abs(p[0] - common[0]), std::abs(p[1] - common[1]), std::abs(p[2] - common[2])});
       if (diff > 24) ++other;
     }
   return other >= 9;
@@ -107,7 +107,8 @@ bool showsMoreThanOneColour(const ui::PixelBuffer& px, const Area& a) {
 // Views that draw themselves: sliders, the slide-to-mute track, the dashed area.
 bool drawsItself(const nlohmann::json& item) {
   const std::string cls = item["class"], outlet = item["outlet"];
-  return cls == "UISlider" || cls == "SwiftlySlider" || cls == "RectangularDashedView" || outlet == "view_slider";
+  return cls == "UISlider" || cls == "SwiftlySlider" || cls == "RectangularDashedView" ||
+         outlet == "view_slider";
 }
 
 // The failures of one snap, each naming the screen, the view and what was found.
@@ -136,8 +137,8 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
       if (ratio < 3) {
         char found[32];
         std::snprintf(found, sizeof found, "%.2f", ratio);
-        failures.push_back(screen + ": " + view + " \"" + item["text"].get<std::string>() + "\" contrast " + found +
-                           ":1");
+        failures.push_back(screen + ": " + view + " \"" + item["text"].get<std::string>() + "\" contrast " +
+                           found + ":1");
       }
       // A text that would fit on one line across the screen at its font is never cut.
       const int margins = static_cast<int>(32 * shown["scale"].get<double>());
@@ -147,7 +148,8 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
     }
     if (kind == "image" && !showsMoreThanOneColour(px, area)) {
       failures.push_back(screen + ": " + view + " shows one flat colour");
-    } else if ((kind == "control" || kind == "view") && drawsItself(item) && !showsMoreThanOneColour(px, area)) {
+    } else if ((kind == "control" || kind == "view") && drawsItself(item) &&
+               !showsMoreThanOneColour(px, area)) {
       failures.push_back(screen + ": " + view + " is blank");
     }
   }
@@ -179,7 +181,8 @@ std::vector<Step> walk() {
       {"tap btn_back\nexpect HomeVC\ntab Trending\nexpect \" views | \" 20\nselect table_trending 0\n"
        "expect \"Stand-in video\" 60\nwait 6\ntap playerView\nexpect 00:0 10\n",
        "player"},
-      {"tap btn_dismiss\ntab Shorts\nexpect \"Stand-in short\" 60\nexpect \"#lumora #offline\" 10\n", "shorts"},
+      {"tap btn_dismiss\ntab Shorts\nexpect \"Stand-in short\" 60\nexpect \"#lumora #offline\" 10\n",
+       "shorts"},
       {"tab Editing\nexpect EditingVC\n", "hub"},
       {"tap Trim\nexpect UploadVideoVC\n", "picker"},
       {"back\nexpect EditingVC\nwait 1\n", ""},
@@ -190,23 +193,27 @@ std::vector<Step> walk() {
     const char* close;
   };
   static const Tool kTools[] = {
-      {"Trim", "TrimVC", "btn_dismiss"},       {"Split", "SplitVideoVC", "btn_dismiss"},
-      {"Reverse", "RepeatVC", "btn_back"},     {"Rotate", "RotateVC", "btn_dismiss"},
-      {"Mute", "MuteVideoVC", "btn_dismiss"},  {"Frame", "FrameVC", "btn_dismiss"},
-      {"Speed", "SpeedVC", "btn_dismiss"},     {"Compress", "CompareVC", "btn_dismiss"},
+      {"Trim", "TrimVC", "btn_dismiss"},        {"Split", "SplitVideoVC", "btn_dismiss"},
+      {"Reverse", "RepeatVC", "btn_back"},      {"Rotate", "RotateVC", "btn_dismiss"},
+      {"Mute", "MuteVideoVC", "btn_dismiss"},   {"Frame", "FrameVC", "btn_dismiss"},
+      {"Speed", "SpeedVC", "btn_dismiss"},      {"Compress", "CompareVC", "btn_dismiss"},
       {"Re-save", "ClearityVC", "btn_dismiss"},
   };
   for (const auto& tool : kTools) {
-    steps.push_back({"tap " + std::string(tool.option) + "\nexpect UploadVideoVC\ntap btn_upload\nexpect \"pick FILE\"\n"
-                     "pick 0\nexpect " + tool.screen + "\nwait 1\n",
+    steps.push_back({"tap " + std::string(tool.option) +
+                         "\nexpect UploadVideoVC\ntap btn_upload\nexpect \"pick FILE\"\n"
+                         "pick 0\nexpect " +
+                         tool.screen + "\nwait 1\n",
                      std::string("tool-") + tool.screen});
-    steps.push_back({"tap " + std::string(tool.close) + "\nexpect UploadVideoVC\nback\nexpect EditingVC\nwait 1\n", ""});
+    steps.push_back(
+        {"tap " + std::string(tool.close) + "\nexpect UploadVideoVC\nback\nexpect EditingVC\nwait 1\n", ""});
   }
   steps.push_back({"tab Settings\nexpect SettingVC\n", "settings"});
   steps.push_back({"select table_setting 1:0\nexpect \"share sheet\"\n", "settings-share"});
-  steps.push_back({"close\ntab Editing\nwait 1\ntap Trim\ntap btn_upload\nexpect \"pick FILE\"\npick 0\nexpect TrimVC\n"
-                   "tap btn_save\nexpect \"Video saved successfully!\"\n",
-                   "alert"});
+  steps.push_back(
+      {"close\ntab Editing\nwait 1\ntap Trim\ntap btn_upload\nexpect \"pick FILE\"\npick 0\nexpect TrimVC\n"
+       "tap btn_save\nexpect \"Video saved successfully!\"\n",
+       "alert"});
   steps.push_back({"tap OK\nnetwork off\nexpect InternetVC\n", "no-internet"});
   return steps;
 }
@@ -217,7 +224,8 @@ TEST(ScreenCensus, EveryScreenReadsAndShowsItsPictures) {
     if (ci && std::string(ci) == "true") FAIL() << "no browser installed (chromium-headless-shell)";
     GTEST_SKIP() << "no browser installed (chromium-headless-shell)";
   }
-  for (const char* name : {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
+  for (const char* name :
+       {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
     ::unsetenv(name);
   ::testing::TempHome home;
   const fs::path snaps = home.path() / "snaps";
@@ -231,9 +239,10 @@ TEST(ScreenCensus, EveryScreenReadsAndShowsItsPictures) {
     names.push_back(step.snap);
   }
   script += "quit\n";
-  e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home.path().string(), script, {"--network", "on", "--quiet"}, {},
-                                  std::chrono::minutes(8));
-  if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build, so no start-up road";
+  e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home.path().string(), script,
+                                  {"--network", "on", "--quiet"}, {}, std::chrono::minutes(8));
+  if (s.contains("No app delegate class"))
+    GTEST_SKIP() << "no app delegate in this build, so no start-up road";
   ASSERT_FALSE(s.timedOut) << s.report();
   EXPECT_EQ(s.status, 0) << s.report();
   std::vector<std::string> failures;

@@ -3,9 +3,9 @@
 #include "platform/device/snap_sidecar.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/device/screen_snapshot.h"
 #include "platform/testing/task_environment.h"
@@ -21,7 +21,8 @@
 namespace device {
 namespace {
 
-std::shared_ptr<ui::Label> label(ui::View& parent, ui::Rect frame, const std::string& outlet, const std::string& text) {
+std::shared_ptr<ui::Label> label(ui::View& parent, ui::Rect frame, const std::string& outlet,
+                                 const std::string& text) {
   auto l = std::make_shared<ui::Label>(frame);
   l->setOutletName(outlet);
   l->setText(text);
@@ -65,7 +66,8 @@ class SnapSidecarTest : public ::testing::Test {
       narrow->setTitle("Close the player", ui::ControlStates::kNormal);
       root->addSubview(narrow);
       label(*root, {20, 520, 120, 60}, "lbl_wraps", "Two short lines")->setNumberOfLines(0);
-      label(*root, {20, 600, 120, 20}, "lbl_tooLow", "Three lines of text in a one line frame")->setNumberOfLines(0);
+      label(*root, {20, 600, 120, 20}, "lbl_tooLow", "Three lines of text in a one line frame")
+          ->setNumberOfLines(0);
       // A label that runs under an opaque bar keeps the part above it.
       label(*root, {20, 740, 300, 40}, "lbl_underBar", "Half under the bar");
       auto bar = std::make_shared<ui::View>(ui::Rect(0, 760, 390, 84));
@@ -137,7 +139,7 @@ TEST_F(SnapSidecarTest, UnderAnAlertOnlyTheAlertIsThereToRead) {
   std::vector<std::string> texts;
   for (const auto& item : items) texts.push_back(item.className + " " + item.outlet + " " + item.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"alert title Success", "alert message Video saved successfully!",
-                                              "alert button OK"}));
+                                             "alert button OK"}));
 }
 
 }  // namespace
