@@ -12,6 +12,7 @@
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
 #include "platform/device/snap_sidecar.h"
+#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
@@ -105,6 +106,50 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
   }
 }
 
+// The system's share sheet, drawn by the system rather than by the app's views: a panel at the
+// bottom naming what is shared, with its close button.
+void shareSheet(cairo_t* cr, const std::vector<std::string>& texts, ui::Size screen, std::vector<SnapItem>* items) {
+  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
+    if (items && !text.empty()) items->push_back({"text", "share sheet", outlet, text, frame, frame});
+  };
+  const double height = 300;
+  const ui::Rect panel(0, screen.height - height, screen.width, height + 20);
+  ui::draw::roundedRect(cr, panel, 12);
+  ui::draw::setColor(cr, ui::Color(0.95, 0.95, 0.97, 1));
+  cairo_fill(cr);
+  ui::TextAttributes titleStyle = alertTitleStyle(), itemStyle, closeStyle;
+  itemStyle.font = ui::Font::systemFont(15);
+  itemStyle.foregroundColor = ui::Color::label();
+  closeStyle.font = ui::Font::systemFont(17, ui::Font::Weight::Semibold);
+  closeStyle.foregroundColor = ui::Color::systemBlue();
+  ui::draw::TextBox box;
+  box.alignment = ui::TextAlignment::Center;
+  box.maxLines = 1;
+  box.rect = ui::Rect(20, panel.minY() + 16, screen.width - 40, 24);
+  ui::draw::text(cr, ui::AttributedString("Share"), titleStyle, box);
+  shown("title", "Share", box.rect);
+  box.alignment = ui::TextAlignment::Left;
+  box.maxLines = 2;
+  double y = panel.minY() + 56;
+  for (const auto& text : texts) {
+    if (y > screen.height - 130) break;
+    box.rect = ui::Rect(20, y, screen.width - 40, 40);
+    ui::draw::text(cr, ui::AttributedString(text), itemStyle, box);
+    shown("item", text, box.rect);
+    y += 48;
+  }
+  const ui::Rect close(20, screen.height - 34 - 56, screen.width - 40, 50);
+  ui::draw::roundedRect(cr, close, 12);
+  ui::draw::setColor(cr, ui::Color::white());
+  cairo_fill(cr);
+  box.rect = close;
+  box.alignment = ui::TextAlignment::Center;
+  box.maxLines = 1;
+  box.centreVertically = true;
+  ui::draw::text(cr, ui::AttributedString("Close"), closeStyle, box);
+  shown("close", "Close", close);
+}
+
 std::shared_ptr<ui::AlertController> topAlert(const std::shared_ptr<ui::Window>& window) {
   const auto layers = visibleLayers(window);
   return layers.empty() ? nullptr : std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller);
@@ -155,6 +200,10 @@ const ScreenPixels& drawScreen(double scale, std::vector<SnapItem>* items) {
         buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
       alert(cr, a->title().value_or(""), a->message(), buttons, size, items);
     }
+    const auto layers = visibleLayers(window);
+    if (!layers.empty())
+      if (auto share = std::dynamic_pointer_cast<ui::ActivityViewController>(layers.back().controller))
+        shareSheet(cr, share->itemTexts(), size, items);
   }
   // A permission question covers everything until it is answered.
   if (auto question = PromptBoard::shared().permissionAsked()) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/screen_snapshot.h"
 #include "platform/testing/task_environment.h"
+#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -140,6 +142,25 @@ TEST_F(SnapSidecarTest, UnderAnAlertOnlyTheAlertIsThereToRead) {
   for (const auto& item : items) texts.push_back(item.className + " " + item.outlet + " " + item.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"alert title Success", "alert message Video saved successfully!",
                                              "alert button OK"}));
+}
+
+TEST_F(SnapSidecarTest, TheSystemsShareSheetIsDrawnWithWhatItShares) {
+  auto share = std::make_shared<ui::ActivityViewController>(
+      std::vector<std::any>{std::string("Try Lumora: https://apps.example.test/app")});
+  screen_->present(share, false);
+  env_.runUntilIdle();
+  std::vector<SnapItem> items = visibleSnapItems();
+  EXPECT_TRUE(items.empty());  // the screen under the sheet is dimmed, not there to be read
+  auto picture = snapScreen(3, &items);
+  ASSERT_TRUE(picture);
+  std::vector<std::string> texts;
+  for (const auto& item : items) texts.push_back(item.className + " " + item.outlet + " " + item.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"share sheet title Share",
+                                             "share sheet item Try Lumora: https://apps.example.test/app",
+                                             "share sheet close Close"}));
+  // The panel is drawn at the bottom: light, unlike the dimmed screen above it.
+  const ui::Color panel = picture->pixelColor(30, 3 * 700);
+  EXPECT_GT(panel.r, 0.9);
 }
 
 }  // namespace
