@@ -19,6 +19,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
+#include "platform/ui/label.h"
 #include "platform/ui/storyboard.h"
 #include "platform/web/website_data_store.h"
 
@@ -417,7 +418,13 @@ std::shared_ptr<ui::TableViewCell> PlayerVC::cellForRow(ui::TableView& tableView
   auto rows = arrRelayed.get();
   // A row past the list (emptied meanwhile) is an empty cell.
   if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size()) return cell;
-  if (auto row = std::dynamic_pointer_cast<TrendingTCV>(cell)) row->configure(rows[static_cast<size_t>(indexPath.row)]);
+  if (auto row = std::dynamic_pointer_cast<TrendingTCV>(cell)) {
+    row->configure(rows[static_cast<size_t>(indexPath.row)]);
+    // The player is dark: its related rows read light on it.
+    for (const auto& label : {row->lbl_title.lock(), row->lbl_channelName.lock()})
+      if (label) label->setTextColor(ui::Color::white());
+    if (auto views = row->lbl_views.lock()) views->setTextColor(ui::Color::systemGray2());
+  }
   return cell;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/device/media_pictures.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
+#include "platform/device/snap_sidecar.h"
+#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
@@ -64,7 +66,10 @@ AlertLayout layoutAlert(const std::string& title, bool hasMessage, size_t action
 
 // The platform's centred alert over a dimmed screen: a rounded panel, title, message, buttons.
 void alert(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
-           const std::vector<AlertButton>& actions, ui::Size screen) {
+           const std::vector<AlertButton>& actions, ui::Size screen, std::vector<SnapItem>* items) {
+  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
+    if (items && !text.empty()) items->push_back({"text", "alert", outlet, text, frame, frame});
+  };
   cairo_rectangle(cr, 0, 0, screen.width, screen.height);
   ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
   cairo_fill(cr);
@@ -80,10 +85,12 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
   box.alignment = ui::TextAlignment::Center;
   box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 19, l.panel.width() - 32, l.titleHeight);
   ui::draw::text(cr, ui::AttributedString(title), alertTitleStyle(), box);
+  shown("title", title, box.rect);
   if (message) {
     box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 21 + l.titleHeight, l.panel.width() - 32, 36);
     box.maxLines = 2;
     ui::draw::text(cr, ui::AttributedString(*message), messageStyle, box);
+    shown("message", *message, box.rect);
   }
   for (size_t i = 0; i < actions.size(); ++i) {
     const ui::Rect& cell = l.buttons[i];
@@ -95,7 +102,52 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
     box.maxLines = 1;
     box.centreVertically = true;
     ui::draw::text(cr, ui::AttributedString(actions[i].title), buttonStyle, box);
+    shown("button", actions[i].title, cell);
   }
+}
+
+// The system's share sheet, drawn by the system rather than by the app's views: a panel at the
+// bottom naming what is shared, with its close button.
+void shareSheet(cairo_t* cr, const std::vector<std::string>& texts, ui::Size screen, std::vector<SnapItem>* items) {
+  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
+    if (items && !text.empty()) items->push_back({"text", "share sheet", outlet, text, frame, frame});
+  };
+  const double height = 300;
+  const ui::Rect panel(0, screen.height - height, screen.width, height + 20);
+  ui::draw::roundedRect(cr, panel, 12);
+  ui::draw::setColor(cr, ui::Color(0.95, 0.95, 0.97, 1));
+  cairo_fill(cr);
+  ui::TextAttributes titleStyle = alertTitleStyle(), itemStyle, closeStyle;
+  itemStyle.font = ui::Font::systemFont(15);
+  itemStyle.foregroundColor = ui::Color::label();
+  closeStyle.font = ui::Font::systemFont(17, ui::Font::Weight::Semibold);
+  closeStyle.foregroundColor = ui::Color::systemBlue();
+  ui::draw::TextBox box;
+  box.alignment = ui::TextAlignment::Center;
+  box.maxLines = 1;
+  box.rect = ui::Rect(20, panel.minY() + 16, screen.width - 40, 24);
+  ui::draw::text(cr, ui::AttributedString("Share"), titleStyle, box);
+  shown("title", "Share", box.rect);
+  box.alignment = ui::TextAlignment::Left;
+  box.maxLines = 2;
+  double y = panel.minY() + 56;
+  for (const auto& text : texts) {
+    if (y > screen.height - 130) break;
+    box.rect = ui::Rect(20, y, screen.width - 40, 40);
+    ui::draw::text(cr, ui::AttributedString(text), itemStyle, box);
+    shown("item", text, box.rect);
+    y += 48;
+  }
+  const ui::Rect close(20, screen.height - 34 - 56, screen.width - 40, 50);
+  ui::draw::roundedRect(cr, close, 12);
+  ui::draw::setColor(cr, ui::Color::white());
+  cairo_fill(cr);
+  box.rect = close;
+  box.alignment = ui::TextAlignment::Center;
+  box.maxLines = 1;
+  box.centreVertically = true;
+  ui::draw::text(cr, ui::AttributedString("Close"), closeStyle, box);
+  shown("close", "Close", close);
 }
 
 std::shared_ptr<ui::AlertController> topAlert(const std::shared_ptr<ui::Window>& window) {
@@ -127,7 +179,7 @@ Canvas& canvasFor(double scale, ui::Size size) {
 
 }  // namespace
 
-const ScreenPixels& drawScreen(double scale) {
+const ScreenPixels& drawScreen(double scale, std::vector<SnapItem>* items) {
   installMediaPictures();
   auto& screen = ui::Screen::main();
   if (scale != 2 && scale != 3) scale = screen.scale();
@@ -146,8 +198,12 @@ const ScreenPixels& drawScreen(double scale) {
       std::vector<AlertButton> buttons;
       for (const auto& action : a->actions())
         buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
-      alert(cr, a->title().value_or(""), a->message(), buttons, size);
+      alert(cr, a->title().value_or(""), a->message(), buttons, size, items);
     }
+    const auto layers = visibleLayers(window);
+    if (!layers.empty())
+      if (auto share = std::dynamic_pointer_cast<ui::ActivityViewController>(layers.back().controller))
+        shareSheet(cr, share->itemTexts(), size, items);
   }
   // A permission question covers everything until it is answered.
   if (auto question = PromptBoard::shared().permissionAsked()) {
@@ -155,15 +211,15 @@ const ScreenPixels& drawScreen(double scale) {
     const std::string dash = " \u2014 ";
     const auto at = question->find(dash);
     alert(cr, at == std::string::npos ? *question : question->substr(at + dash.size()), std::nullopt,
-          {{"Don\u2019t Allow"}, {"Allow"}}, size);
+          {{"Don\u2019t Allow"}, {"Allow"}}, size, items);
   }
   cairo_destroy(cr);
   cairo_surface_flush(canvas.surface);
   return canvas.pixels;
 }
 
-ui::ImagePtr snapScreen(double scale) {
-  const ScreenPixels& shown = drawScreen(scale);
+ui::ImagePtr snapScreen(double scale, std::vector<SnapItem>* items) {
+  const ScreenPixels& shown = drawScreen(scale, items);
   ui::PixelBuffer px(shown.width, shown.height);
   for (int y = 0; y < shown.height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(shown.data + static_cast<size_t>(y) * shown.stride);
@@ -199,13 +255,19 @@ std::string snapCommand(const std::vector<std::string>& args) {
     do file = "snap-" + std::to_string(++count) + ".png";
     while (std::filesystem::exists(file));
   }
-  auto image = snapScreen();
+  std::vector<SnapItem> items = visibleSnapItems();
+  auto image = snapScreen(0, &items);
   auto png = image ? image->pngData() : std::nullopt;
   if (!png) return "error: the screen could not be drawn";
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   out.close();
   if (!out) return "error: cannot write '" + file + "'";
+  // What the picture shows, beside it, for checks by machine.
+  std::ofstream sidecar(file + ".json", std::ios::trunc);
+  sidecar << snapItemsJson(items, image->scale());
+  sidecar.close();
+  if (!sidecar) return "error: cannot write '" + file + ".json'";
   const auto& px = image->pixels();
   return "snapped " + file + " (" + std::to_string(px.width) + " x " + std::to_string(px.height) + " pixels)";
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/snap_sidecar.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/image.h"
 
@@ -22,10 +23,11 @@ struct ScreenPixels {
   int stride = 0;  // bytes a row
   double scale = 0;
 };
-const ScreenPixels& drawScreen(double scale = 0);
+// The texts the picture draws itself (an alert's) are added to `items` when it is given.
+const ScreenPixels& drawScreen(double scale = 0, std::vector<SnapItem>* items = nullptr);
 
 // The same as a picture of its own (straight RGBA).
-ui::ImagePtr snapScreen(double scale = 0);
+ui::ImagePtr snapScreen(double scale = 0, std::vector<SnapItem>* items = nullptr);
 
 // The alert on top of the displayed window, drawn by the pictures over a dimmed screen (nothing
 // when none), and the title of its action under `at` (screen points), as the pictures place them.
@@ -33,7 +35,8 @@ std::shared_ptr<ui::AlertController> alertShown();
 std::optional<std::string> alertActionAt(ui::Point at);
 
 // The console's `snap [FILE]`: writes the PNG and answers one line (where it went, or the error).
-// Without FILE the picture goes to snap-N.png in the working folder, N counting up.
+// Without FILE the picture goes to snap-N.png in the working folder, N counting up; FILE.json beside
+// it lists what the picture shows (see snap_sidecar.h).
 std::string snapCommand(const std::vector<std::string>& args);
 
 }  // namespace device

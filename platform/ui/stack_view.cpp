@@ -25,6 +25,11 @@ void StackView::willRemoveSubview(View& subview) {
   setNeedsLayout();
 }
 
+void StackView::subviewVisibilityChanged(View& subview) {
+  if (std::any_of(arranged_.begin(), arranged_.end(), [&](const auto& v) { return v.get() == &subview; }))
+    setNeedsLayout();
+}
+
 void StackView::layoutSubviews() {
   std::vector<std::shared_ptr<View>> shown;
   for (auto& v : arranged_)

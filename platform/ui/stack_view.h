@@ -31,6 +31,8 @@ class StackView : public View {
   // each view's own length.
   void layoutSubviews() override;
   void willRemoveSubview(View& subview) override;
+  // A hidden arranged view takes no room: the others close up, as on the platform.
+  void subviewVisibilityChanged(View& subview) override;
 
  private:
   std::vector<std::shared_ptr<View>> arranged_;

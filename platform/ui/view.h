@@ -74,9 +74,13 @@ class View : public Responder {
   bool isHidden() const { return layer_->isHidden(); }
   // A bar shown or hidden moves the safe area, so the next pass solves again.
   void setHidden(bool hidden) {
-    if (hidden != layer_->isHidden()) layout::geometryChanged();
+    if (hidden == layer_->isHidden()) return;
+    layout::geometryChanged();
     layer_->setHidden(hidden);
+    if (auto parent = superview()) parent->subviewVisibilityChanged(*this);
   }
+  // A subview was shown or hidden; a stack view arranges its views again.
+  virtual void subviewVisibilityChanged(View& subview) { (void)subview; }
   double alpha() const { return layer_->opacity(); }
   void setAlpha(double alpha);
   std::optional<Color> backgroundColor() const { return layer_->backgroundColor(); }

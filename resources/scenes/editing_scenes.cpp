@@ -27,15 +27,15 @@ struct Option {
 
 // Two columns of option cards; tag 3 has no tool, so it has no card.
 constexpr Option kOptions[] = {
-    {0, "Trim", "Trim Video", "Keep the part you want"},
-    {1, "Crop", "Cut Clip", "Choose a start and an end"},
-    {2, "Split", "Split Video", "Cut into equal parts"},
+    {0, "Trim", "Trim Video", "Keep the best part"},
+    {1, "Crop", "Cut Clip", "Pick start and end"},
+    {2, "Split", "Split Video", "Cut in equal parts"},
     {4, "Reverse", "Reverse Video", "Play it backwards"},
     {5, "Rotate", "Rotate Video", "Turn and mirror"},
     {6, "Mute", "Mute Video", "Remove the sound"},
     {7, "Frame", "Frame Size", "Fit any aspect"},
-    {8, "Speed", "Video Speed", "Slow down or speed up"},
-    {9, "Compress", "Compress Video", "Make the file smaller"},
+    {8, "Speed", "Video Speed", "Slower or faster"},
+    {9, "Compress", "Compress Video", "Make it smaller"},
     {10, "Re-save", "Re-save Video", "Add a copy to Photos"},
 };
 
@@ -63,11 +63,14 @@ void registerHub() {
       card->setTitleColor(ui::Color::clear(), ui::ControlStates::kNormal);
       card->setBackgroundColor(accent().withAlphaComponent(0.08));
       card->layer()->setCornerRadius(14);
-      auto name = scenekit::makeLabel({{12, 8}, {cardWidth - 24, 20}}, "lbl_optionName", std::string(option.name));
-      auto heading = scenekit::makeLabel({{12, 30}, {cardWidth - 24, 20}}, "lbl_editTitle", std::string(option.title));
-      auto subtitle = scenekit::makeLabel({{12, 52}, {cardWidth - 24, 24}}, "lbl_editSubTitle", std::string(option.subtitle));
+      // Each line a little taller than its font (17, 16 and 14 points), so no glyph is clipped.
+      auto name = scenekit::makeLabel({{12, 6}, {cardWidth - 24, 23}}, "lbl_optionName", std::string(option.name));
+      auto heading = scenekit::makeLabel({{12, 30}, {cardWidth - 24, 21}}, "lbl_editTitle", std::string(option.title));
+      auto subtitle =
+          scenekit::makeLabel({{12, 53}, {cardWidth - 24, 22}}, "lbl_editSubTitle", std::string(option.subtitle));
       name->setTextColor(accent());
-      subtitle->setTextColor(ui::Color::systemGray());
+      // Dark enough to read on the card's accent tint.
+      subtitle->setTextColor(ui::Color::rgb255(99, 99, 104));
       for (const auto& label : {name, heading, subtitle}) {
         label->setUserInteractionEnabled(false);
         card->addSubview(label);

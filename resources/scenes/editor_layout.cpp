@@ -33,6 +33,8 @@ std::shared_ptr<ui::Button> makeCloseButton(ui::View& root, const std::string& o
   auto button = std::make_shared<ui::Button>(ui::Rect{{kSide, kTop}, {32, 32}});
   button->setOutletName(outlet);
   button->setImage(ui::Image::systemName("xmark"), ui::ControlStates::kNormal);
+  // The editors are dark: the cross is white like their title.
+  button->setTintColor(ui::Color::white());
   root.addSubview(button);
   return button;
 }

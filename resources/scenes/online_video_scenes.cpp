@@ -18,11 +18,14 @@
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/collection_view.h"
+#include "platform/ui/attributed_string.h"
+#include "platform/ui/font.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/stack_view.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
@@ -61,13 +64,27 @@ std::shared_ptr<ui::LayoutConstraint> heightConstraint(const std::shared_ptr<ui:
   return constraint;
 }
 
-// Pins a list's top and bottom to its scroll view's content, so the scroll view's content follows
-// the list's height.
-void pinToContent(const std::shared_ptr<ui::View>& list, const std::shared_ptr<ui::ScrollView>& scroll, double top) {
+// A list under its native-ad slot, in a vertical stack so the slot takes no room while it is hidden.
+// The list's bottom is the scroll view's content bottom, so the content follows the list's height
+// constraint; the stack is as tall as both, so every row stays inside it for a finger.
+std::shared_ptr<ui::StackView> stackSlotOverList(const std::shared_ptr<ui::View>& slot,
+                                                 const std::shared_ptr<ui::View>& list,
+                                                 const std::shared_ptr<ui::ScrollView>& scroll) {
   using A = ui::LayoutConstraint::Attribute;
   using R = ui::LayoutConstraint::Relation;
-  ui::LayoutConstraint::make(list, A::Top, R::Equal, scroll, A::Top, 1, top)->setActive(true);
+  const double width = scroll->bounds().size.width;
+  auto stack = std::make_shared<ui::StackView>(ui::Rect{0, 0, width, slot->frame().height() + 10 + list->frame().height()});
+  stack->setOutletName("stack_list");
+  stack->axis = ui::StackView::Axis::Vertical;
+  stack->spacing = 10;
+  stack->addArrangedSubview(slot);
+  stack->addArrangedSubview(list);
+  scroll->addSubview(stack);
+  ui::LayoutConstraint::make(stack, A::Top, R::Equal, scroll, A::Top, 1, 0)->setActive(true);
   ui::LayoutConstraint::make(list, A::Bottom, R::Equal, scroll, A::Bottom, 1, 0)->setActive(true);
+  ui::LayoutConstraint::make(stack, A::Height, R::Equal, list, A::Height, 1, slot->frame().height() + 10)
+      ->setActive(true);
+  return stack;
 }
 
 std::shared_ptr<ui::View> makeSlot(const ui::Rect& frame) {
@@ -87,17 +104,30 @@ void registerHome() {
     scroll->setOutletName("scroll_home");
     view->addSubview(scroll);
     auto title = makeLabel({20, 60, width - 40, 28}, "lbl_title", "Lumora");
-    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, width - 140, 44});
+    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, width - 188, 44});
     field->setOutletName("tf_search");
     field->setPlaceholder("Search or paste link");
+    // The platform's light grey placeholder does not read on white; this grey does.
+    ui::TextAttributes hint;
+    hint.foregroundColor = ui::Color::rgb255(110, 110, 115);
+    field->attributedPlaceholder = ui::AttributedString("Search or paste link", hint);
+    field->borderStyle = ui::TextBorderStyle::RoundedRect;
     field->returnKeyType = ui::ReturnKeyType::Search;
-    auto paste = makeButton({width - 116, 100, 44, 44}, "btn_paste", "Paste");
-    auto search = makeButton({width - 64, 100, 44, 44}, "btn_search", "Search");
+    auto paste = makeButton({width - 164, 100, 64, 44}, "btn_paste", "Paste");
+    auto search = makeButton({width - 96, 100, 76, 44}, "btn_search", "Search");
+    scenekit::styleText(*paste);
+    scenekit::styleFilled(*search);
+    for (const auto& button : {paste, search})
+      button->titleLabel()->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 15));
     auto card = std::make_shared<ui::View>(ui::Rect{20, 160, width - 40, 100});
     card->setOutletName("view_popularPlayer");
     auto watch = makeLabel({16, 16, width - 140, 24}, "lbl_watchMovie", "Popular videos");
     auto watchSub = makeLabel({16, 44, width - 140, 20}, "lbl_watchMovie", "Watch what everyone is watching");
-    auto play = makeLabel({width - 120, 38, 70, 24}, "lbl_play", "Play");
+    auto play = makeLabel({width - 124, 36, 72, 28}, "lbl_play", "Play", ui::TextAlignment::Center);
+    play->setTextColor(ui::Color::white());
+    play->setBackgroundColor(scenekit::accent());
+    play->layer()->setCornerRadius(14);
+    play->layer()->setMasksToBounds(true);
     auto video = makeButton({0, 0, width - 40, 100}, "btn_video", "");
     for (const auto& sub : Views{watch, watchSub, play, video}) card->addSubview(sub);
     auto explore = makeLabel({20, 280, width - 40, 24}, "lbl_explore", "Explore websites");
@@ -109,6 +139,7 @@ void registerHome() {
     auto gridHeight = heightConstraint(grid, 388);
     auto shortsTitle = makeLabel({20, 716, width - 120, 24}, "lbl_shortVideos", "Short videos");
     auto seeMore = makeButton({width - 100, 716, 80, 24}, "btn_seeMore", "See more");
+    scenekit::styleText(*seeMore);
     auto strip = std::make_shared<ui::CollectionView>(ui::Rect{16, 748, width - 32, 180});
     strip->setOutletName("collection_shorts");
     strip->setTag(1);
@@ -178,6 +209,7 @@ void registerDownload() {
       self->img_selectCircle.push_back(mark);
     }
     auto download = makeButton({20, 300, width - 40, 52}, "btn_download", "Download");
+    scenekit::styleFilled(*download);
     onTap<DownloadVC>(download, weak, "action_download:", &DownloadVC::action_download);
     auto process = makeLabel({20, 360, width - 120, 20}, "lbl_process", "Downloading…");
     auto count = makeLabel({width - 100, 360, 80, 20}, "lbl_count", std::nullopt, ui::TextAlignment::Right);
@@ -214,14 +246,12 @@ void registerLists() {
     auto title = makeLabel({20, 60, width - 40, 28}, "lbl_title", "Trending");
     auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 100, width, view->bounds().size.height - 100});
     scroll->setOutletName("scroll_trending");
-    auto slot = makeSlot({16, 0, width - 32, 110});
+    auto slot = makeSlot({0, 0, width, 110});
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 120, width, 2500});
     table->setOutletName("table_trending");
     table->isScrollEnabled = false;
     auto height = heightConstraint(table, 2500);
-    scroll->addSubview(slot);
-    scroll->addSubview(table);
-    pinToContent(table, scroll, 120);
+    stackSlotOverList(slot, table, scroll);
     view->addSubview(title);
     view->addSubview(scroll);
     self->lbl_title = title;
@@ -236,19 +266,18 @@ void registerLists() {
     auto self = weak.lock();
     if (!self) return view;
     const double width = view->bounds().size.width;
-    auto back = makeButton({12, 56, 44, 36}, "btn_back", "Back");
+    auto back = makeButton({12, 56, 52, 36}, "btn_back", "Back");
+    scenekit::styleText(*back);
     onTap<PopularVideoVC>(back, weak, "action_back:", &PopularVideoVC::action_back);
     auto title = makeLabel({64, 60, width - 84, 28}, "lbl_title", "Popular videos");
     auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 100, width, view->bounds().size.height - 100});
     scroll->setOutletName("scroll_popular");
-    auto slot = makeSlot({16, 0, width - 32, 110});
+    auto slot = makeSlot({0, 0, width, 110});
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 120, width, 1500});
     table->setOutletName("table_popular");
     table->isScrollEnabled = false;
     auto height = heightConstraint(table, 1500);
-    scroll->addSubview(slot);
-    scroll->addSubview(table);
-    pinToContent(table, scroll, 120);
+    stackSlotOverList(slot, table, scroll);
     for (const auto& sub : Views{back, title, scroll}) view->addSubview(sub);
     self->table_popular = table;
     self->height_of_table = height;
@@ -266,7 +295,8 @@ void registerWeb() {
     auto top = std::make_shared<ui::View>(ui::Rect{0, 0, bounds.size.width, 100});
     top->setOutletName("view_top");
     auto topHeight = heightConstraint(top, 100);
-    auto back = makeButton({12, 56, 44, 36}, "btn_back", "Back");
+    auto back = makeButton({12, 56, 52, 36}, "btn_back", "Back");
+    scenekit::styleText(*back);
     onTap<WebVC>(back, weak, "action_back:", &WebVC::action_back);
     top->addSubview(back);
     auto page = web::WebView::make({0, 100, bounds.size.width, bounds.size.height - 100}, web::WebViewConfiguration::make());
@@ -281,6 +311,15 @@ void registerWeb() {
     self->loader = spinner;
     return view;
   });
+}
+
+// A video's length over the corner of its thumbnail: light on a dark tag, whatever the picture.
+void styleLengthTag(ui::Label& label) {
+  label.setTextColor(ui::Color::white());
+  label.setBackgroundColor(ui::Color::black().withAlphaComponent(0.7));
+  label.setTextAlignment(ui::TextAlignment::Center);
+  label.layer()->setCornerRadius(4);
+  label.layer()->setMasksToBounds(true);
 }
 
 std::shared_ptr<ui::ImageView> makeImage(const ui::Rect& frame, const char* outlet) {
@@ -315,7 +354,8 @@ void registerCells() {
     auto title = makeLabel({64, 192, width - 140, 18}, "lbl_title", std::nullopt);
     auto channel = makeLabel({64, 212, width - 140, 20}, "lbl_channelName", std::nullopt);
     auto views = makeLabel({64, 232, width - 140, 14}, "lbl_views", std::nullopt);
-    auto time = makeLabel({width - 72, 160, 52, 20}, "lbl_time", std::nullopt, ui::TextAlignment::Right);
+    auto time = makeLabel({width - 80, 160, 56, 20}, "lbl_time", std::nullopt, ui::TextAlignment::Right);
+    styleLengthTag(*time);
     for (const auto& sub : Views{thumb, profile, title, channel, views, time}) cell->contentView()->addSubview(sub);
     cell->img_thumb = thumb;
     cell->img_profile = profile;
@@ -355,7 +395,8 @@ void registerCells() {
     auto channel = makeLabel({56, 112, width - 72, 18}, "lbl_channel", std::nullopt);
     auto publish = makeLabel({188, 52, width - 204, 14}, "lbl_publish", std::nullopt);
     auto views = makeLabel({188, 70, width - 204, 14}, "lbl_views", std::nullopt);
-    auto time = makeLabel({120, 80, 52, 16}, "lbl_time", std::nullopt, ui::TextAlignment::Right);
+    auto time = makeLabel({116, 82, 56, 16}, "lbl_time", std::nullopt, ui::TextAlignment::Right);
+    styleLengthTag(*time);
     for (const auto& sub : Views{thumb, title, profile, channel, publish, views, time}) data->addSubview(sub);
     cell->contentView()->addSubview(skeleton);
     cell->contentView()->addSubview(data);

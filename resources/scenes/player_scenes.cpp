@@ -8,6 +8,7 @@
 #include "online-video/shorts/defult_shorts_vc.h"
 #include "online-video/shorts/shorts_vc.h"
 #include "platform/ui/button.h"
+#include "platform/ui/font.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
@@ -82,11 +83,15 @@ void registerPlayer() {
     auto overlay = makeView({0, 0, width, playerFrame.size.height}, "view_control");
     auto play = makeButton({width / 2 - 28, 82, 56, 56}, "btn_play", "");
     onTap<PlayerVC>(play, weak, "action_play:", [](PlayerVC& s, ui::Control&) { s.action_play(); });
-    auto current = makeLabel({12, 172, 60, 16}, "lbl_currentTime", "00:00");
-    auto length = makeLabel({72, 172, 80, 16}, "lbl_duration", std::nullopt);
-    auto full = makeButton({width - 44, 164, 32, 32}, "btn_fullScreen", "Full screen");
+    scenekit::styleOverPicture(*play);
+    auto current = makeLabel({12, 156, 40, 16}, "lbl_currentTime", "00:00");
+    auto length = makeLabel({52, 156, 80, 16}, "lbl_duration", std::nullopt);
+    for (const auto& label : {current, length}) label->setTextColor(ui::Color::white());
+    auto full = makeButton({width - 104, 150, 92, 28}, "btn_fullScreen", "Full screen");
+    scenekit::styleOverPicture(*full);
+    full->titleLabel()->setFont(ui::Font::systemFont(13));
     onTap<PlayerVC>(full, weak, "action_fullScreen:", [](PlayerVC& s, ui::Control&) { s.action_fullScreen(); });
-    auto bar = std::make_shared<ui::Slider>(ui::Rect{12, 196, width - 24, 20});
+    auto bar = std::make_shared<ui::Slider>(ui::Rect{12, 178, width - 24, 20});
     bar->setOutletName("slider");
     bar->addTarget(weak, "action_sliderValueChanged:", [weak](ui::Control& sender) {
       auto screen = weak.lock();
@@ -94,7 +99,9 @@ void registerPlayer() {
     }, ui::ControlEvent::kValueChanged);
     for (const auto& sub : Views{play, current, length, full, bar}) overlay->addSubview(sub);
 
-    auto close = makeButton({12, 8, 36, 36}, "btn_dismiss", "Close");
+    auto close = makeButton({12, 8, 64, 30}, "btn_dismiss", "Close");
+    scenekit::styleOverPicture(*close);
+    close->titleLabel()->setFont(ui::Font::systemFont(14));
     onTap<PlayerVC>(close, weak, "action_dismiss:", [](PlayerVC& s, ui::Control&) { s.action_dismiss(); });
 
     auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 267, width, height - 267});
@@ -103,6 +110,9 @@ void registerPlayer() {
     auto title = makeLabel({124, 10, width - 140, 40}, "lbl_videoTitle", std::nullopt);
     auto views = makeLabel({124, 52, 120, 16}, "lbl_views", std::nullopt);
     auto release = makeLabel({244, 52, width - 260, 16}, "lbl_release", std::nullopt);
+    // The player is dark: its details read light on it.
+    title->setTextColor(ui::Color::white());
+    for (const auto& label : {views, release}) label->setTextColor(ui::Color::systemGray2());
     auto slot = makeView({16, 80, width - 32, 110}, "native");
     slot->setHidden(true);
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 200, width, 0});
@@ -110,6 +120,9 @@ void registerPlayer() {
     table->isScrollEnabled = false;
     auto tableHeight = constraint(table, Attribute::Height, nullptr, Attribute::NotAnAttribute, 0);
     for (const auto& sub : Views{thumb, title, views, release, slot, table}) scroll->addSubview(sub);
+    // The related list ends the scroll view's content, so every row can be reached.
+    constraint(table, Attribute::Top, scroll, Attribute::Top, 200);
+    constraint(table, Attribute::Bottom, scroll, Attribute::Bottom, 0);
 
     overlay->addSubview(close);
     player->addSubview(overlay);
@@ -146,12 +159,24 @@ std::shared_ptr<ui::View> buildFeed(const std::shared_ptr<ui::View>& view, const
   auto container = makeView({0, 47, width, height - 47 - 50}, containerOutlet);
   auto title = makeLabel({16, height - 190, width - 90, 20}, "lbl_title", std::nullopt);
   auto subtitle = makeLabel({16, height - 166, width - 90, 18}, "lbl_subtitle", std::nullopt);
-  auto like = makeLabel({width - 64, height - 330, 56, 16}, "lbl_like", std::nullopt, ui::TextAlignment::Center);
-  auto comments = makeLabel({width - 64, height - 270, 56, 16}, "lbl_comments", std::nullopt,
+  auto like = makeLabel({width - 68, height - 330, 64, 16}, "lbl_like", std::nullopt, ui::TextAlignment::Center);
+  auto comments = makeLabel({width - 68, height - 270, 64, 16}, "lbl_comments", std::nullopt,
                             ui::TextAlignment::Center);
-  auto share = makeButton({width - 60, height - 230, 48, 36}, "btn_share", "Share");
+  // The feed plays on black: its caption and counts are light.
+  // The feed plays on black; a dark plate keeps its caption and counts light on any frame.
+  for (const auto& label : {title, subtitle, like, comments}) {
+    label->setTextColor(ui::Color::white());
+    label->setBackgroundColor(ui::Color::black().withAlphaComponent(0.5));
+    label->layer()->setCornerRadius(4);
+    label->layer()->setMasksToBounds(true);
+  }
+  auto share = makeButton({width - 72, height - 230, 64, 32}, "btn_share", "Share");
   onTap<Screen>(share, weak, "action_share:", [](Screen& s, ui::Control& sender) { s.action_share(sender); });
-  auto reload = makeButton({width - 60, height - 400, 48, 36}, "btn_reload", "Reload");
+  auto reload = makeButton({width - 72, height - 400, 64, 32}, "btn_reload", "Reload");
+  for (const auto& button : {share, reload}) {
+    scenekit::styleOverPicture(*button);
+    button->titleLabel()->setFont(ui::Font::systemFont(13));
+  }
   onTap<Screen>(reload, weak, "action_reload:", [](Screen& s, ui::Control&) { s.action_reload(); });
   auto loader = makeView({0, 47, width, height - 97}, "view_loader");
   loader->setBackgroundColor(ui::Color::black());
@@ -172,7 +197,9 @@ void registerFeeds() {
     auto self = weak.lock();
     if (!self) return view;
     self->view_player = buildFeed<ShortsVC>(view, self, weak, "view_player");
-    auto repost = makeButton({view->bounds().size.width - 60, 56, 48, 36}, "btn_reloadFeed", "Repost");
+    auto repost = makeButton({view->bounds().size.width - 76, 56, 64, 32}, "btn_reloadFeed", "Repost");
+    scenekit::styleOverPicture(*repost);
+    repost->titleLabel()->setFont(ui::Font::systemFont(13));
     onTap<ShortsVC>(repost, weak, "action_reloadFeed:", [](ShortsVC& s, ui::Control&) { s.action_reloadFeed(); });
     view->addSubview(repost);
     return view;
@@ -183,7 +210,9 @@ void registerFeeds() {
     auto self = weak.lock();
     if (!self) return view;
     self->view_web = buildFeed<DefultShortsVC>(view, self, weak, "view_web");
-    auto back = makeButton({12, 56, 44, 36}, "btn_back", "Back");
+    auto back = makeButton({12, 56, 64, 32}, "btn_back", "Back");
+    scenekit::styleOverPicture(*back);
+    back->titleLabel()->setFont(ui::Font::systemFont(14));
     onTap<DefultShortsVC>(back, weak, "action_back:", [](DefultShortsVC& s, ui::Control&) { s.action_back(); });
     view->addSubview(back);
     return view;

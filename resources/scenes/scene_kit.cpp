@@ -1,5 +1,6 @@
 #include "resources/scenes/scene_kit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/ui/screen.h"
@@ -20,6 +21,27 @@ std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const std::string& o
   label->setTextAlignment(alignment);
   label->setNumberOfLines(0);
   return label;
+}
+
+ui::Color accent() { return ui::Color::named("AccentColor").value_or(ui::Color::systemBlue()); }
+
+void styleFilled(ui::Button& button, const ui::Color& fill) {
+  button.setBackgroundColor(fill);
+  button.setTitleColor(ui::Color::white(), ui::ControlStates::kNormal);
+  button.setTitleColor(ui::Color::white().withAlphaComponent(0.6), ui::ControlStates::kDisabled);
+  button.layer()->setCornerRadius(std::min(14.0, button.bounds().size.height / 2));
+}
+
+void styleText(ui::Button& button, const ui::Color& colour) {
+  button.setTitleColor(colour, ui::ControlStates::kNormal);
+  button.setTitleColor(colour.withAlphaComponent(0.5), ui::ControlStates::kDisabled);
+}
+
+void styleOverPicture(ui::Button& button) {
+  button.setBackgroundColor(ui::Color::black().withAlphaComponent(0.45));
+  button.setTitleColor(ui::Color::white(), ui::ControlStates::kNormal);
+  button.setTintColor(ui::Color::white());
+  button.layer()->setCornerRadius(std::min(button.bounds().size.width, button.bounds().size.height) / 2);
 }
 
 }  // namespace lumora::scenekit

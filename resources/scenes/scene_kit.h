@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/button.h"
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/label.h"
@@ -34,5 +35,18 @@ std::shared_ptr<ui::View> makeRootView(const ui::Color& background = ui::Color::
 std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const std::string& outlet,
                                      std::optional<std::string> text,
                                      ui::TextAlignment alignment = ui::TextAlignment::Left);
+
+// The asset catalog's "AccentColor".
+ui::Color accent();
+
+// Buttons made in code are of the custom type, whose title is white on nothing: each one the
+// scenes make says how it looks.
+// A call to action: a white title on `fill`, the ends rounded.
+void styleFilled(ui::Button& button, const ui::Color& fill = accent());
+// A title alone, in `colour`, on what lies beneath.
+void styleText(ui::Button& button, const ui::Color& colour = accent());
+// Over a picture that may be light or dark (a video, a feed page): a white title on a translucent
+// dark round, which reads on either.
+void styleOverPicture(ui::Button& button);
 
 }  // namespace lumora::scenekit

@@ -62,14 +62,16 @@ struct Page {
   std::shared_ptr<ui::Button> button;
 };
 
-Page makePage(const char* pictureOutlet, const char* titleOutlet, const char* title, const char* buttonTitle, int tag,
-              bool withItems, OnboardVC* owner) {
+Page makePage(const char* pictureOutlet, const char* picture, const char* titleOutlet, const char* title,
+              const char* buttonTitle, int tag, bool withItems, OnboardVC* owner) {
   const ui::Rect bounds = ui::Screen::main().bounds();
   const double width = bounds.size.width;
   Page page;
   page.view = scenekit::makeRootView();
   page.image = std::make_shared<ui::ImageView>(ui::Rect{(width - 180) / 2, 60, 180, 180});
   page.image->setOutletName(pictureOutlet);
+  page.image->setImage(ui::Image::named(picture));
+  page.image->setContentMode(ui::ContentMode::ScaleAspectFit);
   page.view->addSubview(page.image);
   page.title = makeLabel({24, 260, width - 48, 28}, titleOutlet, std::string(title), ui::TextAlignment::Center);
   page.view->addSubview(page.title);
@@ -82,8 +84,13 @@ Page makePage(const char* pictureOutlet, const char* titleOutlet, const char* ti
     for (int i = 0; i < 3; ++i) {
       double y = 310 + i * 70;
       auto count = makeLabel({24, y, 24, 24}, "lbl_count", std::to_string(i + 1), ui::TextAlignment::Center);
+      count->setTextColor(ui::Color::white());
+      count->setBackgroundColor(scenekit::accent());
+      count->layer()->setCornerRadius(12);
+      count->layer()->setMasksToBounds(true);
       auto itemTitle = makeLabel({60, y, width - 84, 22}, "lbl_downloadTitle", std::string(kItems[i][0]));
       auto subtitle = makeLabel({60, y + 24, width - 84, 36}, "lbl_downloadSubtitle", std::string(kItems[i][1]));
+      subtitle->setTextColor(ui::Color::rgb255(99, 99, 104));
       page.view->addSubview(count);
       page.view->addSubview(itemTitle);
       page.view->addSubview(subtitle);
@@ -97,6 +104,7 @@ Page makePage(const char* pictureOutlet, const char* titleOutlet, const char* ti
   page.slot->setHidden(true);
   page.view->addSubview(page.slot);
   page.button = makeButton({24, bounds.size.height - 100, width - 48, 52}, "btn_next", buttonTitle, tag);
+  scenekit::styleFilled(*page.button);
   page.view->addSubview(page.button);
   return page;
 }
@@ -106,8 +114,10 @@ void registerOnboarding() {
     auto self = weak.lock();
     auto view = std::make_shared<ui::View>(ui::Screen::main().bounds());
     if (!self) return view;
-    Page download = makePage("img_download", "lbl_titleDownload", "Download any video", "Next", 0, true, self.get());
-    Page edit = makePage("img_edit", "lbl_titleEdit", "Edit like a pro", "Get Started", 1, false, self.get());
+    Page download = makePage("img_download", "onboarding_download", "lbl_titleDownload", "Download any video", "Next",
+                             0, true, self.get());
+    Page edit = makePage("img_edit", "onboarding_edit", "lbl_titleEdit", "Edit like a pro", "Get Started", 1, false,
+                         self.get());
     download.view->setOutletName("view_download");
     edit.view->setOutletName("view_edit");
     view->addSubview(download.view);
@@ -158,8 +168,12 @@ void registerPolicy() {
     auto agree = makeLabel({24, 140, width - 48, 60}, "lbl_agree",
                            "Please read and accept both to start using Lumora.", ui::TextAlignment::Center);
     auto proceed = makeButton({24, 260, width - 48, 52}, "btn_continue", "Continue", 0);
+    scenekit::styleFilled(*proceed);
+    name->setTextColor(ui::Color::white());
+    welcome->setTextColor(ui::Color::white());
     for (const auto& box : {boxPrivacy, boxTerms}) {
       box->setTitle(std::nullopt, ui::ControlStates::kNormal);
+      box->setTintColor(scenekit::accent());
       box->setImage(ui::Image::systemName("square"), ui::ControlStates::kNormal);
       box->addTarget(weak, "action_privacyTerms:", [weak](ui::Control& sender) {
         if (auto s = weak.lock()) s->togglePolicyCheckbox(sender);

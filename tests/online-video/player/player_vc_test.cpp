@@ -269,6 +269,11 @@ TEST_F(PlayerVCTest, RelatedVideosSkipRowsWithoutLengthAndRetryOnceWhenEmpty) {
   env.runUntilIdle();
   EXPECT_EQ(player->height_of_table.lock()->constant, 1000);
   EXPECT_EQ(player->table_related.lock()->numberOfRows(0), 4);
+  // The rows can all be scrolled to: the scroll view's content ends with the table.
+  player->view()->layoutIfNeeded();
+  auto table = player->table_related.lock();
+  EXPECT_EQ(player->scrollView.lock()->contentSize().height, table->frame().maxY());
+  EXPECT_EQ(table->frame().height(), 1000);
   EXPECT_EQ(env.log().count("⚠️ Skipping video without lengthText: "), 2u);
 
   // An empty reply: one retry after 2 s, then no more.

@@ -121,9 +121,14 @@ TEST_F(ListsTest, TrendingPollsWithPlaceholdersUntilTheListArrives) {
   // The table grows to its rows inside the scroll view, whose content follows it.
   screen->view()->layoutIfNeeded();
   EXPECT_DOUBLE_EQ(table->frame().size.height, 9250);
-  auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(table->superview());
+  std::shared_ptr<ui::ScrollView> scroll;
+  for (auto v = table->superview(); v && !scroll; v = v->superview())
+    scroll = std::dynamic_pointer_cast<ui::ScrollView>(v);
   ASSERT_TRUE(scroll);
-  EXPECT_DOUBLE_EQ(scroll->contentSize().height, table->frame().origin.y + 9250);
+  // The native-ad slot above the list is hidden and takes no room.
+  const ui::Rect inScroll = table->convert(table->bounds(), scroll.get());
+  EXPECT_DOUBLE_EQ(inScroll.minY(), 0);
+  EXPECT_DOUBLE_EQ(scroll->contentSize().height, inScroll.minY() + 9250);
   EXPECT_FALSE(screen->reloadTimer);
   EXPECT_TRUE(std::dynamic_pointer_cast<TrendingTCV>(table->cellForRow(ui::IndexPath::forRow(0, 0))));
 

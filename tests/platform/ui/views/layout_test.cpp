@@ -9,6 +9,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/stack_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
@@ -194,6 +195,38 @@ TEST_F(LayoutTest, AFixedHeightTableInAScrollViewSetsTheContentSizeAndFollowsIts
   height->setActive(false);
   root->layoutIfNeeded();
   EXPECT_EQ(table->frame().height(), 9250);
+}
+
+// A list under a slot in a vertical stack: the hidden slot takes no room, the list's bottom sets the
+// scroll view's content, and showing the slot makes room for it again on the next pass.
+TEST_F(LayoutTest, AHiddenViewInAStackTakesNoRoomUntilItIsShown) {
+  auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 390, 844));
+  root->addSubview(scroll);
+  auto stack = std::make_shared<StackView>(Rect(0, 0, 390, 2620));
+  stack->axis = StackView::Axis::Vertical;
+  stack->spacing = 10;
+  auto slot = std::make_shared<View>(Rect(0, 0, 390, 110));
+  slot->setHidden(true);
+  auto table = std::make_shared<TableView>(Rect(0, 120, 390, 2500));
+  stack->addArrangedSubview(slot);
+  stack->addArrangedSubview(table);
+  scroll->addSubview(stack);
+  make(stack, A::Top, scroll, A::Top);
+  make(table, A::Bottom, scroll, A::Bottom);
+  make(stack, A::Height, table, A::Height, 120);
+  size(table, A::Height, 2500);
+  root->layoutIfNeeded();
+  root->layoutIfNeeded();
+  EXPECT_EQ(table->frame(), Rect(0, 0, 390, 2500));
+  EXPECT_EQ(scroll->contentSize().height, 2500);
+
+  slot->setHidden(false);
+  root->layoutIfNeeded();
+  root->layoutIfNeeded();
+  EXPECT_EQ(slot->frame(), Rect(0, 0, 390, 110));
+  EXPECT_EQ(table->frame(), Rect(0, 120, 390, 2500));
+  EXPECT_EQ(scroll->contentSize().height, 2620);
+  EXPECT_EQ(stack->frame().height(), 2620);
 }
 
 TEST_F(LayoutTest, InAShownWindowAChangedConstantIsLaidOutOnTheNextMainTurn) {
