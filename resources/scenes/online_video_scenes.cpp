@@ -64,29 +64,6 @@ std::shared_ptr<ui::LayoutConstraint> heightConstraint(const std::shared_ptr<ui:
   return constraint;
 }
 
-// A list under its native-ad slot, in a vertical stack so the slot takes no room while it is hidden.
-// The list's bottom is the scroll view's content bottom, so the content follows the list's height
-// constraint; the stack is as tall as both, so every row stays inside it for a finger.
-std::shared_ptr<ui::StackView> stackSlotOverList(const std::shared_ptr<ui::View>& slot,
-                                                 const std::shared_ptr<ui::View>& list,
-                                                 const std::shared_ptr<ui::ScrollView>& scroll) {
-  using A = ui::LayoutConstraint::Attribute;
-  using R = ui::LayoutConstraint::Relation;
-  const double width = scroll->bounds().size.width;
-  auto stack = std::make_shared<ui::StackView>(ui::Rect{0, 0, width, slot->frame().height() + 10 + list->frame().height()});
-  stack->setOutletName("stack_list");
-  stack->axis = ui::StackView::Axis::Vertical;
-  stack->spacing = 10;
-  stack->addArrangedSubview(slot);
-  stack->addArrangedSubview(list);
-  scroll->addSubview(stack);
-  ui::LayoutConstraint::make(stack, A::Top, R::Equal, scroll, A::Top, 1, 0)->setActive(true);
-  ui::LayoutConstraint::make(list, A::Bottom, R::Equal, scroll, A::Bottom, 1, 0)->setActive(true);
-  ui::LayoutConstraint::make(stack, A::Height, R::Equal, list, A::Height, 1, slot->frame().height() + 10)
-      ->setActive(true);
-  return stack;
-}
-
 std::shared_ptr<ui::View> makeSlot(const ui::Rect& frame) {
   auto slot = std::make_shared<ui::View>(frame);
   slot->setOutletName("native");
@@ -251,7 +228,7 @@ void registerLists() {
     table->setOutletName("table_trending");
     table->isScrollEnabled = false;
     auto height = heightConstraint(table, 2500);
-    stackSlotOverList(slot, table, scroll);
+    scenekit::stackSlotOverList(slot, table, scroll);
     view->addSubview(title);
     view->addSubview(scroll);
     self->lbl_title = title;
@@ -277,7 +254,7 @@ void registerLists() {
     table->setOutletName("table_popular");
     table->isScrollEnabled = false;
     auto height = heightConstraint(table, 1500);
-    stackSlotOverList(slot, table, scroll);
+    scenekit::stackSlotOverList(slot, table, scroll);
     for (const auto& sub : Views{back, title, scroll}) view->addSubview(sub);
     self->table_popular = table;
     self->height_of_table = height;

@@ -119,10 +119,10 @@ void registerPlayer() {
     table->setOutletName("table_related");
     table->isScrollEnabled = false;
     auto tableHeight = constraint(table, Attribute::Height, nullptr, Attribute::NotAnAttribute, 0);
-    for (const auto& sub : Views{thumb, title, views, release, slot, table}) scroll->addSubview(sub);
-    // The related list ends the scroll view's content, so every row can be reached.
-    constraint(table, Attribute::Top, scroll, Attribute::Top, 200);
-    constraint(table, Attribute::Bottom, scroll, Attribute::Bottom, 0);
+    for (const auto& sub : Views{thumb, title, views, release}) scroll->addSubview(sub);
+    // The related list ends the scroll view's content, so every row can be reached; a hidden slot
+    // above it takes no room.
+    scenekit::stackSlotOverList(slot, table, scroll, 80);
 
     overlay->addSubview(close);
     player->addSubview(overlay);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/layout_constraint.h"
 #include "platform/ui/screen.h"
 
 namespace lumora::scenekit {
@@ -42,6 +43,27 @@ void styleOverPicture(ui::Button& button) {
   button.setTitleColor(ui::Color::white(), ui::ControlStates::kNormal);
   button.setTintColor(ui::Color::white());
   button.layer()->setCornerRadius(std::min(button.bounds().size.width, button.bounds().size.height) / 2);
+}
+
+std::shared_ptr<ui::StackView> stackSlotOverList(const std::shared_ptr<ui::View>& slot,
+                                                 const std::shared_ptr<ui::View>& list,
+                                                 const std::shared_ptr<ui::ScrollView>& scroll, double top) {
+  using A = ui::LayoutConstraint::Attribute;
+  using R = ui::LayoutConstraint::Relation;
+  const double width = scroll->bounds().size.width;
+  auto stack = std::make_shared<ui::StackView>(
+      ui::Rect{0, top, width, slot->frame().height() + 10 + list->frame().height()});
+  stack->setOutletName("stack_list");
+  stack->axis = ui::StackView::Axis::Vertical;
+  stack->spacing = 10;
+  stack->addArrangedSubview(slot);
+  stack->addArrangedSubview(list);
+  scroll->addSubview(stack);
+  ui::LayoutConstraint::make(stack, A::Top, R::Equal, scroll, A::Top, 1, top)->setActive(true);
+  ui::LayoutConstraint::make(list, A::Bottom, R::Equal, scroll, A::Bottom, 1, 0)->setActive(true);
+  ui::LayoutConstraint::make(stack, A::Height, R::Equal, list, A::Height, 1, slot->frame().height() + 10)
+      ->setActive(true);
+  return stack;
 }
 
 }  // namespace lumora::scenekit

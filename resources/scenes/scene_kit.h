@@ -8,6 +8,8 @@
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/stack_view.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
@@ -48,5 +50,13 @@ void styleText(ui::Button& button, const ui::Color& colour = accent());
 // Over a picture that may be light or dark (a video, a feed page): a white title on a translucent
 // dark round, which reads on either.
 void styleOverPicture(ui::Button& button);
+
+// A list under its native-ad slot, `top` points down a scroll view, in a vertical stack so the slot
+// takes no room while it is hidden. The list's bottom is the scroll view's content bottom, so the
+// content follows the list's height constraint; the stack is as tall as both, so every row stays
+// inside it for a finger.
+std::shared_ptr<ui::StackView> stackSlotOverList(const std::shared_ptr<ui::View>& slot,
+                                                 const std::shared_ptr<ui::View>& list,
+                                                 const std::shared_ptr<ui::ScrollView>& scroll, double top = 0);
 
 }  // namespace lumora::scenekit

@@ -272,7 +272,11 @@ TEST_F(PlayerVCTest, RelatedVideosSkipRowsWithoutLengthAndRetryOnceWhenEmpty) {
   // The rows can all be scrolled to: the scroll view's content ends with the table.
   player->view()->layoutIfNeeded();
   auto table = player->table_related.lock();
-  EXPECT_EQ(player->scrollView.lock()->contentSize().height, table->frame().maxY());
+  auto scroll = player->scrollView.lock();
+  EXPECT_EQ(scroll->contentSize().height, table->convert(table->bounds(), scroll.get()).maxY());
+  // With no ad in it, the slot above the list takes no room.
+  ASSERT_TRUE(player->native.lock()->isHidden());
+  EXPECT_EQ(table->convert(table->bounds(), scroll.get()).minY(), 80);
   EXPECT_EQ(table->frame().height(), 1000);
   EXPECT_EQ(env.log().count("⚠️ Skipping video without lengthText: "), 2u);
 
