@@ -22,7 +22,11 @@ extern "C" {
 namespace av::detail {
 namespace {
 
-std::atomic<size_t> gHeldPictureBudget{size_t{256} << 20};
+// In memory, the pictures about to be used (about 20 at 1080p); those needed later are parked in
+// a temporary file (about 340 at 1080p), so a clip played backwards is decoded about once
+// whatever its key-frame interval, and only beyond that decoded again.
+std::atomic<size_t> gHeldPictureBudget{size_t{64} << 20};
+std::atomic<size_t> gSpilledPictureBudget{size_t{1} << 30};
 
 // Pictures waiting between two stages: enough to ride out a slow one, few enough to stay flat.
 constexpr size_t kStageDepth = 3;
@@ -64,6 +68,7 @@ struct OutFrame {
 }  // namespace
 
 void setHeldPictureBudget(size_t bytes) { gHeldPictureBudget.store(bytes); }
+void setSpilledPictureBudget(size_t bytes) { gSpilledPictureBudget.store(bytes); }
 
 ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* stats) {
   ExportStats local;
@@ -251,6 +256,7 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
   for (auto& s : sources)
     pictureBytes = std::max<size_t>(pictureBytes, static_cast<size_t>(s.st->codecpar->width) * s.st->codecpar->height * 3 / 2);
   store.setWindow(std::max<size_t>(2, gHeldPictureBudget.load() / pictureBytes));
+  store.setSpillBudget(gSpilledPictureBudget.load());
   for (size_t i = 0; i < frames.size(); ++i) store.need({frames[i].source, frames[i].pts}, i);
   VideoDecoder decoder(sources, store);
   std::map<int64_t, int64_t> durations;

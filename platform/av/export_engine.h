@@ -53,7 +53,9 @@ int peakConcurrentExports();
 int exportsInFlight();
 int exportsWaitingForASlot();
 
-// Bytes of decoded pictures an export may hold at once (tests and benchmarks lower it).
+// Bytes of decoded pictures an export may hold in memory at once, and park in its temporary file
+// (tests and benchmarks change them).
 void setHeldPictureBudget(size_t bytes);
+void setSpilledPictureBudget(size_t bytes);
 
 }  // namespace av::detail

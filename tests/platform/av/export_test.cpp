@@ -401,6 +401,8 @@ TEST_F(ExportTest, ReverseMemoryIsBoundedWhateverTheKeyFrameInterval) {
   ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
   EXPECT_LE(s->stats().peakHeldFrames, 17u);
   EXPECT_EQ(s->stats().outputFrames, 270u);
+  // The pictures needed later are parked, not decoded again window by window.
+  EXPECT_LE(s->stats().decodedFrames, 270u * 13 / 10);
   auto expected = range(269, 0);
   for (int& i : expected) i &= 255;
   EXPECT_EQ(testing::inspectClip(out("rev.mp4"))->frameIndices, expected);
