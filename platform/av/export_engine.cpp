@@ -29,7 +29,7 @@ std::atomic<size_t> gHeldPictureBudget{size_t{64} << 20};
 std::atomic<size_t> gSpilledPictureBudget{size_t{1} << 30};
 
 // Pictures waiting between two stages: enough to ride out a slow one, few enough to stay flat.
-constexpr size_t kStageDepth = 3;
+constexpr size_t kStageDepth = 2;
 
 // Placed pictures handed back by the encoding stage once the encoder has copied them, so the
 // placing stage writes into memory already mapped instead of fresh pages for every picture.

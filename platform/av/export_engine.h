@@ -31,7 +31,7 @@ struct ExportJob {
   std::string muxer = "mp4";
   bool faststart = false;
   int64_t fileLengthLimit = 0;
-  int threads = 0;  // 0: the codecs choose
+  int threads = 0;  // 0: the encoder chooses, and a few threads decode
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::function<void(float)> progress;
 };

@@ -5,6 +5,10 @@
 namespace av::detail {
 namespace {
 
+// The encoder is far slower than the decoder at every preset, so a few decoding threads keep it
+// fed; each more holds pictures of its own and only adds memory.
+constexpr int kExportDecoderThreads = 4;
+
 // Index entries [first, stop) covering [from, to]: from the key frame before the one at or before
 // `from` (a margin for leading pictures) to the first key frame after `to`.
 std::pair<int, int> indexSpan(AVStream* st, int64_t from, int64_t to) {
@@ -87,7 +91,7 @@ bool indexSource(VideoSource& s, Time from, Time to, int threads, core::Error* e
   if (tStats) tStats->indexedPackets += s.pkts.size();
   std::sort(s.framePts.begin(), s.framePts.end());
   s.framePts.erase(std::unique(s.framePts.begin(), s.framePts.end()), s.framePts.end());
-  s.dec = openDecoder(s.st, threads, err);
+  s.dec = openDecoder(s.st, threads > 0 ? threads : kExportDecoderThreads, err);
   return s.dec != nullptr;
 }
 
