@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/av/audio_pipeline.h"
@@ -373,8 +374,14 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
       if (place.joinable()) place.join();
     }
   } stages{stop, decoded, placed, {}, {}};
-  stages.decode = std::thread(decodeStage);
-  stages.place = std::thread(placeStage);
+  try {
+    stages.decode = std::thread(decodeStage);
+    stages.place = std::thread(placeStage);
+  } catch (const std::system_error&) {
+    // No thread to be had (the process is at its limit): a failed export, not a crash.
+    *err = failure(kAVErrorExportFailed, "Cannot Encode");
+    return ExportOutcome::Failed;
+  }
 
   int64_t lastPts = INT64_MIN;
   while (auto p = placed.pop()) {
