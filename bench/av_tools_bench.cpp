@@ -193,7 +193,7 @@ int child(const std::string& job, const fs::path& in, const fs::path& out, const
 // ---- Parent side.
 
 struct Side {
-  std::vector<double> seconds, peakMB;
+  std::vector<double> seconds, peakMB, cpuSeconds;
 };
 
 double startup(const std::vector<std::string>& args) {
@@ -214,6 +214,9 @@ void report(benchmark::State& state, const Side& ours, const Side& theirs) {
                                     : 0;
   state.counters["ours_peak_MB"] = bench::medianOf(ours.peakMB);
   state.counters["ffmpeg_peak_MB"] = bench::medianOf(theirs.peakMB);
+  // Processor time: the same encoder work on both sides shows here whatever the machine's load.
+  state.counters["ours_cpu_med_s"] = bench::medianOf(ours.cpuSeconds);
+  state.counters["ffmpeg_cpu_med_s"] = bench::medianOf(theirs.cpuSeconds);
   state.counters["peak_ratio"] =
       bench::medianOf(theirs.peakMB) > 0 ? bench::medianOf(ours.peakMB) / bench::medianOf(theirs.peakMB) : 0;
 }
@@ -234,6 +237,7 @@ void pairBench(benchmark::State& state, const std::string& job, const std::vecto
         if (!o.ok) return false;
         ours.seconds.push_back(o.seconds - ourStart);
         ours.peakMB.push_back(o.peakMB);
+        ours.cpuSeconds.push_back(o.cpuSeconds);
         return true;
       };
       auto runTheirs = [&] {
@@ -244,17 +248,19 @@ void pairBench(benchmark::State& state, const std::string& job, const std::vecto
           running.push_back(
               bench::startProcess(bench::ffmpegArgs(args), benchDir() / ("ff" + std::to_string(k) + ".mem")));
         }
-        double wall = 0, peak = 0;
+        double wall = 0, peak = 0, cpu = 0;
         bool ok = true;
         for (auto& p : running) {
           auto f = bench::finishProcess(p);
           ok = ok && f.ok;
           wall = std::max(wall, f.seconds);
           peak = std::max(peak, f.peakMB);
+          cpu += f.cpuSeconds;
         }
         if (!ok) return false;
         theirs.seconds.push_back(wall - ffStart);
         theirs.peakMB.push_back(peak);
+        theirs.cpuSeconds.push_back(cpu);
         return true;
       };
       // The first of each pair alternates, so a warm cache or a burst of load favours neither.
