@@ -1,10 +1,10 @@
 // Figures of the editing tools' exports on a generated 1080p30 clip with sound, each against the
 // ffmpeg tool with the same codec settings: re-save at the highest quality, trim (the middle
 // half), frame size (pad and crop), a quarter turn, speed 2× and 0.5×, mute, compress, and a split
-// into 4 parts against 4 ffmpeg runs at once. Every run is its own process (this program again,
-// with --child, or ffmpeg) under /usr/bin/time, which gives its own peak memory; each side's
-// start-up (a run that does nothing) is subtracted from its time. Each pair runs
-// LUMORA_BENCH_REPEATS times (3 by default), the two sides in turns and the first of each pair
+// into 4 parts against 4 ffmpeg runs at once (their peaks summed). Every run is its own process
+// (this program again, with --child, or ffmpeg) under /usr/bin/time, which gives its own peak
+// memory; each side's start-up (a run that does nothing) is subtracted from its time. Each pair
+// runs LUMORA_BENCH_REPEATS times (3 by default), the two sides in turns and the first of each pair
 // alternating, so load from other work on the machine falls on both: min and median are reported
 // for each side beside the other.
 // Also: compress on 20 clips of varied bit rates (size under the limit, full duration kept), and
@@ -248,13 +248,15 @@ void pairBench(benchmark::State& state, const std::string& job, const std::vecto
           running.push_back(
               bench::startProcess(bench::ffmpegArgs(args), benchDir() / ("ff" + std::to_string(k) + ".mem")));
         }
+        // Runs at once hold their memory at once: their peaks are summed, as our one process
+        // holds all its parts.
         double wall = 0, peak = 0, cpu = 0;
         bool ok = true;
         for (auto& p : running) {
           auto f = bench::finishProcess(p);
           ok = ok && f.ok;
           wall = std::max(wall, f.seconds);
-          peak = std::max(peak, f.peakMB);
+          peak += f.peakMB;
           cpu += f.cpuSeconds;
         }
         if (!ok) return false;
