@@ -1,5 +1,7 @@
 // Export engine figures on generated 1080p30 clips:
-//  - each preset against the ffmpeg tool with the same codec settings (time ratio, our peak memory);
+//  - each preset against the ffmpeg tool with the same codec settings, the two run in turns with
+//    the first alternating (time ratio, both peaks), on the 60 s clip; stream copy on the 180 s
+//    clip, so that its work stands well above the tool's start-up;
 //  - the reverse tool's slice composition on 20, 60 and 180 s clips (peak memory should stay flat)
 //    against a plain highest-quality export of the same clip.
 // Clips are made once into LUMORA_BENCH_DIR (default: the system temporary folder).
@@ -82,8 +84,9 @@ double runFFmpeg(std::vector<std::string> args, double* peakMB = nullptr) {
   return r.ok ? r.seconds - startup : -1;
 }
 
-void presetBench(benchmark::State& state, const char* preset, std::vector<std::string> ffmpegCodecArgs) {
-  fs::path in = clip1080(60);
+void presetBench(benchmark::State& state, const char* preset, std::vector<std::string> ffmpegCodecArgs,
+                 int clipSeconds = 60) {
+  fs::path in = clip1080(clipSeconds);
   fs::path ours = benchDir() / "ours.mp4", theirs = benchDir() / "theirs.mp4";
   // Which side runs first alternates between repetitions, so a warm cache favours neither.
   static int runs = 0;
@@ -110,7 +113,9 @@ void presetBench(benchmark::State& state, const char* preset, std::vector<std::s
   }
 }
 
-void BM_Passthrough(benchmark::State& s) { presetBench(s, av::kExportPresetPassthrough, {"-map", "0", "-c", "copy"}); }
+void BM_Passthrough(benchmark::State& s) {
+  presetBench(s, av::kExportPresetPassthrough, {"-map", "0", "-c", "copy"}, 180);
+}
 void BM_HighestQuality(benchmark::State& s) {
   presetBench(s, av::kExportPresetHighestQuality,
               {"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});

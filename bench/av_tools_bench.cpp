@@ -1,11 +1,15 @@
 // Figures of the editing tools' exports on a generated 1080p30 clip with sound, each against the
-// ffmpeg tool with the same codec settings: frame size (pad and crop), a quarter turn, speed 2×
-// and 0.5×, mute, compress, and a split into 4 parts against 4 ffmpeg runs at once. Every run is
-// its own process (this program again, with --child, or ffmpeg) under /usr/bin/time, which gives
-// its own peak memory; each side's start-up (a run that does nothing) is subtracted from its
-// time. Each pair runs LUMORA_BENCH_REPEATS times (3 by default): min and median are reported.
+// ffmpeg tool with the same codec settings: re-save at the highest quality, trim (the middle
+// half), frame size (pad and crop), a quarter turn, speed 2× and 0.5×, mute, compress, and a split
+// into 4 parts against 4 ffmpeg runs at once (their peaks summed). Every run is its own process
+// (this program again, with --child, or ffmpeg) under /usr/bin/time, which gives its own peak
+// memory; each side's start-up (a run that does nothing) is subtracted from its time. Each pair
+// runs LUMORA_BENCH_REPEATS times (3 by default), the two sides in turns and the first of each pair
+// alternating, so load from other work on the machine falls on both: min and median are reported
+// for each side beside the other.
 // Also: compress on 20 clips of varied bit rates (size under the limit, full duration kept), and
-// the reverse tool's memory on a clip with a 250-frame key-frame interval.
+// the reverse tool's peak memory and decoding against a forward export of the same clip, at
+// key-frame intervals of 30 and 250 frames and 20, 60 and 180 s.
 // LUMORA_BENCH_SECONDS sets the clip length (60 by default); LUMORA_BENCH_DIR the clip folder.
 #include <benchmark/benchmark.h>
 
@@ -45,17 +49,20 @@ int clipSeconds() {
 
 fs::path makeClip(const std::string& name, const testing::ClipSpec& spec) { return bench::cachedClip(name, spec); }
 
-fs::path clip1080(int gop = 0) {
+fs::path clip1080(int gop = 0, int seconds = clipSeconds()) {
   testing::ClipSpec spec;
   spec.width = 1920;
   spec.height = 1080;
   spec.fps = 30;
-  spec.seconds = clipSeconds();
+  spec.seconds = seconds;
   spec.audio = true;
   spec.texture = true;
   spec.gop = gop;
-  return makeClip("tools1080p30_" + std::to_string(clipSeconds()) + "s_gop" + std::to_string(gop) + ".mp4", spec);
+  return makeClip("tools1080p30_" + std::to_string(seconds) + "s_gop" + std::to_string(gop) + ".mp4", spec);
 }
+
+// The trim bench's range: the middle half of the clip, in seconds.
+std::pair<double, double> trimRange(double duration) { return {duration / 4, duration * 3 / 4}; }
 
 // ---- Child side: one export, its time written to a file.
 
@@ -133,7 +140,16 @@ int child(const std::string& job, const fs::path& in, const fs::path& out, const
   auto src = av::URLAsset::make(in);
   auto video = src->tracks(MediaType::Video).front();
   std::vector<std::shared_ptr<av::ExportSession>> sessions;
-  if (job == "pad" || job == "crop") {
+  if (job == "resave") {
+    sessions.push_back(session(src, av::kExportPresetHighestQuality, out));
+    sessions.back()->setShouldOptimizeForNetworkUse(false);
+  } else if (job == "trim") {
+    auto [a, b] = trimRange(src->duration().seconds());
+    auto s = session(src, av::kExportPresetHighestQuality, out);
+    s->setShouldOptimizeForNetworkUse(false);
+    s->setTimeRange(TimeRange::fromStartEnd(Time::withSeconds(a, 600), Time::withSeconds(b, 600)));
+    sessions.push_back(s);
+  } else if (job == "pad" || job == "crop") {
     // Pad: the 4:3 frame of a landscape picture (1920 × 2560); crop: a centre band 1920 × 800.
     double m = job == "pad" ? 2560 : 800;
     auto s = session(src, av::kExportPresetHighestQuality, out);
@@ -177,7 +193,7 @@ int child(const std::string& job, const fs::path& in, const fs::path& out, const
 // ---- Parent side.
 
 struct Side {
-  std::vector<double> seconds, peakMB;
+  std::vector<double> seconds, peakMB, cpuSeconds;
 };
 
 double startup(const std::vector<std::string>& args) {
@@ -198,6 +214,11 @@ void report(benchmark::State& state, const Side& ours, const Side& theirs) {
                                     : 0;
   state.counters["ours_peak_MB"] = bench::medianOf(ours.peakMB);
   state.counters["ffmpeg_peak_MB"] = bench::medianOf(theirs.peakMB);
+  // Processor time: the same encoder work on both sides shows here whatever the machine's load.
+  state.counters["ours_cpu_med_s"] = bench::medianOf(ours.cpuSeconds);
+  state.counters["ffmpeg_cpu_med_s"] = bench::medianOf(theirs.cpuSeconds);
+  state.counters["peak_ratio"] =
+      bench::medianOf(theirs.peakMB) > 0 ? bench::medianOf(ours.peakMB) / bench::medianOf(theirs.peakMB) : 0;
 }
 
 // Runs our child job and the ffmpeg commands (at once when several) in turns.
@@ -209,33 +230,51 @@ void pairBench(benchmark::State& state, const std::string& job, const std::vecto
   Side ours, theirs;
   for (auto _ : state) {
     for (int r = 0; r < bench::repeats(); ++r) {
-      fs::path out = benchDir() / ("ours_" + job + ext), result = benchDir() / "result.txt";
-      auto o = bench::runProcess({gSelf, "--child", job, in.string(), out.string(), result.string()},
-                                 benchDir() / "ours.mem");
-      if (!o.ok) {
-        state.SkipWithError("our export failed");
+      auto runOurs = [&] {
+        fs::path out = benchDir() / ("ours_" + job + ext), result = benchDir() / "result.txt";
+        auto o = bench::runProcess({gSelf, "--child", job, in.string(), out.string(), result.string()},
+                                   benchDir() / "ours.mem");
+        if (!o.ok) return false;
+        ours.seconds.push_back(o.seconds - ourStart);
+        ours.peakMB.push_back(o.peakMB);
+        ours.cpuSeconds.push_back(o.cpuSeconds);
+        return true;
+      };
+      auto runTheirs = [&] {
+        std::vector<bench::Running> running;
+        for (size_t k = 0; k < ffmpeg.size(); ++k) {
+          auto args = ffmpeg[k];
+          args.push_back((benchDir() / ("theirs_" + job + std::to_string(k) + ext)).string());
+          running.push_back(
+              bench::startProcess(bench::ffmpegArgs(args), benchDir() / ("ff" + std::to_string(k) + ".mem")));
+        }
+        // Runs at once hold their memory at once: their peaks are summed, as our one process
+        // holds all its parts.
+        double wall = 0, peak = 0, cpu = 0;
+        bool ok = true;
+        for (auto& p : running) {
+          auto f = bench::finishProcess(p);
+          ok = ok && f.ok;
+          wall = std::max(wall, f.seconds);
+          peak += f.peakMB;
+          cpu += f.cpuSeconds;
+        }
+        if (!ok) return false;
+        theirs.seconds.push_back(wall - ffStart);
+        theirs.peakMB.push_back(peak);
+        theirs.cpuSeconds.push_back(cpu);
+        return true;
+      };
+      // The first of each pair alternates, so a warm cache or a burst of load favours neither.
+      const bool oursFirst = r % 2 == 0;
+      if (!(oursFirst ? runOurs() : runTheirs())) {
+        state.SkipWithError(oursFirst ? "our export failed" : "ffmpeg failed");
         return;
       }
-      ours.seconds.push_back(o.seconds - ourStart);
-      ours.peakMB.push_back(o.peakMB);
-      std::vector<bench::Running> running;
-      for (size_t k = 0; k < ffmpeg.size(); ++k) {
-        auto args = ffmpeg[k];
-        args.push_back((benchDir() / ("theirs_" + job + std::to_string(k) + ext)).string());
-        running.push_back(bench::startProcess(bench::ffmpegArgs(args), benchDir() / ("ff" + std::to_string(k) + ".mem")));
+      if (!(oursFirst ? runTheirs() : runOurs())) {
+        state.SkipWithError(oursFirst ? "ffmpeg failed" : "our export failed");
+        return;
       }
-      double wall = 0, peak = 0;
-      for (auto& p : running) {
-        auto f = bench::finishProcess(p);
-        if (!f.ok) {
-          state.SkipWithError("ffmpeg failed");
-          return;
-        }
-        wall = std::max(wall, f.seconds);
-        peak = std::max(peak, f.peakMB);
-      }
-      theirs.seconds.push_back(wall - ffStart);
-      theirs.peakMB.push_back(peak);
     }
     state.SetIterationTime(bench::minOf(ours.seconds));
   }
@@ -254,6 +293,15 @@ std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
 
 const std::vector<std::string> kAac192 = {"-c:a", "aac", "-b:a", "192k"};
 
+void BM_Resave(benchmark::State& s) {
+  auto in = clip1080().string();
+  pairBench(s, "resave", {join({{"-i", in}, x264("18"), kAac192})});
+}
+void BM_Trim(benchmark::State& s) {
+  auto in = clip1080();
+  auto [a, b] = trimRange(av::URLAsset::make(in)->duration().seconds());
+  pairBench(s, "trim", {join({{"-ss", std::to_string(a), "-t", std::to_string(b - a), "-i", in.string()}, x264("18"), kAac192})});
+}
 void BM_FramePad(benchmark::State& s) {
   auto in = clip1080().string();
   pairBench(s, "pad", {join({{"-i", in, "-vf", "pad=1920:2560:0:740:black,fps=30"}, x264("18"), kAac192, {"-movflags", "+faststart"}})});
@@ -350,39 +398,66 @@ void BM_CompressLimitHolds(benchmark::State& state) {
   state.counters["worst_size_over_limit"] = worst;
 }
 
-// The reverse tool on a 250-frame key-frame interval against a plain export of the same clip.
-void BM_Reverse250(benchmark::State& state) {
-  fs::path in = clip1080(250);
+// The reverse tool against a forward export of the same clip (the same preset), each in its own
+// process, in turns: peak memory of each and their ratio (goal <= 1.2), and the pictures decoded
+// for the reverse over the clip's own (goal <= 1.3). Arguments: key-frame interval, seconds.
+void BM_Reverse(benchmark::State& state) {
+  const int gop = static_cast<int>(state.range(0)), secs = static_cast<int>(state.range(1));
+  fs::path in = clip1080(gop, secs);
+  const double sourceFrames = secs * 30.0;
   Side rev, plain;
-  std::string held;
+  std::vector<double> decodedShare;
   for (auto _ : state) {
     for (int r = 0; r < bench::repeats(); ++r) {
       fs::path result = benchDir() / "result.txt";
-      auto o = bench::runProcess({gSelf, "--child", "reverse", in.string(), (benchDir() / "rev.mp4").string(), result.string()},
-                                 benchDir() / "ours.mem");
-      double secs = 0, heldFrames = 0, decoded = 0;
-      std::ifstream(result) >> secs >> heldFrames >> decoded;
-      rev.seconds.push_back(secs);
-      rev.peakMB.push_back(o.peakMB);
-      state.counters["held_frames"] = heldFrames;
-      state.counters["decoded_frames"] = decoded;
-      auto p = bench::runProcess({gSelf, "--child", "plain", in.string(), (benchDir() / "plain.mp4").string(), result.string()},
-                                 benchDir() / "ours.mem");
-      std::ifstream(result) >> secs;
-      plain.seconds.push_back(secs);
-      plain.peakMB.push_back(p.peakMB);
+      auto runReverse = [&] {
+        auto o = bench::runProcess(
+            {gSelf, "--child", "reverse", in.string(), (benchDir() / "rev.mp4").string(), result.string()},
+            benchDir() / "ours.mem");
+        double secsTaken = 0, heldFrames = 0, decoded = 0;
+        std::ifstream(result) >> secsTaken >> heldFrames >> decoded;
+        rev.seconds.push_back(secsTaken);
+        rev.peakMB.push_back(o.peakMB);
+        decodedShare.push_back(decoded / sourceFrames);
+        state.counters["held_frames"] = heldFrames;
+        return o.ok;
+      };
+      auto runPlain = [&] {
+        auto p = bench::runProcess(
+            {gSelf, "--child", "plain", in.string(), (benchDir() / "plain.mp4").string(), result.string()},
+            benchDir() / "ours.mem");
+        double secsTaken = 0;
+        std::ifstream(result) >> secsTaken;
+        plain.seconds.push_back(secsTaken);
+        plain.peakMB.push_back(p.peakMB);
+        return p.ok;
+      };
+      const bool reverseFirst = r % 2 == 0;
+      bool ok = reverseFirst ? runReverse() && runPlain() : runPlain() && runReverse();
+      if (!ok) {
+        state.SkipWithError("export failed");
+        return;
+      }
     }
     state.SetIterationTime(bench::minOf(rev.seconds));
   }
-  state.counters["reverse_min_s"] = bench::minOf(rev.seconds);
   state.counters["reverse_med_s"] = bench::medianOf(rev.seconds);
-  state.counters["plain_min_s"] = bench::minOf(plain.seconds);
-  state.counters["reverse_peak_MB"] = bench::medianOf(rev.peakMB);
-  state.counters["plain_peak_MB"] = bench::medianOf(plain.peakMB);
+  state.counters["reverse_min_s"] = bench::minOf(rev.seconds);
+  state.counters["forward_med_s"] = bench::medianOf(plain.seconds);
+  state.counters["forward_min_s"] = bench::minOf(plain.seconds);
+  state.counters["reverse_peak_med_MB"] = bench::medianOf(rev.peakMB);
+  state.counters["reverse_peak_min_MB"] = bench::minOf(rev.peakMB);
+  state.counters["forward_peak_med_MB"] = bench::medianOf(plain.peakMB);
+  state.counters["forward_peak_min_MB"] = bench::minOf(plain.peakMB);
+  state.counters["peak_ratio_med"] = bench::medianOf(rev.peakMB) / std::max(1.0, bench::medianOf(plain.peakMB));
+  state.counters["peak_ratio_min"] = bench::minOf(rev.peakMB) / std::max(1.0, bench::minOf(plain.peakMB));
+  state.counters["decoded_per_source_frame"] = bench::medianOf(decodedShare);
 }
 
 }  // namespace
 
+BENCHMARK(BM_Resave)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Trim)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_FramePad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_FrameCrop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RotateQuarterTurn)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -392,7 +467,12 @@ BENCHMARK(BM_Mute)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Compress)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Split4)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_CompressLimitHolds)->Arg(100)->Arg(25)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Reverse250)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Reverse)
+    ->ArgsProduct({{30, 250}, {20, 60, 180}})
+    ->ArgNames({"gop", "s"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   gSelf = fs::canonical("/proc/self/exe").string();

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the benchmarks: the clip folder, clips made once, and programs run in their own
-// process under /usr/bin/time and waited for (blocking, no polling): their wall time and their own
-// peak resident memory.
+// process under /usr/bin/time and waited for (blocking, no polling): their wall time, their own
+// peak resident memory and the processor time they used (user and system, all their threads).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,6 +48,7 @@ struct ProcessResult {
   bool ok = false;
   double seconds = 0;  // wall time from spawn to exit
   double peakMB = 0;   // the program's own high-water mark
+  double cpuSeconds = 0;  // user + system time of all its threads
 };
 
 struct Running {
@@ -58,7 +59,7 @@ struct Running {
 
 inline Running startProcess(const std::vector<std::string>& args, const std::filesystem::path& memFile) {
   // /usr/bin/time forks the program from its own small image, so the program's peak is its own.
-  std::vector<std::string> all = {"/usr/bin/time", "-f", "%M", "-o", memFile.string()};
+  std::vector<std::string> all = {"/usr/bin/time", "-f", "%M %U %S", "-o", memFile.string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -82,9 +83,10 @@ inline ProcessResult finishProcess(const Running& r) {
   waitpid(r.pid, &status, 0);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
   out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  double kb = 0;
-  std::ifstream(r.memFile) >> kb;
+  double kb = 0, user = 0, sys = 0;
+  std::ifstream(r.memFile) >> kb >> user >> sys;
   out.peakMB = kb / 1024.0;
+  out.cpuSeconds = user + sys;
   return out;
 }
 

@@ -1,10 +1,12 @@
 // Download throughput and memory of the app's URL session against the curl program, in one run:
-// a 200 MB body from the loopback server, written to disk by each. Figures: seconds and MB/s for
-// each, their throughput ratio (goal >= 0.95), and the session's peak resident memory above the
-// program's idle level while the transfer runs (goal: under 50 MB).
+// a 200 MB body from the loopback server, written by each to a fresh file of its own every time.
+// The two take turns, the first alternating, so load from other work falls on both. Figures: MB/s
+// of each (median and best), their throughput ratio (goal >= 0.95), and the session's peak
+// resident memory above the program's idle level while the transfer runs (goal: under 50 MB).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -109,12 +111,29 @@ void BM_Download200MB(benchmark::State& state) {
   reply.contentType = "application/octet-stream";
   server.reply("GET", "/big.bin", reply);
   const std::string url = server.baseUrl() + "/big.bin";
-  const fs::path curlOut = fs::temp_directory_path() / "lumora-bench-curl.bin";
-  double oursSum = 0, curlSum = 0, peakAbove = 0;
+  // A fresh file for every curl run, as the session writes a fresh one for each download.
+  int curlRuns = 0;
+  auto freshCurlOut = [&] {
+    return fs::temp_directory_path() /
+           ("lumora-bench-curl-" + std::to_string(getpid()) + "-" + std::to_string(curlRuns++) + ".bin");
+  };
+  auto curlOnce = [&] {
+    const fs::path out = freshCurlOut();
+    const double t = runCurl(url, out);
+    std::error_code ec;
+    if (t > 0 && fs::file_size(out, ec) != kBytes) return -1.0;
+    fs::remove(out, ec);
+    return t;
+  };
+  std::vector<double> oursS, curlS;
+  double peakAbove = 0;
   bool complete = true;
+  int round = 0;
+  // Warm the path once so neither side pays for first use.
+  (void)curlOnce();
   for (auto _ : state) {
-    // Warm the path once so neither side pays for first use.
-    (void)runCurl(url, curlOut);
+    const bool curlFirst = round++ % 2 == 1;
+    double curl = curlFirst ? curlOnce() : 0;
     const double idle = residentMB();
     auto keeper = std::make_shared<Keeper>();
     double ours = 0;
@@ -131,21 +150,26 @@ void BM_Download200MB(benchmark::State& state) {
       session->finishTasksAndInvalidate();
       peak = sampler.peak();
     }
-    const double curl = runCurl(url, curlOut);
-    oursSum += ours;
-    curlSum += curl;
+    if (!curlFirst) curl = curlOnce();
+    oursS.push_back(ours);
+    curlS.push_back(curl);
     peakAbove = std::max(peakAbove, peak - idle);
     complete = complete && !keeper->failed && keeper->size == kBytes && curl > 0;
   }
-  // Means over the iterations; the memory figure is the largest seen.
-  const double mb = static_cast<double>(kBytes) / (1024 * 1024) * static_cast<double>(state.iterations());
-  state.counters["ours_MBps"] = mb / oursSum;
-  state.counters["curl_MBps"] = mb / curlSum;
-  state.counters["throughput_ratio"] = curlSum / oursSum;
+  const double mb = static_cast<double>(kBytes) / (1024 * 1024);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  auto best = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+  state.counters["ours_med_MBps"] = mb / median(oursS);
+  state.counters["ours_best_MBps"] = mb / best(oursS);
+  state.counters["curl_med_MBps"] = mb / median(curlS);
+  state.counters["curl_best_MBps"] = mb / best(curlS);
+  state.counters["throughput_ratio_med"] = median(curlS) / median(oursS);
+  state.counters["throughput_ratio_best"] = best(curlS) / best(oursS);
   state.counters["peak_above_idle_MB"] = peakAbove;
   state.counters["complete"] = complete ? 1 : 0;
-  std::error_code ec;
-  fs::remove(curlOut, ec);
 }
 
 BENCHMARK(BM_Download200MB)->Unit(benchmark::kSecond)->Iterations(5);

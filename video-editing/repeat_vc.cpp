@@ -80,19 +80,27 @@ void RepeatVC::saveTapped(ui::Button& sender) {
       [self, file](photos::AuthorizationStatus status) { self->saveReversedVideo(status, file); });
 }
 
-std::vector<av::TimeRange> RepeatVC::reverseSliceRanges(av::Time duration, av::Time slice) {
+std::vector<av::TimeRange> RepeatVC::reverseSliceRanges(av::TimeRange range, av::Time slice) {
   std::vector<av::TimeRange> ranges;
-  if (!duration.isNumeric() || !(duration > av::Time::zero()) || duration - slice < av::Time::zero()) return ranges;
+  const av::Time start = range.start, duration = range.duration;
+  if (!start.isNumeric() || !duration.isNumeric() || !(duration > av::Time::zero()) ||
+      duration - slice < av::Time::zero())
+    return ranges;
+  const av::Time end = start + duration;
   av::Time insertAt = av::Time::zero();
-  av::Time begin = duration - slice;
+  av::Time begin = end - slice;
   while (true) {
-    ranges.emplace_back(begin, begin + slice <= duration ? slice : duration - begin);
+    ranges.emplace_back(begin, begin + slice <= end ? slice : end - begin);
     insertAt += slice;
     if (!(insertAt < duration)) break;
-    begin = duration - insertAt - slice;
-    if (begin < av::Time::zero()) break;
+    begin = end - insertAt - slice;
+    if (begin < start) break;
   }
   return ranges;
+}
+
+std::vector<av::TimeRange> RepeatVC::reverseSliceRanges(av::Time duration, av::Time slice) {
+  return reverseSliceRanges(av::TimeRange(av::Time::zero(), duration), slice);
 }
 
 void RepeatVC::reverseVideo(const foundation::URL& url, std::function<void(std::optional<foundation::URL>)> completion) {
@@ -104,9 +112,11 @@ void RepeatVC::reverseVideo(const foundation::URL& url, std::function<void(std::
   auto videoTrack = composition->addMutableTrack(av::MediaType::Video, av::kInvalidTrackID);
   if (!videoTrack) return completion(std::nullopt);
 
-  const av::Time duration = asset->duration();
+  // Slices are cut back from the end of the picture itself, so they fall on its frame boundaries:
+  // sound that runs past the last picture would otherwise put every edge between two frames and
+  // show each picture twice, out of order.
   av::Time insertAt = av::Time::zero();
-  for (const av::TimeRange& range : reverseSliceRanges(duration)) {
+  for (const av::TimeRange& range : reverseSliceRanges(sourceVideo->timeRange())) {
     if (auto error = videoTrack->insertTimeRange(range, sourceVideo, insertAt)) {
       core::print("Video reverse error: " + error->localizedDescription);
       return completion(std::nullopt);
@@ -117,7 +127,7 @@ void RepeatVC::reverseVideo(const foundation::URL& url, std::function<void(std::
   auto audioTracks = asset->tracks(av::MediaType::Audio);
   if (!audioTracks.empty()) {
     if (auto audioTrack = composition->addMutableTrack(av::MediaType::Audio, av::kInvalidTrackID)) {
-      if (auto error = audioTrack->insertTimeRange(av::TimeRange(av::Time::zero(), duration), audioTracks.front(),
+      if (auto error = audioTrack->insertTimeRange(av::TimeRange(av::Time::zero(), asset->duration()), audioTracks.front(),
                                                    av::Time::zero())) {
         core::print("Audio insert error: " + error->localizedDescription);
         // Without its sound the copy is still worth having.

@@ -25,7 +25,9 @@ class RepeatVC : public ui::ViewController {
   // One thirtieth of a second: the piece of picture that plays forwards within the reversed copy.
   static av::Time reverseSlice() { return av::Time(1, 30); }
   // The source ranges the reversed picture is made of, in the order they are laid down: slices
-  // from the end backwards; a leading remainder shorter than a slice is left out.
+  // from the end of `range` backwards; a leading remainder shorter than a slice is left out.
+  static std::vector<av::TimeRange> reverseSliceRanges(av::TimeRange range, av::Time slice = reverseSlice());
+  // The same over [0, duration).
   static std::vector<av::TimeRange> reverseSliceRanges(av::Time duration, av::Time slice = reverseSlice());
 
   RepeatVC();

@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/av/audio_pipeline.h"
 #include "platform/av/export_muxer.h"
 #include "platform/av/export_support.h"
 #include "platform/av/picture_placement.h"
+#include "platform/av/stage_queue.h"
 #include "platform/av/video_reader.h"
 #include "platform/core/shutdown.h"
 
@@ -19,7 +23,39 @@ extern "C" {
 namespace av::detail {
 namespace {
 
-std::atomic<size_t> gHeldPictureBudget{size_t{256} << 20};
+// In memory, the pictures about to be used (about 20 at 1080p); those needed later are parked in
+// a temporary file (about 340 at 1080p), so a clip played backwards is decoded about once
+// whatever its key-frame interval, and only beyond that decoded again.
+std::atomic<size_t> gHeldPictureBudget{size_t{64} << 20};
+std::atomic<size_t> gSpilledPictureBudget{size_t{1} << 30};
+
+// Pictures waiting between two stages: enough to ride out a slow one, few enough to stay flat.
+constexpr size_t kStageDepth = 2;
+
+// Placed pictures handed back by the encoding stage once the encoder has copied them, so the
+// placing stage writes into memory already mapped instead of fresh pages for every picture.
+class SpareFrames {
+ public:
+  FramePtr take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!spare_.empty()) {
+        FramePtr f = std::move(spare_.back());
+        spare_.pop_back();
+        return f;
+      }
+    }
+    return FramePtr(av_frame_alloc());
+  }
+  void give(FramePtr f) {
+    std::lock_guard lock(mu_);
+    if (spare_.size() < 2 * kStageDepth + 2) spare_.push_back(std::move(f));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<FramePtr> spare_;
+};
 
 struct OutFrame {
   int source;
@@ -33,6 +69,7 @@ struct OutFrame {
 }  // namespace
 
 void setHeldPictureBudget(size_t bytes) { gHeldPictureBudget.store(bytes); }
+void setSpilledPictureBudget(size_t bytes) { gSpilledPictureBudget.store(bytes); }
 
 ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* stats) {
   ExportStats local;
@@ -220,6 +257,7 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
   for (auto& s : sources)
     pictureBytes = std::max<size_t>(pictureBytes, static_cast<size_t>(s.st->codecpar->width) * s.st->codecpar->height * 3 / 2);
   store.setWindow(std::max<size_t>(2, gHeldPictureBudget.load() / pictureBytes));
+  store.setSpillBudget(gSpilledPictureBudget.load());
   for (size_t i = 0; i < frames.size(); ++i) store.need({frames[i].source, frames[i].pts}, i);
   VideoDecoder decoder(sources, store);
   std::map<int64_t, int64_t> durations;
@@ -246,36 +284,116 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
     return ExportOutcome::Failed;
   };
 
-  FramePtr yuv(av_frame_alloc());
-  FramePtr out(av_frame_alloc());
-  Scaler scaler;
-  PicturePlacer placer;
+  // Three stages on their own threads, handing pictures on through short queues: decoding (in
+  // output order, from the store), placing (conversion, scaling, layer transform) and, here,
+  // encoding and writing. The encoder's own threads stay fed while the next pictures are made.
+  struct Decoded {
+    size_t index = 0;
+    FramePtr frame;  // none: the picture could not be decoded and is left out
+    bool failed = false;
+  };
+  struct Placed {
+    size_t index = 0;
+    FramePtr frame;
+    bool reusable = false;  // a placed picture of ours, handed back once encoded
+    bool failed = false;
+  };
+  StageQueue<Decoded> decoded(kStageDepth);
+  StageQueue<Placed> placed(kStageDepth);
+  SpareFrames spares;
+  ExportStats* const sharedStats = tStats;
+  std::atomic<bool> stop{false};
+  auto stopping = [&] { return stop.load() || cancelled(); };
+
+  auto decodeStage = [&] {
+    tStats = sharedStats;
+    for (size_t i = 0; i < frames.size() && !stopping(); ++i) {
+      const OutFrame& of = frames[i];
+      store.setCursor(i);
+      Decoded d;
+      d.index = i;
+      if (AVFrame* src = decoder.fetch(of.source, of.pts)) {
+        d.frame.reset(av_frame_clone(src));
+        d.failed = !d.frame;
+      }
+      store.release({of.source, of.pts});
+      if (!decoded.push(std::move(d))) break;
+    }
+    decoded.close();
+    tStats = nullptr;
+  };
+
+  auto placeStage = [&] {
+    tStats = sharedStats;
+    FramePtr yuv(av_frame_alloc());
+    Scaler scaler;
+    PicturePlacer placer;
+    while (auto d = decoded.pop()) {
+      Placed p;
+      p.index = d->index;
+      p.failed = d->failed;
+      if (d->frame && !p.failed) {
+        // A decoded picture already in the encoder's format is used as it is, without a copy.
+        AVFrame* src = d->frame.get();
+        bool fits = src->format == AV_PIX_FMT_YUV420P && (vc || (src->width == outW && src->height == outH));
+        if (fits && !vc) {
+          p.frame = std::move(d->frame);
+        } else {
+          FramePtr out = spares.take();
+          AVFrame* picture = src;
+          bool ok = out != nullptr && yuv != nullptr;
+          if (ok && !fits) {
+            picture = vc ? yuv.get() : out.get();
+            ok = ensurePicture(picture, vc ? src->width : outW, vc ? src->height : outH) && scaler.scale(src, picture);
+          }
+          if (ok && vc) ok = ensurePicture(out.get(), outW, outH) && placer.place(picture, out.get(), frames[p.index].transform,
+                                                                                  frames[p.index].background);
+          p.failed = !ok;
+          p.frame = std::move(out);
+          p.reusable = true;
+        }
+      }
+      d.reset();
+      if (!placed.push(std::move(p))) break;
+    }
+    placed.close();
+    tStats = nullptr;
+  };
+
+  // Declared after everything the stages use, so they are stopped and joined before it goes.
+  struct Stages {
+    std::atomic<bool>& stop;
+    StageQueue<Decoded>& decoded;
+    StageQueue<Placed>& placed;
+    std::thread decode, place;
+    ~Stages() {
+      stop = true;
+      decoded.abandon();
+      placed.abandon();
+      if (decode.joinable()) decode.join();
+      if (place.joinable()) place.join();
+    }
+  } stages{stop, decoded, placed, {}, {}};
+  try {
+    stages.decode = std::thread(decodeStage);
+    stages.place = std::thread(placeStage);
+  } catch (const std::system_error&) {
+    // No thread to be had (the process is at its limit): a failed export, not a crash.
+    *err = failure(kAVErrorExportFailed, "Cannot Encode");
+    return ExportOutcome::Failed;
+  }
+
   int64_t lastPts = INT64_MIN;
-  for (size_t i = 0; i < frames.size(); ++i) {
+  while (auto p = placed.pop()) {
     if (cancelled()) return ExportOutcome::Cancelled;
     if (mux.full()) return tooLong();
-    const OutFrame& of = frames[i];
-    store.setCursor(i);
+    if (p->failed) {
+      *err = failure(kAVErrorExportFailed, "Cannot Encode");
+      return ExportOutcome::Failed;
+    }
+    const OutFrame& of = frames[p->index];
     if (audio && !audio->pumpUntil(videoWritten, err)) return ExportOutcome::Failed;
-    AVFrame* src = decoder.fetch(of.source, of.pts);
-    if (src) {
-      // A decoded picture already in the encoder's format is used as it is, without a copy.
-      AVFrame* picture = src;
-      bool fits = src->format == AV_PIX_FMT_YUV420P && (vc || (src->width == outW && src->height == outH));
-      if (!fits) {
-        picture = vc ? yuv.get() : out.get();
-        if (!ensurePicture(picture, vc ? src->width : outW, vc ? src->height : outH) || !scaler.scale(src, picture)) {
-          *err = failure(kAVErrorExportFailed, "Cannot Encode");
-          return ExportOutcome::Failed;
-        }
-      }
-      if (vc) {
-        if (!ensurePicture(out.get(), outW, outH) || !placer.place(picture, out.get(), of.transform, of.background)) {
-          *err = failure(kAVErrorExportFailed, "Cannot Encode");
-          return ExportOutcome::Failed;
-        }
-        picture = out.get();
-      }
+    if (AVFrame* picture = p->frame.get()) {
       int64_t pts = toTb(of.t, outTb);
       if (pts > lastPts) {
         lastPts = pts;
@@ -289,10 +407,11 @@ ExportOutcome runExport(const ExportJob& job, core::Error* err, ExportStats* sta
         }
         drainVideo();
       }
+      if (p->reusable) spares.give(std::move(p->frame));
     }
-    store.release({of.source, of.pts});
-    if (job.progress) job.progress(static_cast<float>(i + 1) / static_cast<float>(frames.size()));
+    if (job.progress) job.progress(static_cast<float>(p->index + 1) / static_cast<float>(frames.size()));
   }
+  if (cancelled()) return ExportOutcome::Cancelled;
   // A video track that gave no picture at all is a failed export, never a sound-only file.
   if (venc && tStats->outputFrames == 0) {
     *err = failure(kAVErrorDecodeFailed, "Cannot Decode");

@@ -31,7 +31,7 @@ struct ExportJob {
   std::string muxer = "mp4";
   bool faststart = false;
   int64_t fileLengthLimit = 0;
-  int threads = 0;  // 0: the codecs choose
+  int threads = 0;  // 0: the encoder chooses, and a few threads decode
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::function<void(float)> progress;
 };
@@ -53,7 +53,9 @@ int peakConcurrentExports();
 int exportsInFlight();
 int exportsWaitingForASlot();
 
-// Bytes of decoded pictures an export may hold at once (tests and benchmarks lower it).
+// Bytes of decoded pictures an export may hold in memory at once, and park in its temporary file
+// (tests and benchmarks change them).
 void setHeldPictureBudget(size_t bytes);
+void setSpilledPictureBudget(size_t bytes);
 
 }  // namespace av::detail

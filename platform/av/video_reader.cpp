@@ -5,6 +5,10 @@
 namespace av::detail {
 namespace {
 
+// The encoder is far slower than the decoder at every preset, so a few decoding threads keep it
+// fed; each more holds pictures of its own and only adds memory.
+constexpr int kExportDecoderThreads = 4;
+
 // Index entries [first, stop) covering [from, to]: from the key frame before the one at or before
 // `from` (a margin for leading pictures) to the first key frame after `to`.
 std::pair<int, int> indexSpan(AVStream* st, int64_t from, int64_t to) {
@@ -87,7 +91,7 @@ bool indexSource(VideoSource& s, Time from, Time to, int threads, core::Error* e
   if (tStats) tStats->indexedPackets += s.pkts.size();
   std::sort(s.framePts.begin(), s.framePts.end());
   s.framePts.erase(std::unique(s.framePts.begin(), s.framePts.end()), s.framePts.end());
-  s.dec = openDecoder(s.st, threads, err);
+  s.dec = openDecoder(s.st, threads > 0 ? threads : kExportDecoderThreads, err);
   return s.dec != nullptr;
 }
 
@@ -106,13 +110,37 @@ bool FrameStore::wantedSoon(Key k) const {
   return it != uses_.end() && !it->second.empty() && it->second.front() < cursor_ + window_;
 }
 
+bool FrameStore::wantedLater(Key k) const {
+  auto it = uses_.find(k);
+  return it != uses_.end() && !it->second.empty();
+}
+
+void FrameStore::park(Key k, const AVFrame* f) {
+  if (parked_.count(k)) return;
+  int slot = spill_.park(f);
+  if (slot >= 0) parked_[k] = slot;
+}
+
 AVFrame* FrameStore::held(Key k) {
   auto it = held_.find(k);
-  return it == held_.end() ? nullptr : it->second.get();
+  if (it != held_.end()) return it->second.get();
+  auto p = parked_.find(k);
+  if (p == parked_.end()) return nullptr;
+  FramePtr f = spill_.take(p->second);
+  parked_.erase(p);
+  if (!f) return nullptr;  // unreadable: decoded again
+  AVFrame* raw = f.get();
+  held_[k] = std::move(f);
+  if (tStats) tStats->peakHeldFrames = std::max(tStats->peakHeldFrames, held_.size());
+  return raw;
 }
 
 void FrameStore::hold(Key k, const AVFrame* f) {
-  if (!wantedSoon(k) || held_.count(k)) return;
+  if (held_.count(k) || parked_.count(k)) return;
+  if (!wantedSoon(k)) {
+    if (wantedLater(k)) park(k, f);
+    return;
+  }
   held_[k] = FramePtr(av_frame_clone(f));
   if (tStats) tStats->peakHeldFrames = std::max(tStats->peakHeldFrames, held_.size());
 }
@@ -124,8 +152,17 @@ void FrameStore::release(Key k) {
   if (it->second.empty()) {
     uses_.erase(it);
     held_.erase(k);
+    auto p = parked_.find(k);
+    if (p != parked_.end()) {
+      spill_.drop(p->second);
+      parked_.erase(p);
+    }
   } else if (it->second.front() >= cursor_ + 1 + window_) {
-    held_.erase(k);
+    auto h = held_.find(k);
+    if (h != held_.end()) {
+      park(k, h->second.get());
+      held_.erase(h);
+    }
   }
 }
 

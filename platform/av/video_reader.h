@@ -14,6 +14,7 @@
 
 #include "platform/av/export_support.h"
 #include "platform/av/media_io.h"
+#include "platform/av/picture_spill.h"
 
 namespace av::detail {
 
@@ -49,6 +50,8 @@ bool indexSource(VideoSource& s, Time from, Time to, int threads, core::Error* e
 int64_t frameAt(const VideoSource& s, Time t);
 
 // Frames the plan needs, with the output positions that use them, and the decoded ones held.
+// A picture needed later than the window is parked in the spill when there is room there, and
+// decoded again only when there is not.
 class FrameStore {
  public:
   using Key = std::pair<int, int64_t>;
@@ -57,6 +60,8 @@ class FrameStore {
   // Only pictures used within `window` output positions of the cursor are held.
   void setWindow(size_t window) { window_ = std::max<size_t>(window, 1); }
   void setCursor(size_t position) { cursor_ = position; }
+  void setSpillBudget(size_t bytes) { spill_.setBudget(bytes); }
+  // The picture, from memory or read back from the spill.
   AVFrame* held(Key k);
   void hold(Key k, const AVFrame* f);
   // The use at the cursor is done; the picture stays only when its next use is near.
@@ -64,8 +69,12 @@ class FrameStore {
 
  private:
   bool wantedSoon(Key k) const;
+  bool wantedLater(Key k) const;
+  void park(Key k, const AVFrame* f);
   std::map<Key, std::deque<size_t>> uses_;
   std::map<Key, FramePtr> held_;
+  std::map<Key, int> parked_;  // slot in the spill
+  PictureSpill spill_;
   size_t window_ = SIZE_MAX, cursor_ = 0;
 };
 

@@ -35,6 +35,14 @@ TEST(ReverseSliceTest, SlicesRunFromTheEndAndDropALeadingRemainder) {
   }
 }
 
+TEST(ReverseSliceTest, SlicesStayInsideAPictureRangeThatStartsLate) {
+  // A picture from 0.1 s to 1.1 s: thirty slices, none before its first frame.
+  auto ranges = RepeatVC::reverseSliceRanges(av::TimeRange(av::Time(1, 10), av::Time(1, 1)));
+  ASSERT_EQ(ranges.size(), 30u);
+  EXPECT_EQ(ranges.front().end(), av::Time(11, 10));
+  EXPECT_EQ(ranges.back().start, av::Time(1, 10));
+}
+
 class RepeatVCTest : public EditorTest {
  protected:
   std::shared_ptr<RepeatVC> open(std::optional<fs::path> movie) {
@@ -95,6 +103,31 @@ TEST_F(RepeatVCTest, ReversesThePictureKeepsOrientationAndSoundThenSavesOnEachTa
   EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Reversed video saved to Photos!", "Reversed video saved to Photos!"}));
   EXPECT_EQ(env.log().count("✅ Reversed video saved to Photos!"), 2u);
   EXPECT_EQ(testing::inspectClip(library()[0])->frameIndices, info->frameIndices);
+}
+
+TEST_F(RepeatVCTest, SoundLongerThanThePictureStillGivesEachFrameOnceInExactReverse) {
+  // Recordings carry sound a little past their last picture; the asset's duration is the sound's.
+  testing::ClipSpec settings = editortest::clipSettings(1, true);
+  settings.fps = 30;
+  settings.audioExtraSeconds = 0.015;
+  auto movie = clip("long_sound.mp4", settings);
+  auto source = testing::inspectClip(movie);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->videoFrames, 30);
+  ASSERT_GT(source->audioDuration, source->videoDuration + 0.01);
+
+  auto vc = open(movie);
+  tap(*vc);
+  ASSERT_TRUE(reversed(*vc));
+  ASSERT_TRUE(vc->reversVideoURL);
+  auto info = testing::inspectClip(vc->reversVideoURL->filesystemPath());
+  ASSERT_TRUE(info);
+  std::vector<int> expected;
+  for (int i = 29; i >= 0; --i) expected.push_back(i);
+  EXPECT_EQ(info->videoFrames, 30);
+  EXPECT_EQ(info->frameIndices, expected);
+  EXPECT_NEAR(info->videoDuration, 1.0, 0.02);
+  EXPECT_TRUE(info->hasAudio);
 }
 
 TEST_F(RepeatVCTest, ASilentMovieGivesASilentCopyWithoutAWord) {

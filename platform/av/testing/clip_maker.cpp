@@ -135,7 +135,7 @@ std::optional<core::Error> makeClip(const std::filesystem::path& path, const Cli
   vf->height = spec.height;
   av_frame_get_buffer(vf.get(), 0);
   av::detail::FramePtr af;
-  int64_t audioTotal = static_cast<int64_t>(std::llround(spec.seconds * spec.audioSampleRate));
+  int64_t audioTotal = static_cast<int64_t>(std::llround((spec.seconds + spec.audioExtraSeconds) * spec.audioSampleRate));
   int64_t audioDone = 0;
   if (aenc) {
     af.reset(av_frame_alloc());

@@ -19,6 +19,7 @@ struct ClipSpec {
   double seconds = 1.0;
   bool audio = false;
   int audioSampleRate = 44100;
+  double audioExtraSeconds = 0;  // sound running past the last picture, as real recordings do
   av::AffineTransform transform;  // stored as the track's display matrix
   std::string container = "mp4";  // "mp4" or "mov"
   int gop = 0;                    // key-frame interval in frames; 0: one a second

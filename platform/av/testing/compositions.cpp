@@ -9,19 +9,21 @@ std::shared_ptr<av::MutableComposition> reversedComposition(const std::shared_pt
   auto comp = av::MutableComposition::make();
   auto video = src->tracks(MediaType::Video).front();
   auto track = comp->addMutableTrack(MediaType::Video);
-  const Time d = src->duration(), s(1, 30);
-  Time t = Time::zero(), b = d - s;
-  while (b >= Time::zero()) {
-    track->insertTimeRange(TimeRange(b, b + s <= d ? s : d - b), video, t);
+  // Slices run back from the end of the picture's own range, on its frame boundaries.
+  const TimeRange r = video->timeRange();
+  const Time e = r.end(), d = r.duration, s(1, 30);
+  Time t = Time::zero(), b = e - s;
+  while (b >= r.start) {
+    track->insertTimeRange(TimeRange(b, s), video, t);
     t += s;
     if (t >= d) break;
-    b = d - t - s;
+    b = e - t - s;
   }
   if (keepOrientation) track->setPreferredTransform(video->preferredTransform());
   auto audio = src->tracks(MediaType::Audio);
   if (!audio.empty()) {
     auto at = comp->addMutableTrack(MediaType::Audio);
-    at->insertTimeRange(TimeRange(Time::zero(), d), audio.front(), Time::zero());
+    at->insertTimeRange(TimeRange(Time::zero(), src->duration()), audio.front(), Time::zero());
   }
   return comp;
 }

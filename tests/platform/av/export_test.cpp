@@ -396,15 +396,46 @@ TEST_F(ExportTest, ReverseMemoryIsBoundedWhateverTheKeyFrameInterval) {
   // Room for 16 pictures of this size.
   av::detail::setHeldPictureBudget(size_t{64} * 48 * 3 / 2 * 16);
   struct Restore {
-    ~Restore() { av::detail::setHeldPictureBudget(size_t{256} << 20); }
+    ~Restore() { av::detail::setHeldPictureBudget(size_t{64} << 20); }
   } restore;
   auto s = avtest::session(reversed(src, false), av::kExportPresetHighestQuality, out("rev.mp4"));
   ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
   EXPECT_LE(s->stats().peakHeldFrames, 17u);
   EXPECT_EQ(s->stats().outputFrames, 270u);
+  // The pictures needed later are parked, not decoded again window by window.
+  EXPECT_LE(s->stats().decodedFrames, 270u * 13 / 10);
   auto expected = range(269, 0);
   for (int& i : expected) i &= 255;
   EXPECT_EQ(testing::inspectClip(out("rev.mp4"))->frameIndices, expected);
+}
+
+TEST_F(ExportTest, ReverseStaysExactWhenPicturesCannotAllBeParked) {
+  testing::ClipSpec spec;
+  spec.fps = 30;
+  spec.seconds = 9;
+  spec.gop = 250;
+  auto src = av::URLAsset::make(clip("long.mp4", spec));
+  const size_t picture = size_t{64} * 48 * 3 / 2;
+  av::detail::setHeldPictureBudget(picture * 16);
+  struct Restore {
+    ~Restore() {
+      av::detail::setHeldPictureBudget(size_t{64} << 20);
+      av::detail::setSpilledPictureBudget(size_t{1} << 30);
+    }
+  } restore;
+  auto expected = range(269, 0);
+  for (int& i : expected) i &= 255;
+  // No room at all, and room for part of a group: what is not parked is decoded again.
+  for (size_t parked : {size_t{0}, size_t{40}}) {
+    SCOPED_TRACE(parked);
+    av::detail::setSpilledPictureBudget(picture * parked);
+    auto s = avtest::session(reversed(src, false), av::kExportPresetHighestQuality, out("rev.mp4"));
+    ASSERT_EQ(avtest::runExport(env, s), av::ExportStatus::Completed);
+    EXPECT_LE(s->stats().peakHeldFrames, 17u);
+    EXPECT_GT(s->stats().decodedFrames, 270u);
+    EXPECT_EQ(testing::inspectClip(out("rev.mp4"))->frameIndices, expected);
+    fs::remove(out("rev.mp4"));
+  }
 }
 
 TEST_F(ExportTest, CompositionTurnsMirrorsAndOffsetsThePictureExactly) {
