@@ -21,6 +21,8 @@ constexpr size_t kRecentLogLines = 200;
 // App log lines are not part of the screen, so they do not take its "│" edge.
 constexpr const char* kLogPrefix = "log: ";
 constexpr auto kPollStep = std::chrono::milliseconds(50);
+// How long `snap` waits for fresh pictures of the pages on screen.
+constexpr auto kPagePictureWait = std::chrono::seconds(2);
 
 constexpr core::Duration kValueLinePeriod = core::seconds(1);
 
@@ -279,6 +281,17 @@ LineOutcome Console::handleLine(const std::string& line) {
     return {};
   }
   if (cmd.name == "snap") {
+    // A page shows as the browser last drew it: ask each page on screen for a fresh picture and give
+    // the browser a moment to send it, so the snap shows the page as it is now.
+    std::optional<PagePicturesRequest> pages;
+    onMain([&] { pages = PagePicturesRequest::forVisiblePages(); });
+    const auto until = std::chrono::steady_clock::now() + kPagePictureWait;
+    while (pages && std::chrono::steady_clock::now() < until) {
+      bool arrived = true;
+      if (!onMain([&] { arrived = pages->arrived(); })) break;
+      if (arrived) break;
+      std::this_thread::sleep_for(kPollStep);
+    }
     std::string line;
     if (!onMain([&] { line = snapCommand(cmd.args); })) line = "error: the app has stopped";
     output_.write(line);

@@ -19,6 +19,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/view_drawing.h"
 #include "platform/ui/window.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -244,6 +245,32 @@ std::optional<std::string> alertActionAt(ui::Point at) {
   for (size_t i = 0; i < l.buttons.size(); ++i)
     if (l.buttons[i].contains(at)) return a->actions()[i]->title();
   return std::nullopt;
+}
+
+PagePicturesRequest PagePicturesRequest::forVisiblePages() {
+  PagePicturesRequest request;
+  std::vector<std::shared_ptr<ui::View>> pending;
+  if (auto window = displayedWindow()) pending.push_back(window);
+  while (!pending.empty()) {
+    auto view = pending.back();
+    pending.pop_back();
+    if (view->isHidden() || view->alpha() < 0.01) continue;
+    if (auto* page = dynamic_cast<web::WebView*>(view.get()); page && !page->isClosed()) {
+      request.asked_.push_back(view);
+      page->refreshSnapshot();
+      continue;
+    }
+    for (const auto& sub : view->subviews()) pending.push_back(sub);
+  }
+  return request;
+}
+
+bool PagePicturesRequest::arrived() const {
+  return std::all_of(asked_.begin(), asked_.end(), [](const std::weak_ptr<ui::View>& asked) {
+    auto view = asked.lock();
+    auto* page = dynamic_cast<web::WebView*>(view.get());
+    return !page || page->isClosed() || !page->isSnapshotPending();
+  });
 }
 
 std::string snapCommand(const std::vector<std::string>& args) {

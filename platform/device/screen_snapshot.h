@@ -34,6 +34,17 @@ ui::ImagePtr snapScreen(double scale = 0, std::vector<SnapItem>* items = nullptr
 std::shared_ptr<ui::AlertController> alertShown();
 std::optional<std::string> alertActionAt(ui::Point at);
 
+// Pages on screen are drawn as the browser last drew them. Asks every visible page for a fresh
+// picture; `arrived()` holds once each has answered (or gone). Main thread only.
+class PagePicturesRequest {
+ public:
+  static PagePicturesRequest forVisiblePages();
+  bool arrived() const;
+
+ private:
+  std::vector<std::weak_ptr<ui::View>> asked_;
+};
+
 // The console's `snap [FILE]`: writes the PNG and answers one line (where it went, or the error).
 // Without FILE the picture goes to snap-N.png in the working folder, N counting up; FILE.json beside
 // it lists what the picture shows (see snap_sidecar.h).

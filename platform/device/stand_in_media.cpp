@@ -4,6 +4,7 @@
 #include <memory>
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
@@ -84,12 +85,21 @@ bool makeSampleVideo(const std::filesystem::path& file, const SampleVideoOptions
   };
   std::unique_ptr<AVFormatContext, decltype(closeFmt)> fmt(rawFmt, closeFmt);
 
-  const AVCodec* vcodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  // H.264 where the encoder is there, so a browser plays the clip on the stand-in pages too (none
+  // plays MPEG-4 part 2).
+  const AVCodec* vcodec = avcodec_find_encoder_by_name("libx264");
+  if (!vcodec) vcodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!vcodec) {
-    error = "no MPEG-4 encoder";
+    error = "no video encoder";
     return false;
   }
   CodecPtr video(avcodec_alloc_context3(vcodec));
+  if (vcodec->id == AV_CODEC_ID_H264) {
+    av_opt_set(video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(video->priv_data, "profile", "main", 0);
+    // One thread: the clip is tiny, and the encoder's own threads are none of the app's.
+    video->thread_count = 1;
+  }
   video->width = o.width;
   video->height = o.height;
   video->pix_fmt = AV_PIX_FMT_YUV420P;

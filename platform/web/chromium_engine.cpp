@@ -26,6 +26,7 @@ class ChromiumPageHandle : public Page {
   void close() override { page_->close(); }
   ui::ImagePtr snapshot() const override { return page_->snapshot(); }
   void refreshSnapshot(ui::Size size, double scale) override { page_->refreshSnapshot(size, scale); }
+  bool isSnapshotPending() const override { return page_->isSnapshotPending(); }
 
  private:
   std::shared_ptr<ChromiumPage> page_;

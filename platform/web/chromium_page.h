@@ -34,6 +34,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void close();
   const ui::ImagePtr& snapshot() const { return snapshot_; }
   void refreshSnapshot(ui::Size size, double scale);
+  bool isSnapshotPending() const { return capturing_ || wantedShot_.has_value(); }
 
   // An event of the page's session or of one of its frames' sessions.
   void onEvent(const std::string& sessionId, const std::string& method, const Json& params);

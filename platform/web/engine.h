@@ -68,6 +68,8 @@ class Page {
     (void)size;
     (void)scale;
   }
+  // Whether a picture asked for has yet to arrive.
+  virtual bool isSnapshotPending() const { return false; }
 };
 
 class Engine {

@@ -91,6 +91,8 @@ void WebView::refreshSnapshot() {
   page_->refreshSnapshot(bounds().size, ui::Screen::main().scale());
 }
 
+bool WebView::isSnapshotPending() const { return page_ && !closed_ && page_->isSnapshotPending(); }
+
 void WebView::pageDidFinishNavigation() {
   loading_ = false;
   refreshSnapshot();

@@ -54,6 +54,8 @@ class WebView : public ui::View, private PageClient {
   virtual ui::ImagePtr snapshot() const;
   // Asks the page for a fresh picture at the main screen's scale (drawings of the screen do).
   void refreshSnapshot();
+  // Whether a fresh picture asked for has yet to arrive.
+  bool isSnapshotPending() const;
 
   // The page's scroll view (only its switches matter here).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
