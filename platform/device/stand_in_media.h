@@ -11,7 +11,7 @@ struct SampleVideoOptions {
   int width = 320;
   int height = 180;
   int fps = 15;
-  double seconds = 2.0;
+  double seconds = 6.0;
   bool audio = true;
 };
 

@@ -347,4 +347,6 @@ Size measure(const AttributedString& t, const TextAttributes& base, const TextBo
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps its font patterns for the life of the process and never frees them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The suppressed leaks are expected: no table of them after the program's last line.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

@@ -129,6 +129,10 @@ TEST_F(StandInServicesTest, LinkDownloadReplyLeadsToARealVideo) {
   ASSERT_GE(avformat_find_stream_info(fmt, nullptr), 0);
   bool video = false, audio = false;
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    // H.264, which a browser plays on the stand-in pages.
+    if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+      EXPECT_EQ(fmt->streams[i]->codecpar->codec_id, AV_CODEC_ID_H264);
+    }
     video |= fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     audio |= fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
   }
@@ -136,7 +140,7 @@ TEST_F(StandInServicesTest, LinkDownloadReplyLeadsToARealVideo) {
   avformat_close_input(&fmt);
   EXPECT_TRUE(video);
   EXPECT_TRUE(audio);
-  EXPECT_NEAR(seconds, 2.0, 0.2);
+  EXPECT_NEAR(seconds, 6.0, 0.2);
 
   auto seen = services_->requests();
   ASSERT_FALSE(seen.empty());
