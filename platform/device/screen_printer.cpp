@@ -325,19 +325,24 @@ Placement placement(ui::View& view) {
     p.visible = view.convert(view.bounds(), nullptr);
     return p;
   }
+  forEachViewDrawnAbove(view, [&p](const std::shared_ptr<ui::View>& above) {
+    if (!isOpaque(*above) || !encloses(above->convert(above->bounds(), nullptr), p.visible)) return false;
+    p.state = Placement::State::Covered;
+    p.cover = above;
+    return true;
+  });
+  return p;
+}
+
+void forEachViewDrawnAbove(ui::View& view, const std::function<bool(const std::shared_ptr<ui::View>&)>& visit) {
   auto node = view.shared();
   for (auto parent = node->superview(); parent; node = parent, parent = parent->superview()) {
     const auto& subs = parent->subviews();
     auto it = std::find(subs.begin(), subs.end(), node);
-    if (it == subs.end()) break;
-    for (++it; it != subs.end(); ++it) {
-      if (!isOpaque(**it) || !encloses((*it)->convert((*it)->bounds(), nullptr), p.visible)) continue;
-      p.state = Placement::State::Covered;
-      p.cover = *it;
-      return p;
-    }
+    if (it == subs.end()) return;
+    for (++it; it != subs.end(); ++it)
+      if (visit(*it)) return;
   }
-  return p;
 }
 
 ui::Rect visibleBounds(ui::View& view) {

@@ -2,6 +2,7 @@
 // Shows the app's view tree as text, generically: no screen has code of its own here. The top
 // screen (and a sheet or alert over it, overlays such as toasts, the tab bar) is printed compactly;
 // `tree` prints every view. Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct Placement {
   ui::Rect screen;                   // the root's bounds
 };
 Placement placement(ui::View& view);
+
+// Calls `visit` with every view drawn after `view` over it: its later siblings, then those of each
+// of its ancestors, nearest first. `visit` returns true to stop.
+void forEachViewDrawnAbove(ui::View& view, const std::function<bool(const std::shared_ptr<ui::View>&)>& visit);
 
 // The part of `view`'s bounds on screen (see placement), in its own coordinates; empty off screen.
 ui::Rect visibleBounds(ui::View& view);

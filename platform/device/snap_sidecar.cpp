@@ -44,24 +44,19 @@ bool coversWhatIsBehind(const ui::View& view) {
 // The part of `frame` that no later opaque view across its whole width hides (a list row going
 // under the tab bar keeps the part above it).
 ui::Rect uncovered(ui::View& view, ui::Rect frame) {
-  auto node = view.shared();
-  for (auto parent = node->superview(); parent; node = parent, parent = parent->superview()) {
-    const auto& subs = parent->subviews();
-    auto it = std::find(subs.begin(), subs.end(), node);
-    if (it == subs.end()) break;
-    for (++it; it != subs.end(); ++it) {
-      if (!coversWhatIsBehind(**it)) continue;
-      const ui::Rect cover = (*it)->convert((*it)->bounds(), nullptr);
-      if (cover.minX() > frame.minX() || cover.maxX() < frame.maxX()) continue;
-      if (cover.maxY() <= frame.minY() || cover.minY() >= frame.maxY()) continue;
-      double top = frame.minY(), bottom = frame.maxY();
-      if (cover.minY() <= top)
-        top = std::min(bottom, cover.maxY());
-      else
-        bottom = std::max(top, cover.minY());
-      frame = ui::Rect(frame.minX(), top, frame.width(), bottom - top);
-    }
-  }
+  forEachViewDrawnAbove(view, [&frame](const std::shared_ptr<ui::View>& above) {
+    if (!coversWhatIsBehind(*above)) return false;
+    const ui::Rect cover = above->convert(above->bounds(), nullptr);
+    if (cover.minX() > frame.minX() || cover.maxX() < frame.maxX()) return false;
+    if (cover.maxY() <= frame.minY() || cover.minY() >= frame.maxY()) return false;
+    double top = frame.minY(), bottom = frame.maxY();
+    if (cover.minY() <= top)
+      top = std::min(bottom, cover.maxY());
+    else
+      bottom = std::max(top, cover.minY());
+    frame = ui::Rect(frame.minX(), top, frame.width(), bottom - top);
+    return false;
+  });
   return frame;
 }
 
