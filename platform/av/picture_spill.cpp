@@ -15,9 +15,11 @@ extern "C" {
 namespace av::detail {
 namespace {
 
-bool writeAll(int fd, const uint8_t* data, size_t size, off_t at) {
+// Moves all `size` bytes at `at` through `io` (pread or pwrite), which may move fewer at a time.
+template <class Byte, class Io>
+bool transferAll(Io io, int fd, Byte* data, size_t size, off_t at) {
   while (size > 0) {
-    ssize_t n = pwrite(fd, data, size, at);
+    ssize_t n = io(fd, data, size, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -27,17 +29,9 @@ bool writeAll(int fd, const uint8_t* data, size_t size, off_t at) {
   return true;
 }
 
-bool readAll(int fd, uint8_t* data, size_t size, off_t at) {
-  while (size > 0) {
-    ssize_t n = pread(fd, data, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    at += n;
-  }
-  return true;
-}
+bool writeAll(int fd, const uint8_t* data, size_t size, off_t at) { return transferAll(::pwrite, fd, data, size, at); }
+
+bool readAll(int fd, uint8_t* data, size_t size, off_t at) { return transferAll(::pread, fd, data, size, at); }
 
 }  // namespace
 

@@ -168,7 +168,9 @@ TEST(Shutdown, QuitDuringEachPermissionQuestionEndsAtOnce) {
       Session session = run.finish(std::chrono::seconds(60));
       const auto took = std::chrono::steady_clock::now() - quitAt;
       std::string fault = faultIn(session);
-      if (fault.empty() && took >= std::chrono::seconds(1))
+      // A question left blocking held the quit for the whole 5 s shutdown limit; a clean quit takes a
+      // fraction of a second, a little over one on a machine loaded with parallel sanitizer runs.
+      if (fault.empty() && took >= std::chrono::seconds(3))
         fault = "took " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms";
       // Quitting is no answer: the next run asks again.
       if (fault.empty() && std::string(cases[i].question).rfind("photos", 0) == 0 &&

@@ -34,6 +34,24 @@ void pushClick(int x, int y) {
   }
 }
 
+// `root` shown in a key window and settled, with the live window open over it (not yet started).
+struct LiveScreen {
+  std::shared_ptr<ui::Window> window;
+  std::ostringstream out;
+  ConsoleOutput output{out};
+  std::unique_ptr<ScreenWindow> live;
+
+  LiveScreen(::testing::TaskEnvironment& env, const std::shared_ptr<ui::ViewController>& root) {
+    window = ui::Window::make();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    env.runUntilIdle();
+    std::string why;
+    live = ScreenWindow::open(output, why);
+    EXPECT_TRUE(live) << why;
+  }
+};
+
 TEST(ScreenWindowTest, WithoutADisplayItSaysWhyAndOpensNothing) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) ::unsetenv(name);
   std::ostringstream out;
@@ -59,16 +77,9 @@ TEST(ScreenWindowTest, AClickTapsThroughTheHitTestAndTypingGoesToTheFocusedField
     root->addSubview(field);
     return root;
   });
-  auto window = ui::Window::make();
-  window->setRootViewController(screen);
-  window->makeKeyAndVisible();
-  env.runUntilIdle();
-
-  std::ostringstream out;
-  ConsoleOutput output(out);
-  std::string why;
-  auto live = ScreenWindow::open(output, why);
-  ASSERT_TRUE(live) << why;
+  LiveScreen shown(env, screen);
+  auto& live = shown.live;
+  ASSERT_TRUE(live);
   pushClick(300, 720);  // beside the button: nothing
   pushClick(100, 720);
   live->start();
@@ -97,15 +108,9 @@ TEST(ScreenWindowTest, AClickOnATabItemOrAnAlertButtonActsAsTheFingersTap) {
   first->setTabBarItem(std::make_shared<ui::TabBarItem>(std::string("Home"), nullptr, nullptr));
   second->setTabBarItem(std::make_shared<ui::TabBarItem>(std::string("Settings"), nullptr, nullptr));
   tabs->setViewControllers({first, second});
-  auto window = ui::Window::make();
-  window->setRootViewController(tabs);
-  window->makeKeyAndVisible();
-  env.runUntilIdle();
-  std::ostringstream out;
-  ConsoleOutput output(out);
-  std::string why;
-  auto live = ScreenWindow::open(output, why);
-  ASSERT_TRUE(live) << why;
+  LiveScreen shown(env, tabs);
+  auto& live = shown.live;
+  ASSERT_TRUE(live);
   live->start();
   const ui::Rect bar = tabs->tabBar()->convert(tabs->tabBar()->bounds(), nullptr);
   pushClick(static_cast<int>(bar.maxX() - 40), static_cast<int>(bar.midY()));
@@ -146,15 +151,9 @@ TEST(ScreenWindowTest, TheScreenIsDrawnAgainOnlyWhenItsPictureChanged) {
     root->addSubview(label);
     return root;
   });
-  auto window = ui::Window::make();
-  window->setRootViewController(screen);
-  window->makeKeyAndVisible();
-  env.runUntilIdle();
-  std::ostringstream out;
-  ConsoleOutput output(out);
-  std::string why;
-  auto live = ScreenWindow::open(output, why);
-  ASSERT_TRUE(live) << why;
+  LiveScreen shown(env, screen);
+  auto& live = shown.live;
+  ASSERT_TRUE(live);
   live->start();
   env.fastForwardBy(2);
   const size_t first = live->framesDrawn();
