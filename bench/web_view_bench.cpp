@@ -4,8 +4,9 @@
 // app between.
 // Samples of the two sides alternate, so both see the same machine.
 //  - cold start: a new browser to the first finished navigation, with the sandbox on and off;
-//  - warm load: another navigation in a running browser, beside bare raw Chromium and beside raw
-//    Chromium pausing document requests as the web view must for its navigation policies;
+//  - warm load: another navigation in a running browser, the web view's delegate deciding no
+//    navigation policies against bare raw Chromium, and deciding them against raw Chromium
+//    pausing document requests and responses as the web view then must;
 //  - script round trip: evaluating a trivial script, with the sandbox on and off;
 //  - memory: proportional set size of the browser's processes with one page open (shared pages
 //    counted once), for each side.
@@ -50,8 +51,8 @@ class RawBrowser {
 
   bool ok() const { return started_; }
 
-  // `intercept`: document requests and responses pause as the web view's do for its navigation
-  // policies, and are let through at once from the reader thread.
+  // `intercept`: document requests and responses pause as the web view's do for a delegate that
+  // decides navigation policies, and are let through at once from the reader thread.
   bool openPage(bool intercept = false) {
     auto target = call("Target.createTarget", {{"url", "about:blank"}});
     if (!target.contains("targetId")) return false;
@@ -142,7 +143,9 @@ class RawBrowser {
 class Finishes : public web::NavigationDelegate {
  public:
   int count = 0;
+  bool policies = false;  // decides navigation policies, allowing everything
   void didFinishNavigation(web::WebView&) override { ++count; }
+  bool decidesNavigationPolicies() const override { return policies; }
 };
 
 // Ours: the app's web view on the engine, waited for on the main run loop.
@@ -240,14 +243,16 @@ void BM_ColdStartToFirstFinish(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToFirstFinish)->ArgName("sandbox")->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// Arg 1: the raw side pauses document requests and responses as the web view does for its
-// navigation policies (answering at once), so what is left is the web view's own cost.
+// Arg 1: the web view's delegate decides navigation policies (allowing at once) and the raw side
+// pauses document requests and responses as the web view then does, so what is left is the web
+// view's own cost.
 void BM_WarmLoad(benchmark::State& state) {
   if (!requireBrowser(state)) return;
   testing::TaskEnvironment env;
   Site site;
   Ours ours(env, {});
   RawBrowser raw({});
+  ours.finishes->policies = state.range(0) != 0;
   ours.openPage();
   if (!raw.ok() || !raw.openPage(state.range(0) != 0)) return state.SkipWithError("raw: no browser");
   int n = 0;
@@ -266,7 +271,7 @@ void BM_WarmLoad(benchmark::State& state) {
   state.counters["ours_pss_MiB"] = static_cast<double>(ours.engine->browserProportionalBytes()) / (1024.0 * 1024.0);
   state.counters["raw_pss_MiB"] = static_cast<double>(raw.pss()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_WarmLoad)->ArgName("raw_intercepts")->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmLoad)->ArgName("policies")->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptRoundTrip(benchmark::State& state) {
   if (!requireBrowser(state)) return;

@@ -45,6 +45,7 @@ class EditWebVC : public ui::ViewController,
   void sction_back();
 
   void didFinishNavigation(web::WebView& webView) override;
+  bool decidesNavigationPolicies() const override { return true; }
   void decidePolicyForNavigationAction(web::WebView& webView, const web::NavigationAction& action,
                                        std::function<void(web::NavigationActionPolicy)> decisionHandler) override;
   void decidePolicyForNavigationResponse(web::WebView& webView, const web::NavigationResponse& response,

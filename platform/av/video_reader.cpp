@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 namespace av::detail {
 namespace {
 
 // The encoder is far slower than the decoder at every preset, so a few decoding threads keep it
-// fed; each more holds pictures of its own and only adds memory.
-constexpr int kExportDecoderThreads = 4;
+// fed (one for every two cores, at most four); each more holds pictures of its own and only adds
+// memory.
+int exportDecoderThreads() {
+  // The cores this process may run on, as the codecs count them.
+  static const int threads = std::clamp(av_cpu_count() / 2, 1, 4);
+  return threads;
+}
 
 // Index entries [first, stop) covering [from, to]: from the key frame before the one at or before
 // `from` (a margin for leading pictures) to the first key frame after `to`.
@@ -91,7 +100,7 @@ bool indexSource(VideoSource& s, Time from, Time to, int threads, core::Error* e
   if (tStats) tStats->indexedPackets += s.pkts.size();
   std::sort(s.framePts.begin(), s.framePts.end());
   s.framePts.erase(std::unique(s.framePts.begin(), s.framePts.end()), s.framePts.end());
-  s.dec = openDecoder(s.st, threads > 0 ? threads : kExportDecoderThreads, err);
+  s.dec = openDecoder(s.st, threads > 0 ? threads : exportDecoderThreads(), err);
   return s.dec != nullptr;
 }
 

@@ -12,7 +12,9 @@
 // finish = the main frame's "load" lifecycle event (never for the engine's error page), address =
 // frameNavigated / navigatedWithinDocument, evaluate = Runtime.evaluate by value with a user
 // gesture, page messages = a binding plus a document-start shim defining
-// window.webkit.messageHandlers in every frame, policies = Fetch on document requests, alerts =
+// window.webkit.messageHandlers in every frame, policies = Fetch on document requests and
+// responses while the delegate decides them (otherwise a failed load's reason comes with the
+// answer to Page.navigate, and a failed reload's is not known), alerts =
 // Page.javascriptDialogOpening, data = Storage.clearDataForOrigin per origin seen, frames of other
 // sites = auto-attached sessions of their own, a stopped browser = a terminated content process.
 #include <sys/types.h>

@@ -88,6 +88,7 @@ core::Error terminatedError() {
   return {kWKErrorDomain, kWKErrorWebContentProcessTerminated, "The web content process terminated"};
 }
 
+// Documents pause at their request and at their response, for the view's navigation policies.
 Json documentPatterns() {
   return Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}},
                       {{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}}});
@@ -144,15 +145,34 @@ void ChromiumPage::load(const foundation::URLRequest& request) {
   whenReady([this, request] { navigate(request); });
 }
 
+void ChromiumPage::followPolicyWish() {
+  const bool wanted = client_->pageDecidesNavigationPolicies();
+  if (wanted == pausingDocuments_) return;
+  pausingDocuments_ = wanted;
+  // A session handles its commands in order, so the change holds for the navigation sent next.
+  const std::string method = wanted ? "Fetch.enable" : "Fetch.disable";
+  Json params = wanted ? Json{{"patterns", documentPatterns()}} : Json::object();
+  session(method, params, nullptr);
+  for (const auto& frame : frameSessions_) connection_->send(method, params, frame, nullptr);
+}
+
 void ChromiumPage::navigate(const foundation::URLRequest& request) {
+  followPolicyWish();
   int generation = ++loadGeneration_;
+  awaitingNavigate_ = generation;
+  errorPageWaiting_ = false;
   auto weak = weak_from_this();
-  session("Page.navigate", {{"url", request.url.absoluteString()}}, [weak](const Json* result, const Json* error) {
+  session("Page.navigate", {{"url", request.url.absoluteString()}}, [weak, generation](const Json* result, const Json* error) {
     auto self = weak.lock();
     if (!self || !self->client_) return;
     std::string errorText = error ? error->value("message", "") : result ? result->value("errorText", "") : "";
     std::string loader = result ? result->value("loaderId", "") : "";
-    if (errorText.empty()) return;
+    const bool errorPageWaiting = self->awaitingNavigate_ == generation && self->errorPageWaiting_;
+    if (self->awaitingNavigate_ == generation) self->awaitingNavigate_ = 0;
+    if (errorText.empty()) {
+      if (errorPageWaiting) self->failProvisional(navigationError(""));
+      return;
+    }
     if (!loader.empty() && loader != self->currentLoader_) return;  // a navigation already replaced
     self->failProvisional(navigationError(errorText));
   });
@@ -177,7 +197,9 @@ void ChromiumPage::reload() {
   }
   started_ = true;
   whenReady([this] {
+    followPolicyWish();
     ++loadGeneration_;
+    awaitingNavigate_ = 0;
     session("Page.reload", Json::object(), nullptr);
   });
 }
@@ -332,7 +354,8 @@ void ChromiumPage::attached(const std::string& sessionId) {
   for (const auto& script : userScripts_) {
     setup("Page.addScriptToEvaluateOnNewDocument", {{"source", wrapUserScript(script)}});
   }
-  setup("Fetch.enable", {{"patterns", documentPatterns()}});
+  pausingDocuments_ = client_->pageDecidesNavigationPolicies();
+  if (pausingDocuments_) setup("Fetch.enable", {{"patterns", documentPatterns()}});
   // Frames of other sites live in renderers of their own: each comes as a session of its own,
   // held until it has the same scripts and binding as the page.
   setup("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
@@ -351,7 +374,7 @@ void ChromiumPage::frameAttached(const std::string& frameSession) {
   for (const auto& script : userScripts_) {
     if (!script.forMainFrameOnly) send("Page.addScriptToEvaluateOnNewDocument", {{"source", wrapUserScript(script)}});
   }
-  send("Fetch.enable", {{"patterns", documentPatterns()}});
+  if (pausingDocuments_) send("Fetch.enable", {{"patterns", documentPatterns()}});
   send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
   // Commands on one session are handled in order: the frame runs once all of the above is in.
   send("Runtime.runIfWaitingForDebugger", Json::object());
@@ -509,6 +532,11 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     connection_->noteOrigin(originOf(url));
     if (!mainSession || frame.contains("parentId") || !started_) return;
     if (url.rfind("chrome-error://", 0) == 0) {
+      // Unpaused, the reason comes with the answer to Page.navigate, which may come after this.
+      if (lastNetError_.empty() && awaitingNavigate_ == loadGeneration_) {
+        errorPageWaiting_ = true;
+        return;
+      }
       failProvisional(navigationError(lastNetError_));
       return;
     }

@@ -65,6 +65,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void failProvisional(const core::Error& error);
   void contentTerminated();
   void forgetTarget();
+  // Pauses documents when the delegate now decides navigation policies, and stops when not.
+  void followPolicyWish();
   void navigate(const foundation::URLRequest& request);
   void finishLoad(const std::string& loader);
   void pausedRequest(const std::string& sessionId, const Json& params);
@@ -100,6 +102,11 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::optional<PictureSize> wantedShot_;
   PictureSize metrics_;
   bool capturing_ = false;
+  bool pausingDocuments_ = false;
+  // The load whose Page.navigate has not answered yet, and whether its error page came first:
+  // without document pauses the reason a load failed comes with that answer.
+  int awaitingNavigate_ = 0;
+  bool errorPageWaiting_ = false;
 };
 
 }  // namespace web

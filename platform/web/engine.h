@@ -39,6 +39,8 @@ class PageClient {
   virtual void pageURLDidChange(const std::optional<foundation::URL>& url) = 0;
   virtual void pageTitleDidChange(const std::string& title) = 0;
   virtual void pageDidReceiveScriptMessage(const ScriptMessage& message) = 0;
+  // Whether documents pause for the two policy decisions below.
+  virtual bool pageDecidesNavigationPolicies() const = 0;
   virtual void pageDecidePolicyForNavigationAction(const NavigationAction& action,
                                                    std::function<void(NavigationActionPolicy)> decide) = 0;
   virtual void pageDecidePolicyForNavigationResponse(const NavigationResponse& response,

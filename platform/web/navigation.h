@@ -62,15 +62,19 @@ class NavigationDelegate {
     (void)webView;
     (void)error;
   }
-  // Asked before each document request of the view; allows when not overridden. The decision
-  // may be given later; it must be given exactly once.
+  // True when the two policy decisions below are overridden: only then does each document of the
+  // view wait for them, since every wait is a round trip to the browser on the way to the page.
+  virtual bool decidesNavigationPolicies() const { return false; }
+  // Asked before each document request of the view when decidesNavigationPolicies() says so;
+  // allows when not overridden. The decision may be given later; it must be given exactly once.
   virtual void decidePolicyForNavigationAction(WebView& webView, const NavigationAction& action,
                                                std::function<void(NavigationActionPolicy)> decisionHandler) {
     (void)webView;
     (void)action;
     decisionHandler(NavigationActionPolicy::Allow);
   }
-  // Asked when a document's response headers arrive; allows when not overridden.
+  // Asked when a document's response headers arrive, under the same condition; allows when not
+  // overridden.
   virtual void decidePolicyForNavigationResponse(WebView& webView, const NavigationResponse& response,
                                                  std::function<void(NavigationResponsePolicy)> decisionHandler) {
     (void)webView;

@@ -122,10 +122,16 @@ void WebView::pageDidReceiveScriptMessage(const ScriptMessage& message) {
   controller->deliver(message);
 }
 
+bool WebView::pageDecidesNavigationPolicies() const {
+  auto d = navigationDelegate();
+  return d && d->decidesNavigationPolicies();
+}
+
 void WebView::pageDecidePolicyForNavigationAction(const NavigationAction& action,
                                                   std::function<void(NavigationActionPolicy)> decide) {
   auto keep = self();
-  if (auto d = navigationDelegate()) {
+  auto d = navigationDelegate();
+  if (d && d->decidesNavigationPolicies()) {
     d->decidePolicyForNavigationAction(*this, action, std::move(decide));
   } else {
     decide(NavigationActionPolicy::Allow);
@@ -135,7 +141,8 @@ void WebView::pageDecidePolicyForNavigationAction(const NavigationAction& action
 void WebView::pageDecidePolicyForNavigationResponse(const NavigationResponse& response,
                                                     std::function<void(NavigationResponsePolicy)> decide) {
   auto keep = self();
-  if (auto d = navigationDelegate()) {
+  auto d = navigationDelegate();
+  if (d && d->decidesNavigationPolicies()) {
     d->decidePolicyForNavigationResponse(*this, response, std::move(decide));
   } else {
     decide(NavigationResponsePolicy::Allow);

@@ -75,6 +75,7 @@ class WebView : public ui::View, private PageClient {
   void pageURLDidChange(const std::optional<foundation::URL>& url) override;
   void pageTitleDidChange(const std::string& title) override;
   void pageDidReceiveScriptMessage(const ScriptMessage& message) override;
+  bool pageDecidesNavigationPolicies() const override;
   void pageDecidePolicyForNavigationAction(const NavigationAction& action,
                                            std::function<void(NavigationActionPolicy)> decide) override;
   void pageDecidePolicyForNavigationResponse(const NavigationResponse& response,

@@ -42,6 +42,7 @@ class Recorder : public NavigationDelegate, public UIDelegate, public ScriptMess
   core::OptionalError lastError;
   bool cancelMp4Links = false;
   bool cancelVideoResponses = false;
+  bool decidesPolicies = true;
 
   void didStartProvisionalNavigation(WebView&) override { events.push_back("start"); }
   void didCommitNavigation(WebView&) override { events.push_back("commit"); }
@@ -54,6 +55,7 @@ class Recorder : public NavigationDelegate, public UIDelegate, public ScriptMess
     events.push_back("provisional-fail");
     lastError = e;
   }
+  bool decidesNavigationPolicies() const override { return decidesPolicies; }
   void decidePolicyForNavigationAction(WebView&, const NavigationAction& action,
                                        std::function<void(NavigationActionPolicy)> decide) override {
     std::string url = action.request.url.absoluteString();
@@ -205,16 +207,24 @@ TEST_F(ChromiumWebViewTest, MessagesComeFromEveryFrameWithTheirFrameAndOrigin) {
   EXPECT_EQ(recorder->messages[3].body.asBoolean(), false);
 }
 
+// The reason comes from the paused response or, with no pauses, from the navigation's answer.
 TEST_F(ChromiumWebViewTest, UnreachableHostFailsProvisionallyWithoutFinish) {
   LUMORA_REQUIRE_BROWSER(engine);
-  auto view = makeView();
-  ASSERT_TRUE(loadAndWait(*view, "http://127.0.0.1:" + std::to_string(::testing::LoopbackServer::unusedPort()) + "/x"));
-  EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "provisional-fail"}));
-  ASSERT_TRUE(recorder->lastError);
-  EXPECT_EQ(recorder->lastError->localizedDescription, "Could not connect to the server.");
-  // The engine's error page never reports a finish.
-  env.runUntil([] { return false; }, 300ms);
-  EXPECT_EQ(recorder->count("finish"), 0u);
+  for (bool policies : {true, false}) {
+    SCOPED_TRACE(policies ? "paused documents" : "no pauses");
+    recorder->decidesPolicies = policies;
+    recorder->events.clear();
+    recorder->lastError.reset();
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, "http://127.0.0.1:" + std::to_string(::testing::LoopbackServer::unusedPort()) + "/x"));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "provisional-fail"}));
+    ASSERT_TRUE(recorder->lastError);
+    EXPECT_EQ(recorder->lastError->localizedDescription, "Could not connect to the server.");
+    // The engine's error page never reports a finish.
+    env.runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(recorder->count("finish"), 0u);
+    view->close();
+  }
 }
 
 TEST_F(ChromiumWebViewTest, PoliciesSeeRequestsAndResponsesAndCanCancel) {
@@ -243,6 +253,35 @@ TEST_F(ChromiumWebViewTest, PoliciesSeeRequestsAndResponsesAndCanCancel) {
   EXPECT_EQ(recorder->lastError->localizedDescription, "Frame load interrupted");
   EXPECT_EQ(view->url()->absoluteString(), server.baseUrl() + "/page");
   for (const auto& r : server.requests()) EXPECT_NE(r.path, "/movie.mp4");
+}
+
+// A delegate that leaves the policies alone costs no pause per document, and its view starts
+// asking from the next load once the delegate decides them.
+TEST_F(ChromiumWebViewTest, DocumentsWaitForThePoliciesOnlyWhileTheDelegateDecidesThem) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  ::testing::ScriptedReply video;
+  video.body = std::string(64, 'v');
+  video.contentType = "video/mp4";
+  server.reply("GET", "/page", html("<html><body>p</body></html>"));
+  server.reply("GET", "/movie.mp4", video);
+  recorder->decidesPolicies = false;
+  recorder->cancelMp4Links = true;
+  auto view = makeView();
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  EXPECT_TRUE(recorder->askedActions.empty());
+  EXPECT_TRUE(recorder->askedMimeTypes.empty());
+
+  recorder->decidesPolicies = true;
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/movie.mp4"));
+  EXPECT_EQ(recorder->askedActions, (std::vector<std::string>{server.baseUrl() + "/movie.mp4"}));
+  EXPECT_EQ(recorder->count("provisional-fail"), 1u);
+  for (const auto& r : server.requests()) EXPECT_NE(r.path, "/movie.mp4");
+
+  recorder->decidesPolicies = false;
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page?again"));
+  EXPECT_EQ(recorder->askedActions.size(), 1u);
+  EXPECT_TRUE(recorder->askedMimeTypes.empty());
+  EXPECT_EQ(recorder->count("finish"), 2u);
 }
 
 TEST_F(ChromiumWebViewTest, AlertsReachTheUIDelegateAndThePageWaitsForThem) {
