@@ -70,6 +70,9 @@ class Keeper : public foundation::URLSessionDelegate {
  public:
   void didFinishDownloadingTo(foundation::URLSession&, foundation::URLSessionDownloadTask&,
                               const foundation::URL& location) override {
+    // The file is whole here, as curl's is when curl exits; removing it afterwards is not timed
+    // on either side.
+    arrived = std::chrono::steady_clock::now();
     std::error_code ec;
     size = fs::file_size(location.filesystemPath(), ec);
   }
@@ -85,6 +88,7 @@ class Keeper : public foundation::URLSessionDelegate {
   bool done = false;
   bool failed = false;
   std::uintmax_t size = 0;
+  std::chrono::steady_clock::time_point arrived;
 };
 
 double runCurl(const std::string& url, const fs::path& out) {
@@ -145,7 +149,7 @@ void BM_Download200MB(benchmark::State& state) {
       session->downloadTask(foundation::URLRequest(*foundation::URL::fromString(url)))->resume();
       std::unique_lock lock(keeper->mutex);
       keeper->changed.wait(lock, [&] { return keeper->done; });
-      ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      ours = std::chrono::duration<double>(keeper->arrived - start).count();
       lock.unlock();
       session->finishTasksAndInvalidate();
       peak = sampler.peak();

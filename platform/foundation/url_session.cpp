@@ -172,12 +172,21 @@ class URLSessionEngine {
  public:
   // Bytes written to a download's file and not yet reported. One report at a time waits on the
   // callback queue; bytes that arrive meanwhile join it, so a fast transfer does not flood it.
+  // A download's progress is told when the whole percentage changes (every MiB when the length is
+  // unknown) and once more at the end: a report per read wakes the delegate's queue hundreds of
+  // times a second on a fast link and cost a quarter of the throughput.
   struct ProgressMeter {
     std::mutex mutex;
     std::int64_t unreported = 0;
     std::int64_t total = 0;
     std::int64_t expected = -1;
+    std::int64_t told = -1;  // the total when progress was last told; -1: never
     bool posted = false;
+    bool worthTelling() const {
+      if (told < 0) return true;
+      if (expected > 0) return total * 100 / expected != told * 100 / expected;
+      return total - told >= (std::int64_t{1} << 20);
+    }
   };
   struct Transfer {
     std::shared_ptr<URLSession> session;
@@ -268,7 +277,7 @@ class URLSessionEngine {
   static void postProgress(const std::shared_ptr<URLSession>& session,
                            const std::shared_ptr<URLSessionTask>& task,
                            const std::shared_ptr<ProgressMeter>& meter, std::int64_t written,
-                           std::int64_t total, std::int64_t expected);
+                           std::int64_t total, std::int64_t expected, bool atEnd = false);
   static void taskClosed(const std::shared_ptr<URLSession>& session);
 
   // Drops every transfer without a word and waits until the I/O thread has let go of them, so a
@@ -501,6 +510,14 @@ void URLSessionEngine::end(CURL* easy, Outcome outcome) {
                                        std::move(t->responseHeaders));
     if (t->file) {
       outcome.file = t->filePath;
+      // What is not told yet goes ahead of the outcome on the same queue.
+      std::int64_t total = 0, expected = -1;
+      {
+        std::lock_guard lock(t->progress->mutex);
+        total = t->progress->total;
+        expected = t->progress->expected;
+      }
+      postProgress(t->session, t->task, t->progress, 0, total, expected, true);
     } else {
       outcome.data = std::move(t->data);
     }
@@ -719,13 +736,13 @@ void URLSessionEngine::deliverOutcome(const std::shared_ptr<URLSession>& session
 void URLSessionEngine::postProgress(const std::shared_ptr<URLSession>& session,
                                     const std::shared_ptr<URLSessionTask>& task,
                                     const std::shared_ptr<ProgressMeter>& meter, std::int64_t written,
-                                    std::int64_t total, std::int64_t expected) {
+                                    std::int64_t total, std::int64_t expected, bool atEnd) {
   {
     std::lock_guard lock(meter->mutex);
     meter->unreported += written;
     meter->total = total;
     meter->expected = expected;
-    if (meter->posted) return;
+    if (meter->posted || meter->unreported <= 0 || !(atEnd || meter->worthTelling())) return;
     meter->posted = true;
   }
   session->queue_->async([session, task, meter] {
@@ -737,6 +754,7 @@ void URLSessionEngine::postProgress(const std::shared_ptr<URLSession>& session,
       bytes = meter->unreported;
       total = meter->total;
       expected = meter->expected;
+      meter->told = total;
       meter->unreported = 0;
       meter->posted = false;
     }

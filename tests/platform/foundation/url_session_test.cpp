@@ -236,6 +236,7 @@ class RecordingDelegate : public URLSessionDelegate {
     std::optional<std::string> fileText;
     std::optional<std::string> location;
     int finished = 0;
+    std::int64_t totalWhenFinished = -1;  // the bytes told by the time the file was handed over
     int completed = 0;
     int invalid = 0;
     core::OptionalError error;
@@ -253,6 +254,8 @@ class RecordingDelegate : public URLSessionDelegate {
     auto data = dataContentsOf(location);
     record.update([&](Record& r) {
       ++r.finished;
+      r.totalWhenFinished = 0;
+      for (auto b : r.written) r.totalWhenFinished += b;
       r.location = location.path();
       if (data) r.fileText = toString(*data);
     });
@@ -268,6 +271,30 @@ class RecordingDelegate : public URLSessionDelegate {
   }
   core::Guarded<Record> record;
 };
+
+// Small reads are told together, at most once per whole percent, and everything before the file.
+TEST_F(URLSessionTest, ManySmallReadsAreToldOncePerPercentAndInFullBeforeTheFile) {
+  ScriptedReply file;
+  file.body = std::string(400000, 'v');
+  file.contentType = "video/mp4";
+  file.chunkSize = 2000;  // half a percent each
+  file.chunkDelay = std::chrono::milliseconds(1);
+  server.reply("GET", "/long.mp4", file);
+
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  session->downloadTask(URLRequest(url("/long.mp4")))->resume();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
+  auto r = delegate->record.get();
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.finished, 1);
+  EXPECT_GE(r.written.size(), 2u);
+  EXPECT_LE(r.written.size(), 101u);
+  std::int64_t sum = 0;
+  for (auto b : r.written) sum += b;
+  EXPECT_EQ(sum, 400000);
+  EXPECT_EQ(r.totalWhenFinished, 400000);
+}
 
 TEST_F(URLSessionTest, DownloadReportsProgressPerChunkAndHandsOverATemporaryFile) {
   ScriptedReply file;
