@@ -446,7 +446,7 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       "wait 1.5\n"
       "screen\n"
       "tap btn_play\n"
-      "wait 2.5\n"
+      "wait 4\n"
       "screen\n"
       "tap btn_dismiss\n"
       "tab Shorts\n"

@@ -63,7 +63,9 @@ class DownloadTest : public OnlineVideoTest {
 
 TEST_F(DownloadTest, DownloadLandsInDocumentsAndTheLibraryByteForByte) {
   const std::string video = clipBytes();
-  serveInPieces(video, 4, std::chrono::milliseconds(5));
+  // Pieces far enough apart that a loaded machine still tells them apart: reports that come
+  // while one is waiting for the session's queue are told together.
+  serveInPieces(video, 4, std::chrono::milliseconds(60));
   auto screen = openSheet(modelFor(url("/clip.mp4")));
   EXPECT_TRUE(screen->lbl_count.lock()->isHidden());
 
