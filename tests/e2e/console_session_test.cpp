@@ -446,7 +446,9 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       "wait 1.5\n"
       "screen\n"
       "tap btn_play\n"
-      "wait 4\n"
+      "wait 3\n"
+      // However long a loaded machine took, a tap shows the controls again for the reading.
+      "tap playerView\n"
       "screen\n"
       "tap btn_dismiss\n"
       "tab Shorts\n"
