@@ -171,10 +171,10 @@ DataTaskCompletion onReplyDecodingQueue(DataTaskCompletion completion) {
 class URLSessionEngine {
  public:
   // Bytes written to a download's file and not yet reported. One report at a time waits on the
-  // callback queue; bytes that arrive meanwhile join it, so a fast transfer does not flood it.
-  // A download's progress is told when the whole percentage changes (every MiB when the length is
-  // unknown) and once more at the end: a report per read wakes the delegate's queue hundreds of
-  // times a second on a fast link and cost a quarter of the throughput.
+  // callback queue; bytes that arrive meanwhile join it. A report goes when the whole percentage
+  // changes (every MiB when the length is unknown) and once more at the end: a report per read
+  // woke the delegate's queue hundreds of times a second on a fast link, a quarter of the
+  // throughput.
   struct ProgressMeter {
     std::mutex mutex;
     std::int64_t unreported = 0;

@@ -122,16 +122,17 @@ void WebView::pageDidReceiveScriptMessage(const ScriptMessage& message) {
   controller->deliver(message);
 }
 
-bool WebView::pageDecidesNavigationPolicies() const {
+std::shared_ptr<NavigationDelegate> WebView::policyDelegate() const {
   auto d = navigationDelegate();
-  return d && d->decidesNavigationPolicies();
+  return d && d->decidesNavigationPolicies() ? d : nullptr;
 }
+
+bool WebView::pageDecidesNavigationPolicies() const { return policyDelegate() != nullptr; }
 
 void WebView::pageDecidePolicyForNavigationAction(const NavigationAction& action,
                                                   std::function<void(NavigationActionPolicy)> decide) {
   auto keep = self();
-  auto d = navigationDelegate();
-  if (d && d->decidesNavigationPolicies()) {
+  if (auto d = policyDelegate()) {
     d->decidePolicyForNavigationAction(*this, action, std::move(decide));
   } else {
     decide(NavigationActionPolicy::Allow);
@@ -141,8 +142,7 @@ void WebView::pageDecidePolicyForNavigationAction(const NavigationAction& action
 void WebView::pageDecidePolicyForNavigationResponse(const NavigationResponse& response,
                                                     std::function<void(NavigationResponsePolicy)> decide) {
   auto keep = self();
-  auto d = navigationDelegate();
-  if (d && d->decidesNavigationPolicies()) {
+  if (auto d = policyDelegate()) {
     d->decidePolicyForNavigationResponse(*this, response, std::move(decide));
   } else {
     decide(NavigationResponsePolicy::Allow);

@@ -75,6 +75,8 @@ class WebView : public ui::View, private PageClient {
   void pageURLDidChange(const std::optional<foundation::URL>& url) override;
   void pageTitleDidChange(const std::string& title) override;
   void pageDidReceiveScriptMessage(const ScriptMessage& message) override;
+  // The navigation delegate when it decides navigation policies, else none.
+  std::shared_ptr<NavigationDelegate> policyDelegate() const;
   bool pageDecidesNavigationPolicies() const override;
   void pageDecidePolicyForNavigationAction(const NavigationAction& action,
                                            std::function<void(NavigationActionPolicy)> decide) override;
