@@ -337,6 +337,9 @@ size_t URLSessionEngine::onWrite(char* ptr, size_t size, size_t count, void* use
     return 0;
   }
   t->lastActivity = core::clock().now();
+  // The bytes counted so far were this activity: the progress callback that follows for them must
+  // not take its own, later time for it (that would restart the idle count).
+  curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &t->lastDown);
   std::int64_t total = 0;
   std::int64_t expected = -1;
   {
