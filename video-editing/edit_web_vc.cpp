@@ -110,6 +110,8 @@ void EditWebVC::viewDidLoad() {
   configuration->userContentController->add(self, kMessageHandler);
   auto container = view_web.lock();
   webView = web::WebView::make(container ? container->bounds() : ui::Rect{}, configuration);
+  // Named as the screen's field is, so the console can touch the page.
+  webView->setOutletName("webView");
   webView->setNavigationDelegate(self);
   webView->setUIDelegate(self);
   webView->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "app-shell/config/video_site_origin.h"
 #include "platform/core/module_state.h"
 #include "platform/foundation/random.h"
 #include "platform/ui/device.h"
@@ -59,8 +60,10 @@ std::vector<Website> buildWebsiteList() {
 std::vector<ShortsLink> buildShortsLinks() {
   std::vector<ShortsLink> links;
   links.reserve(kShortsVideoIds.size());
+  // The site's origin is a setting, so the stand-ins serve the shortcuts' pages too.
+  const std::string origin = videoSiteOrigin();
   for (size_t i = 0; i < kShortsVideoIds.size(); ++i) {
-    links.push_back({std::to_string(i + 1), "https://www.youtube.com/shorts/" + std::string(kShortsVideoIds[i])});
+    links.push_back({std::to_string(i + 1), origin + "/shorts/" + std::string(kShortsVideoIds[i])});
   }
   // Fisher-Yates: position i swaps with one drawn uniformly from i to the end.
   auto& random = foundation::RandomSource::shared();

@@ -115,6 +115,8 @@ void PlayerVC::setupWebView() {
   configuration->allowsInlineMediaPlayback = true;
   configuration->mediaPlaybackRequiresUserAction = false;
   webView = web::WebView::make(host ? host->bounds() : ui::Rect{}, configuration);
+  // Named as the screen's field is, so the console can touch the page.
+  webView->setOutletName("webView");
   webView->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
   webView->scrollView()->isScrollEnabled = false;
   webView->setUserInteractionEnabled(false);

@@ -76,6 +76,8 @@ void ShortsFeedScreen::loadShortsWebView() {
     configuration->userContentController->add(self, name);
   }
   webView = web::WebView::make({}, configuration);
+  // Named as the screen's field is, so the console can touch the page.
+  webView->setOutletName("webView");
   webView->setTranslatesAutoresizingMaskIntoConstraints(false);
   webView->setNavigationDelegate(std::dynamic_pointer_cast<web::NavigationDelegate>(shared()));
   if (auto container = pageContainer()) {

@@ -19,24 +19,28 @@ struct CommandEntry {
 
 const std::vector<CommandEntry>& commandEntries() {
   static const std::vector<CommandEntry> table = {
-      {{"tap", "tap NAME [N]",
+      {{"tap", "tap NAME [N] | tap NAME at X,Y",
         "tap a button, view, tab or alert button by outlet name or shown text, as a finger would; N picks the "
-        "N-th (from 0) of several views of that name",
-        "tap btn_selectHD 1"}, Args::NameIndex},
-      {{"type", "type NAME TEXT", "type TEXT into the text field NAME (replaces its text)",
+        "N-th (from 0) of several views of that name; 'at X,Y' taps that point of the view, in its own points "
+        "(0,0 its top left); a web page is tapped in its middle unless a point is given",
+        "tap webView at 120,80"}, Args::NameIndex},
+      {{"type", "type NAME TEXT",
+        "type TEXT into the text field NAME (replaces its text), or into the focused element of the web page NAME",
         "type tf_search https://example.com/v/1"}, Args::NameText},
-      {{"return", "return", "press the keyboard's return key in the focused field", "return"}, Args::None},
+      {{"return", "return", "press the keyboard's return key in the focused field or web page", "return"}, Args::None},
       {{"select", "select LIST ROW", "select row ROW (or SECTION:ROW) of the list LIST, as printed",
         "select table_trending 3"}, Args::NameRow},
       {{"scroll", "scroll NAME up|down|left|right [PAGES]",
-        "swipe the list or scroll view NAME to show what is up, down, left or right, by PAGES of its size (1)",
+        "swipe the list or scroll view NAME to show what is up, down, left or right, by PAGES of its size (1); "
+        "on a web page, PAGES flicks of a finger (a feed moves one video each)",
         "scroll table_trending down"}, Args::NameDirection},
       {{"tab", "tab N|NAME", "select a tab of the tab bar by number (from 0) or title", "tab Trending"}, Args::Tab},
       {{"slide", "slide NAME VALUE",
         "move the slider NAME to VALUE; a self-drawn one is dragged from its thumb to VALUE (0 to 1) of its width",
         "slide speedSlider 0.5"}, Args::NameNumber},
       {{"back", "back", "go back one screen in the navigation stack", "back"}, Args::None},
-      {{"close", "close", "close the sheet or ad on top (nothing else closes this way)", "close"}, Args::None},
+      {{"close", "close", "close the sheet, ad or full-screen video on top (nothing else closes this way)", "close"},
+       Args::None},
       {{"wait", "wait SECONDS", "let SECONDS (0 to 600) of real time pass: timers fire, replies arrive", "wait 2"},
        Args::Seconds},
       {{"network", "network on|off", "switch the device's network on or off", "network off"}, Args::OnOff},
@@ -228,6 +232,17 @@ ParseResult parseCommand(std::string_view line) {
       std::string_view words = rest;
       std::string name = takeWord(words);
       std::string index = takeWord(words);
+      // NAME at X,Y: a point of the view, in its own points.
+      if (lower(index) == "at" && !name.empty()) {
+        std::string point = restText(words);
+        size_t comma = point.find(',');
+        double x = 0, y = 0;
+        if (comma == std::string::npos || !parseNumber(std::string(trim(point.substr(0, comma))), x) ||
+            !parseNumber(std::string(trim(point.substr(comma + 1))), y))
+          return fail("the point must be X,Y in the view's points, not '" + point + "'");
+        cmd.args = {name, "at", plain(x), plain(y)};
+        break;
+      }
       long n = 0;
       if (!name.empty() && trim(words).empty() && parseIndex(index, n) && index.size() <= 6) {
         cmd.args = {name, index, text};

@@ -16,6 +16,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -29,6 +30,14 @@ constexpr double kTapSlop = 8;
 std::shared_ptr<ui::TextField> focusedField(const std::shared_ptr<ui::Window>& window) {
   return window ? std::dynamic_pointer_cast<ui::TextField>(window->currentFirstResponder()) : nullptr;
 }
+
+// A web page the last click went to: typing goes to its focused element.
+std::shared_ptr<web::WebView> focusedPage(const std::shared_ptr<ui::Window>& window) {
+  return window ? std::dynamic_pointer_cast<web::WebView>(window->currentFirstResponder()) : nullptr;
+}
+
+// A wheel notch scrolls a page as far as a desktop browser's does.
+constexpr double kWheelStep = 100;
 
 // What the picture shows, in a few microseconds: the view tree's signature, the alert and the
 // permission question drawn over it. Content that moves by itself never compares equal.
@@ -54,6 +63,7 @@ struct ScreenWindow::State {
   size_t frames = 0;
   bool pressed = false;
   ui::Point pressAt;
+  ui::Point pointer;  // where the mouse last was, in points
   uint32_t pressTicks = 0;
   core::TaskId next = 0;
   bool running = false;
@@ -129,6 +139,19 @@ void ScreenWindow::tick() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw = true;
         break;
+      case SDL_MOUSEMOTION:
+        s.pointer = {static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)};
+        break;
+      case SDL_MOUSEWHEEL: {
+        // Only a page takes the wheel, as a desktop browser's page does: the phone has none.
+        if (!window || alertShown() || PromptBoard::shared().permissionAsked()) break;
+        auto page = std::dynamic_pointer_cast<web::WebView>(window->hitTest(s.pointer));
+        if (!page) break;
+        const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        page->scrollWheel(page->convertFrom(s.pointer, window.get()),
+                          {flip * e.wheel.x * kWheelStep, -flip * e.wheel.y * kWheelStep});
+        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
           s.pressed = true;
@@ -162,14 +185,23 @@ void ScreenWindow::tick() {
         break;
       }
       case SDL_TEXTINPUT:
-        if (auto field = focusedField(window)) field->typeText(e.text.text);
-        break;
-      case SDL_KEYDOWN:
         if (auto field = focusedField(window)) {
-          if (e.key.keysym.sym == SDLK_BACKSPACE) field->deleteBackward();
-          if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) field->pressReturn();
+          field->typeText(e.text.text);
+        } else if (auto page = focusedPage(window)) {
+          page->typeText(e.text.text);
         }
         break;
+      case SDL_KEYDOWN: {
+        const bool enter = e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER;
+        if (auto field = focusedField(window)) {
+          if (e.key.keysym.sym == SDLK_BACKSPACE) field->deleteBackward();
+          if (enter) field->pressReturn();
+        } else if (auto page = focusedPage(window)) {
+          if (e.key.keysym.sym == SDLK_BACKSPACE) page->pressKey(web::PageKey::Backspace);
+          if (enter) page->pressKey(web::PageKey::Return);
+        }
+        break;
+      }
       default: break;
     }
   }

@@ -1,7 +1,8 @@
 #pragma once
 // `lumora --window`: the screen live in a desktop window (SDL2), beside the console. The picture
 // is drawn as `snap` draws it and shown again whenever it changes; a click is a tap at that point
-// through the window's hit test, a drag is a swipe, typing goes to the text field being edited.
+// through the window's hit test, a drag is a swipe, typing goes to the text field being edited
+// or to the web page last clicked (return included), and the wheel scrolls the page under the mouse.
 // Everything runs on the main thread, as ticks of the main run loop.
 #include <cstddef>
 #include <memory>

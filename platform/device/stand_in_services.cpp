@@ -123,8 +123,21 @@ struct StandInServices::Impl {
       json(res, 200, fixture("trending"));
     });
     server.Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
+      // The same path answers the in-app page's web search ("q") with a results page.
+      if (!req.has_param("query") && req.has_param("q")) {
+        std::string page = fixtures.at("search_page");
+        replaceAll(page, "{{QUERY}}", htmlEscaped(req.get_param_value("q")));
+        return res.set_content(page, "text/html; charset=utf-8");
+      }
       if (!req.has_param("query")) return json(res, 400, errorBody("query is required"));
       json(res, 200, fixture("search"));
+    });
+    server.Get(R"(/pages/(videos|guide|news))", [this](const httplib::Request& req, httplib::Response& res) {
+      static const std::map<std::string, std::string> kTitles = {
+          {"videos", "Stand-in videos"}, {"guide", "Stand-in guide"}, {"news", "Stand-in news"}};
+      std::string page = fixtures.at("local_page");
+      replaceAll(page, "{{TITLE}}", kTitles.at(req.matches[1]));
+      res.set_content(page, "text/html; charset=utf-8");
     });
     server.Get("/channel", [this](const httplib::Request& req, httplib::Response& res) {
       if (req.get_param_value("id").empty()) return json(res, 400, errorBody("id is required"));
@@ -152,8 +165,11 @@ struct StandInServices::Impl {
       replaceAll(page, "{{TITLE}}", htmlEscaped("Stand-in video " + id));
       res.set_content(page, "text/html; charset=utf-8");
     });
-    server.Get(R"(/shorts/.*)", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(fixtures.at("shorts_page"), "text/html; charset=utf-8");
+    // The feed, or a short's own page (/shorts/ID), which opens with that short.
+    server.Get(R"(/shorts/([A-Za-z0-9_-]{0,11}))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string page = fixtures.at("shorts_page");
+      replaceAll(page, "{{FIRST_ID}}", req.matches[1].str());
+      res.set_content(page, "text/html; charset=utf-8");
     });
     server.Get("/media/sample.mp4", [this](const httplib::Request&, httplib::Response& res) {
       // Sent in pieces, as a download over a real network arrives, so its percentage can be seen.
@@ -208,7 +224,8 @@ bool StandInServices::start(std::string& error) {
   if (impl_->thread.joinable()) return true;
   const std::pair<const char*, const char*> fixtures[] = {
       {"app_detail", ".json"}, {"trending", ".json"},   {"search", ".json"},      {"channel", ".json"},
-      {"related", ".json"},    {"autolink", ".json"},   {"watch_page", ".html"}, {"shorts_page", ".html"}};
+      {"related", ".json"},    {"autolink", ".json"},   {"watch_page", ".html"}, {"shorts_page", ".html"},
+      {"search_page", ".html"}, {"local_page", ".html"}};
   for (const auto& [name, extension] : fixtures) {
     auto file = impl_->options.fixturesDir / (std::string(name) + extension);
     std::string text = readFile(file);
@@ -283,6 +300,7 @@ std::vector<std::pair<std::string, std::string>> StandInServices::settingsOverri
       {envName("download_api_base_url"), base},
       {envName("download_api_host"), host},
       {envName("video_site_base_url"), base},
+      {envName("search_engine_base_url"), base},
   };
 }
 

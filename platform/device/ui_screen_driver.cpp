@@ -32,6 +32,8 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/web/full_screen_player.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -292,9 +294,54 @@ std::string runTap(const std::string& name, std::optional<size_t> position = std
   return unknownNameMessage("name", name, candidates);
 }
 
+// A finger on one point of a view (its own points), through the window's hit test: whatever
+// lies on top there takes the touch.
+std::string runTapAt(const std::string& name, double x, double y) {
+  if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
+  Reach r = reach();
+  if (r.alert()) return "an alert is showing: tap one of its buttons";
+  auto views = shownViews(r);
+  auto found = matching(views, name);
+  if (found.empty()) return unknownNameMessage("name", name, namesOf<ui::View>(views));
+  std::shared_ptr<ui::View> view = found.front();
+  for (const auto& v : found)
+    if (unreachable(v, name).empty()) {
+      view = v;
+      break;
+    }
+  const ui::Rect b = view->bounds();
+  if (x < 0 || y < 0 || x > b.width() || y > b.height())
+    return "the point " + number(x) + "," + number(y) + " lies outside '" + name + "' (" + number(b.width()) +
+           " × " + number(b.height()) + " points)";
+  for (auto v = view; v; v = v->superview())
+    if (!v->isUserInteractionEnabled()) return "'" + name + "' does not take touches";
+  auto root = view->rootView();
+  const ui::Point at = view->convert(ui::Point{b.origin.x + x, b.origin.y + y}, root.get());
+  auto hit = root->hitTest(at);
+  if (!hit) return "nothing at " + number(x) + "," + number(y) + " of '" + name + "' takes a touch";
+  if (hit != view && !hit->isDescendant(*view) && !view->isDescendant(*hit))
+    return "the point " + number(x) + "," + number(y) + " of '" + name + "' is covered by " + nameOf(*hit);
+  ui::tap(root, at);
+  return "";
+}
+
+// The web page of that name a finger can reach, or nothing.
+std::shared_ptr<web::WebView> namedPage(const std::vector<std::shared_ptr<ui::View>>& views, const std::string& name) {
+  return findNamed<web::WebView>(views, name);
+}
+
 std::string runType(const std::string& name, const std::string& text) {
   auto views = shownViews(reach());
   auto field = findNamed<ui::TextField>(views, name);
+  if (!field) {
+    if (auto page = namedPage(views, name)) {
+      if (std::string why = unreachable(page, name); !why.empty()) return why;
+      // Typing goes to the element the page has focused (a tap on a field focuses it).
+      page->becomeFirstResponder();
+      page->typeText(text);
+      return "";
+    }
+  }
   if (!field) return unknownNameMessage("text field", name, namesOf<ui::TextField>(views));
   if (std::string why = unreachable(field, name); !why.empty()) return why;
   // Replaces what is there, as select-all and typing would.
@@ -310,7 +357,12 @@ std::string runReturn() {
       field->pressReturn();
       return "";
     }
-  return "no text field is being edited";
+  for (const auto& v : shownViews(reach()))
+    if (auto page = std::dynamic_pointer_cast<web::WebView>(v); page && page->isFirstResponder()) {
+      page->pressKey(web::PageKey::Return);
+      return "";
+    }
+  return "no text field or web page is being edited";
 }
 
 // A finger drag on `scroll` that brings `offset` about, released at rest.
@@ -343,8 +395,34 @@ bool rowOnScreen(ui::View& list, ui::Rect rect) {
          rect.minX() >= seen.minX() - 0.5 && rect.maxX() <= seen.maxX() + 0.5;
 }
 
+// Flicks of a finger over a web page: each one from a quarter of the page to three quarters the
+// other way, quickly, so the page moves on as a phone's page does (a snapping feed by one item).
+std::string swipePage(const std::shared_ptr<web::WebView>& page, const std::string& name,
+                      const std::string& direction, double pages) {
+  if (std::string why = unreachable(page, name); !why.empty()) return why;
+  auto root = page->rootView();
+  const ui::Rect b = page->bounds();
+  const bool vertical = direction == "up" || direction == "down";
+  // Showing what is further down takes a finger moving up.
+  const double sign = (direction == "down" || direction == "right") ? -1 : 1;
+  const double span = (vertical ? b.height() : b.width()) * 0.45;
+  const int flicks = std::max(1, static_cast<int>(std::lround(pages)));
+  for (int i = 0; i < flicks; ++i) {
+    ui::Point from{b.midX(), b.midY()};
+    if (vertical) {
+      from.y -= sign * span / 2;
+    } else {
+      from.x -= sign * span / 2;
+    }
+    const ui::Point to = vertical ? ui::Point{from.x, from.y + sign * span} : ui::Point{from.x + sign * span, from.y};
+    ui::drag(root, page->convert(from, root.get()), page->convert(to, root.get()), 10);
+  }
+  return "";
+}
+
 std::string runScroll(const std::string& name, const std::string& direction, double pages) {
   auto views = shownViews(reach());
+  if (auto page = namedPage(views, name)) return swipePage(page, name, direction, pages);
   std::vector<std::string> names;
   std::shared_ptr<ui::ScrollView> scroll;
   for (const auto& v : views) {
@@ -475,6 +553,10 @@ std::string runClose() {
   if (r.alert()) return "an alert is showing: tap one of its buttons";
   if (r.layers.empty()) return "nothing to close: no sheet or ad is showing";
   const ScreenLayer& top = r.layers.back();
+  if (auto player = std::dynamic_pointer_cast<web::FullScreenPlayer>(top.controller)) {
+    player->done();
+    return "";
+  }
   if (auto share = std::dynamic_pointer_cast<ui::ActivityViewController>(top.controller)) {
     share->finish(std::nullopt, false);
     return "";
@@ -504,6 +586,8 @@ std::string UiScreenDriver::run(const Command& c) {
   if (kTouches.count(c.name))
     if (std::string blocked = promptBlocks(); !blocked.empty()) return blocked;
   if (c.name == "tap") {
+    if (c.args.size() == 4 && c.args[1] == "at")
+      return runTapAt(c.args[0], std::strtod(c.args[2].c_str(), nullptr), std::strtod(c.args[3].c_str(), nullptr));
     if (c.args.size() < 3) return runTap(c.args[0]);
     return runTap(c.args[0], static_cast<size_t>(std::strtoul(c.args[1].c_str(), nullptr, 10)), c.args[2]);
   }

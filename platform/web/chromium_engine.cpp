@@ -27,6 +27,13 @@ class ChromiumPageHandle : public Page {
   ui::ImagePtr snapshot() const override { return page_->snapshot(); }
   void refreshSnapshot(ui::Size size, double scale) override { page_->refreshSnapshot(size, scale); }
   bool isSnapshotPending() const override { return page_->isSnapshotPending(); }
+  void dispatchTouch(const PageTouch& touch) override { page_->dispatchTouch(touch); }
+  void dispatchTap(ui::Point point) override { page_->dispatchTap(point); }
+  void insertText(const std::string& text) override { page_->insertText(text); }
+  void pressKey(PageKey key) override { page_->pressKey(key); }
+  void dispatchWheel(ui::Point at, ui::Point delta) override { page_->dispatchWheel(at, delta); }
+  bool isFullScreen() const override { return page_->isFullScreen(); }
+  void exitFullScreen() override { page_->exitFullScreen(); }
 
  private:
   std::shared_ptr<ChromiumPage> page_;

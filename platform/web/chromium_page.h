@@ -35,6 +35,14 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   const ui::ImagePtr& snapshot() const { return snapshot_; }
   void refreshSnapshot(ui::Size size, double scale);
   bool isSnapshotPending() const { return capturing_ || wantedShot_.has_value(); }
+  // Input through the DevTools Input domain: touches, text, keys and the wheel.
+  void dispatchTouch(const PageTouch& touch);
+  void dispatchTap(ui::Point point);
+  void insertText(const std::string& text);
+  void pressKey(PageKey key);
+  void dispatchWheel(ui::Point at, ui::Point delta);
+  bool isFullScreen() const { return fullScreen_; }
+  void exitFullScreen();
 
   // An event of the page's session or of one of its frames' sessions.
   void onEvent(const std::string& sessionId, const std::string& method, const Json& params);
@@ -71,6 +79,10 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void finishLoad(const std::string& loader);
   void pausedRequest(const std::string& sessionId, const Json& params);
   void capture();
+  void fullScreenEnded();
+  // Text and keys wait while a tap is being turned into a click.
+  void sendInput(std::function<void()> op);
+  void releaseInput();
 
   PageClient* client_;
   std::shared_ptr<UserContentController> controller_;
@@ -103,6 +115,10 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   PictureSize metrics_;
   bool capturing_ = false;
   bool pausingDocuments_ = false;
+  bool fullScreen_ = false;
+  bool holdingInput_ = false;
+  int tapGeneration_ = 0;
+  std::vector<std::function<void()>> heldInput_;
   // The load whose Page.navigate has not answered yet, and whether its error page came first:
   // without document pauses the reason a load failed comes with that answer.
   int awaitingNavigate_ = 0;

@@ -26,6 +26,19 @@ namespace web {
 
 using ScriptCompletion = std::function<void(const ScriptValue& result, const core::OptionalError& error)>;
 
+// One finger's part in a touch, as the page gets it.
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+// The keys the device's keyboard sends to a page besides text.
+enum class PageKey { Return, Backspace };
+
+// A touch event for a page: where the finger is in the page's viewport (points) and when, in
+// seconds on the device's wall clock, so the page can tell a flick from a slow drag.
+struct PageTouch {
+  TouchPhase phase = TouchPhase::Began;
+  ui::Point point;
+  double timestamp = 0;
+};
+
 // What a page tells its web view. Main thread.
 class PageClient {
  public:
@@ -47,6 +60,8 @@ class PageClient {
                                                      std::function<void(NavigationResponsePolicy)> decide) = 0;
   virtual void pageRunJavaScriptAlert(const std::string& message, const FrameInfo& frame,
                                       std::function<void()> done) = 0;
+  // A video of the page went full screen, or came back.
+  virtual void pageFullScreenDidChange(bool fullScreen) { (void)fullScreen; }
 };
 
 class Page {
@@ -72,6 +87,23 @@ class Page {
   }
   // Whether a picture asked for has yet to arrive.
   virtual bool isSnapshotPending() const { return false; }
+
+  // Input from the device, in the order it happens: a finger that moves is a touch sequence that
+  // scrolls the page as a finger does; one that does not is a tap, a press and release at the
+  // point, handled before whatever input follows it. Text and keys go to the page's focused
+  // element, the wheel scrolls what is under the pointer.
+  virtual void dispatchTouch(const PageTouch& touch) { (void)touch; }
+  virtual void dispatchTap(ui::Point point) { (void)point; }
+  virtual void insertText(const std::string& text) { (void)text; }
+  virtual void pressKey(PageKey key) { (void)key; }
+  virtual void dispatchWheel(ui::Point at, ui::Point delta) {
+    (void)at;
+    (void)delta;
+  }
+  // The page asked to show an element full screen and has not left it since.
+  virtual bool isFullScreen() const { return false; }
+  // Leaves the page's full screen (as the system player's close control does).
+  virtual void exitFullScreen() {}
 };
 
 class Engine {

@@ -1,9 +1,20 @@
 #include "platform/web/scripted_engine.h"
 
+#include <cstdio>
+
 #include "platform/core/dispatch.h"
 
 namespace web {
 namespace {
+
+std::string pointText(ui::Point p) {
+  auto n = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return std::string(text);
+  };
+  return n(p.x) + "," + n(p.y);
+}
 
 class ScriptedPageHandle : public Page {
  public:
@@ -17,6 +28,25 @@ class ScriptedPageHandle : public Page {
   }
   void scriptMessageHandlersChanged() override {}
   void close() override { page_->close(); }
+  void dispatchTouch(const PageTouch& touch) override {
+    static const char* const kTypes[] = {"touchStart", "touchMove", "touchEnd", "touchCancel"};
+    std::string line = kTypes[static_cast<int>(touch.phase)];
+    if (touch.phase == TouchPhase::Began || touch.phase == TouchPhase::Moved) line += " " + pointText(touch.point);
+    page_->recordInput(line);
+  }
+  void dispatchTap(ui::Point point) override { page_->recordInput("tap " + pointText(point)); }
+  void insertText(const std::string& text) override { page_->recordInput("text " + text); }
+  void pressKey(PageKey key) override {
+    page_->recordInput(key == PageKey::Return ? "key Return" : "key Backspace");
+  }
+  void dispatchWheel(ui::Point at, ui::Point delta) override {
+    page_->recordInput("wheel " + pointText(at) + " " + pointText(delta));
+  }
+  bool isFullScreen() const override { return page_->isFullScreen(); }
+  void exitFullScreen() override {
+    page_->recordInput("exitFullScreen");
+    page_->setFullScreen(false);
+  }
 
  private:
   std::shared_ptr<ScriptedPage> page_;
@@ -131,6 +161,12 @@ void ScriptedPage::runAlert(std::string message, FrameInfo frame, std::function<
   post([message = std::move(message), frame = std::move(frame), dismissed = std::move(dismissed)](PageClient& c) {
     c.pageRunJavaScriptAlert(message, frame, dismissed);
   });
+}
+
+void ScriptedPage::setFullScreen(bool on) {
+  if (on == fullScreen_) return;
+  fullScreen_ = on;
+  post([on](PageClient& c) { c.pageFullScreenDidChange(on); });
 }
 
 void ScriptedPage::recordLoad(const foundation::URLRequest& request) {

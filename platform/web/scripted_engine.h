@@ -65,6 +65,14 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   void askNavigationAction(NavigationAction action, std::function<void(NavigationActionPolicy)> decided);
   void askNavigationResponse(NavigationResponse response, std::function<void(NavigationResponsePolicy)> decided);
   void runAlert(std::string message, FrameInfo frame, std::function<void()> dismissed);
+  // The page's video goes full screen or comes back, as the page's own script would make it.
+  void setFullScreen(bool on);
+  bool isFullScreen() const { return fullScreen_; }
+
+  // The input the page got, one line each: "tap X,Y", "touchStart X,Y", "touchMove X,Y", "touchEnd",
+  // "touchCancel", "text TEXT", "key Return", "key Backspace", "wheel X,Y DX,DY", "exitFullScreen".
+  const std::vector<std::string>& input() const { return input_; }
+  void recordInput(std::string line) { input_.push_back(std::move(line)); }
 
   // Used by the engine's page handle.
   void attach(PageClient* client) { client_ = client; }
@@ -85,6 +93,8 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   std::deque<Evaluation> evaluations_;
   Responder responder_;
   bool autoFinish_ = false;
+  bool fullScreen_ = false;
+  std::vector<std::string> input_;
   int reloads_ = 0;
   int stops_ = 0;
 };

@@ -1,7 +1,11 @@
 #include "platform/web/web_view.h"
 
+#include <chrono>
+#include <cmath>
+
 #include "platform/core/dispatch.h"
 #include "platform/ui/screen.h"
+#include "platform/web/full_screen_player.h"
 
 namespace web {
 
@@ -65,11 +69,96 @@ void WebView::close() {
   if (closed_) return;
   closed_ = true;
   loading_ = false;
+  if (auto player = std::move(fullScreenPlayer_)) player->end();
   if (page_) {
     configuration_.userContentController->setChangeObserver(nullptr);
     page_->close();
     page_.reset();
   }
+}
+
+namespace {
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+constexpr double kFrameSeconds = 1.0 / 60;
+// A finger that moves less than this (points) taps.
+constexpr double kTapSlop = 4;
+
+}  // namespace
+
+void WebView::sendTouch(TouchPhase phase, const std::vector<ui::Touch>& touches) {
+  if (closed_ || touches.empty()) return;
+  const ui::Point at = touches.front().location(this);
+  switch (phase) {
+    case TouchPhase::Began:
+      if (!isUserInteractionEnabled()) return;
+      touching_ = true;
+      dragging_ = false;
+      touchStart_ = at;
+      touchTime_ = wallSeconds();
+      becomeFirstResponder();
+      return;
+    case TouchPhase::Moved:
+      if (!touching_) return;
+      touchTime_ += kFrameSeconds;
+      if (!dragging_) {
+        if (std::hypot(at.x - touchStart_.x, at.y - touchStart_.y) < kTapSlop) return;
+        // The finger left its place: from here on the page follows it as a touch.
+        dragging_ = true;
+        page().dispatchTouch({TouchPhase::Began, touchStart_, touchTime_ - kFrameSeconds});
+      }
+      page().dispatchTouch({TouchPhase::Moved, at, touchTime_});
+      return;
+    case TouchPhase::Ended:
+    case TouchPhase::Cancelled:
+      if (!touching_) return;
+      touching_ = false;
+      if (dragging_) {
+        page().dispatchTouch({phase, at, touchTime_ + 0.001});
+      } else if (phase == TouchPhase::Ended) {
+        page().dispatchTap(touchStart_);
+      }
+      return;
+  }
+}
+
+void WebView::touchesBegan(const std::vector<ui::Touch>& touches) { sendTouch(TouchPhase::Began, touches); }
+void WebView::touchesMoved(const std::vector<ui::Touch>& touches) { sendTouch(TouchPhase::Moved, touches); }
+void WebView::touchesEnded(const std::vector<ui::Touch>& touches) { sendTouch(TouchPhase::Ended, touches); }
+void WebView::touchesCancelled(const std::vector<ui::Touch>& touches) { sendTouch(TouchPhase::Cancelled, touches); }
+
+void WebView::typeText(const std::string& text) {
+  if (closed_ || !isUserInteractionEnabled() || text.empty()) return;
+  page().insertText(text);
+}
+
+void WebView::pressKey(PageKey key) {
+  if (closed_ || !isUserInteractionEnabled()) return;
+  page().pressKey(key);
+}
+
+void WebView::scrollWheel(ui::Point at, ui::Point delta) {
+  if (closed_ || !isUserInteractionEnabled()) return;
+  page().dispatchWheel(at, delta);
+}
+
+bool WebView::isFullScreen() const { return fullScreenPlayer_ != nullptr; }
+
+void WebView::exitFullScreen() {
+  if (page_ && !closed_) page_->exitFullScreen();
+  if (auto player = std::move(fullScreenPlayer_)) player->end();
+}
+
+void WebView::pageFullScreenDidChange(bool fullScreen) {
+  if (fullScreen == (fullScreenPlayer_ != nullptr)) return;
+  if (!fullScreen) {
+    if (auto player = std::move(fullScreenPlayer_)) player->end();
+    return;
+  }
+  fullScreenPlayer_ = FullScreenPlayer::present(self());
 }
 
 void WebView::pageDidStartProvisionalNavigation() {

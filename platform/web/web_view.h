@@ -17,6 +17,8 @@
 
 namespace web {
 
+class FullScreenPlayer;
+
 class WebView : public ui::View, private PageClient {
  public:
   // WKWebView(frame:configuration:). The configuration is copied at creation, as the platform
@@ -60,6 +62,32 @@ class WebView : public ui::View, private PageClient {
   // The page's scroll view (only its switches matter here).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
 
+  // A finger on the page: while user interaction is on, touches that reach the view go to the
+  // page where they land (a touch that barely moves is a tap, a press and release; one that
+  // moves is a touch sequence that scrolls the page), and the view becomes the first responder,
+  // so typing goes to the page's focused element. Each step of a drag counts as one frame
+  // (1/60 s) of the finger's movement, so a quick swipe flicks the page on.
+  void touchesBegan(const std::vector<ui::Touch>& touches) override;
+  void touchesMoved(const std::vector<ui::Touch>& touches) override;
+  void touchesEnded(const std::vector<ui::Touch>& touches) override;
+  void touchesCancelled(const std::vector<ui::Touch>& touches) override;
+  bool canBecomeFirstResponder() const override { return isUserInteractionEnabled() && !closed_; }
+  bool becomeFirstResponder() override { return canBecomeFirstResponder() && claimFirstResponder(); }
+  bool resignFirstResponder() override {
+    releaseFirstResponder();
+    return true;
+  }
+  // The keyboard and the wheel, while user interaction is on: text and keys go to the page's
+  // focused element; the wheel scrolls what is under `at` (view points) by `delta` points.
+  void typeText(const std::string& text);
+  void pressKey(PageKey key);
+  void scrollWheel(ui::Point at, ui::Point delta);
+
+  // The page's video is shown full screen by the system player (full_screen_player.h).
+  bool isFullScreen() const;
+  // Leaves full screen: the page's element and the system player both.
+  void exitFullScreen();
+
   // Closes the page for good: pending script completions get an error, no delegate hears
   // anything more. Also done when the view goes.
   void close();
@@ -83,6 +111,8 @@ class WebView : public ui::View, private PageClient {
   void pageDecidePolicyForNavigationResponse(const NavigationResponse& response,
                                              std::function<void(NavigationResponsePolicy)> decide) override;
   void pageRunJavaScriptAlert(const std::string& message, const FrameInfo& frame, std::function<void()> done) override;
+  void pageFullScreenDidChange(bool fullScreen) override;
+  void sendTouch(TouchPhase phase, const std::vector<ui::Touch>& touches);
   // Keeps the view alive while it tells a delegate (the delegate may drop it).
   std::shared_ptr<WebView> self();
 
@@ -96,6 +126,11 @@ class WebView : public ui::View, private PageClient {
   std::string title_;
   bool loading_ = false;
   bool closed_ = false;
+  bool touching_ = false;
+  bool dragging_ = false;
+  ui::Point touchStart_;
+  double touchTime_ = 0;
+  std::shared_ptr<FullScreenPlayer> fullScreenPlayer_;
 };
 
 }  // namespace web
