@@ -49,7 +49,7 @@ void FullScreenPlayer::viewDidLoad() {
   auto button = std::make_shared<ui::Button>(ui::Rect{16, 54, 72, 36});
   button->setTitle("Done", ui::ControlStates::kNormal);
   button->setTitleColor(ui::Color::white(), ui::ControlStates::kNormal);
-  button->setBackgroundColor(ui::Color::black().withAlphaComponent(0.5));
+  button->setBackgroundColor(ui::Color::white(1, 0.2));
   button->layer()->setCornerRadius(18);
   std::weak_ptr<FullScreenPlayer> weak = std::static_pointer_cast<FullScreenPlayer>(shared_from_this());
   button->addTarget(weak, "done", [weak](ui::Control&) {

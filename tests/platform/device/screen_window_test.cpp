@@ -19,6 +19,8 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/web/scripted_engine.h"
+#include "platform/web/web_view.h"
 
 namespace device {
 namespace {
@@ -167,6 +169,67 @@ TEST(ScreenWindowTest, TheScreenIsDrawnAgainOnlyWhenItsPictureChanged) {
   env.fastForwardBy(0.1);
   EXPECT_EQ(live->framesDrawn(), first + 2);
   live.reset();
+  ::unsetenv("SDL_VIDEODRIVER");
+}
+
+// Over a web page that takes touches, a click taps it, a drag swipes it, typing and return go to
+// its focused element and the wheel scrolls it, all in the page's own points.
+TEST(ScreenWindowTest, ClicksDragsTypingAndTheWheelOverAWebPageGoToThePage) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::testing::TaskEnvironment env;
+  auto engine = web::installScriptedEngine();
+  std::shared_ptr<web::WebView> page;
+  auto screen = std::make_shared<ui::ViewController>();
+  screen->setViewBuilder([&](ui::ViewController&) {
+    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+    page = web::WebView::make({0, 100, 390, 600}, web::WebViewConfiguration::make());
+    root->addSubview(page);
+    return root;
+  });
+  LiveScreen shown(env, screen);
+  ASSERT_TRUE(shown.live);
+  page->load(foundation::URLRequest(*foundation::URL::fromString("https://site.test/")));
+  pushClick(50, 150);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 200;
+  e.button.y = 600;
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.y = 300;
+  e.button.timestamp = 200;
+  SDL_PushEvent(&e);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "hi");
+  SDL_PushEvent(&text);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&key);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 100;
+  motion.motion.y = 300;
+  SDL_PushEvent(&motion);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -1;  // towards the user: further down the page
+  wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  SDL_PushEvent(&wheel);
+  shown.live->start();
+  env.runUntilIdle();
+  const auto& input = engine->lastPage()->input();
+  ASSERT_EQ(input.size(), 1u + 12 + 3) << ::testing::PrintToString(input);
+  EXPECT_EQ(input[0], "tap 50,50");
+  EXPECT_EQ(input[1], "touchStart 200,500");
+  EXPECT_EQ(input[11], "touchMove 200,200");
+  EXPECT_EQ(input[12], "touchEnd");
+  EXPECT_EQ(input[13], "text hi");
+  EXPECT_EQ(input[14], "key Return");
+  EXPECT_EQ(input[15], "wheel 100,200 0,100");
+  shown.live.reset();
   ::unsetenv("SDL_VIDEODRIVER");
 }
 
