@@ -391,10 +391,23 @@ void ChromiumPage::capture() {
     self->capturing_ = false;
     if (self->client_ && self->wantedShot_ && self->ready_) self->capture();
   };
+  // The viewport is where the page is scrolled to; the shot clips it at the screen's scale.
+  session("Page.getLayoutMetrics", Json::object(), [weak, done, shot](const Json* metrics, const Json*) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!self->client_) return done();
+    const Json viewport = metrics ? metrics->value("cssVisualViewport", Json::object()) : Json::object();
+    self->shoot(page_picture::screenshotParameters(shot, viewport.value("pageX", 0.0), viewport.value("pageY", 0.0)),
+                shot.scale, done);
+  });
+}
+
+void ChromiumPage::shoot(const Json& parameters, double scale, std::function<void()> done) {
+  auto weak = weak_from_this();
   // Decoding a picture takes milliseconds: it is done off the main thread, which the page's next
   // events must not wait behind.
-  session("Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}},
-          [weak, done, scale = shot.scale](const Json* result, const Json*) {
+  session("Page.captureScreenshot", parameters,
+          [weak, done, scale](const Json* result, const Json*) {
             auto self = weak.lock();
             if (!self || !self->client_ || !result || !result->contains("data") || !(*result)["data"].is_string()) {
               return done();

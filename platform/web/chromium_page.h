@@ -79,6 +79,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void finishLoad(const std::string& loader);
   void pausedRequest(const std::string& sessionId, const Json& params);
   void capture();
+  void shoot(const Json& parameters, double scale, std::function<void()> done);
   void fullScreenEnded();
   // Text and keys wait while a tap is being turned into a click.
   void sendInput(std::function<void()> op);

@@ -5,7 +5,15 @@
 namespace web::page_picture {
 
 Json viewportParameters(const PictureSize& size) {
-  return {{"width", size.width}, {"height", size.height}, {"deviceScaleFactor", size.scale}, {"mobile", false}};
+  // The page is laid out at one pixel a point; the picture is taken at the screen's scale (see
+  // screenshotParameters). An emulated scale above 1 makes the browser misplace touches and clicks.
+  return {{"width", size.width}, {"height", size.height}, {"deviceScaleFactor", 1}, {"mobile", false}};
+}
+
+Json screenshotParameters(const PictureSize& size, double pageX, double pageY) {
+  return {{"format", "png"},
+          {"optimizeForSpeed", true},
+          {"clip", {{"x", pageX}, {"y", pageY}, {"width", size.width}, {"height", size.height}, {"scale", size.scale}}}};
 }
 
 std::optional<ui::Bytes> decodeBase64(std::string_view text) {

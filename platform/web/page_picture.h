@@ -1,6 +1,6 @@
 #pragma once
-// A page's picture: the browser's screenshot of the viewport, laid out at the view's size and
-// scale. The browser draws a playing video's frame into it itself (software compositing, no GPU).
+// A page's picture: the browser's screenshot of the viewport, laid out at the view's size and drawn at
+// the screen's scale. The browser draws a playing video's frame into it itself (software compositing).
 #include <optional>
 #include <string>
 
@@ -22,6 +22,9 @@ namespace page_picture {
 
 // Emulation.setDeviceMetricsOverride's parameters for `size`.
 Json viewportParameters(const PictureSize& size);
+// Page.captureScreenshot's parameters for the viewport scrolled to (pageX, pageY) in CSS pixels,
+// drawn at `size.scale` pixels a point.
+Json screenshotParameters(const PictureSize& size, double pageX, double pageY);
 // Page.captureScreenshot's data (Base64 PNG) as pixels; nothing when it holds no PNG. Any thread.
 std::optional<ui::PixelBuffer> decodeScreenshot(const std::string& base64);
 // Base64 text as bytes; nothing when it is not Base64.

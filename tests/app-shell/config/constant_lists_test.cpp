@@ -8,6 +8,7 @@
 
 #include "platform/core/module_state.h"
 #include "platform/foundation/random.h"
+#include "platform/foundation/settings.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/device.h"
 #include "platform/ui/image.h"
@@ -94,6 +95,22 @@ TEST_F(ShortsLinksTest, ShuffledOnceKeepingEachThumbnailWithItsPage) {
   const auto second = shortsLinks();
   EXPECT_NE(second, first);
   EXPECT_EQ(byThumbnail(second), pairing);
+}
+
+// The site's origin is a setting (the stand-ins point it at themselves); the pages keep their ids.
+TEST_F(ShortsLinksTest, PagesTakeTheVideoSitesOriginFromTheSetting) {
+  const auto real = shortsLinks();
+  core::runResetHooks();
+  foundation::Settings::shared().setOverride("video_site_base_url", std::string("http://127.0.0.1:8080/"));
+  const auto local = shortsLinks();
+  ASSERT_EQ(local.size(), real.size());
+  std::set<std::string> realIds, localIds;
+  for (const auto& link : real) realIds.insert(link.address.substr(link.address.rfind('/') + 1));
+  for (const auto& link : local) {
+    EXPECT_EQ(link.address.rfind("http://127.0.0.1:8080/shorts/", 0), 0u) << link.address;
+    localIds.insert(link.address.substr(link.address.rfind('/') + 1));
+  }
+  EXPECT_EQ(localIds, realIds);
 }
 
 TEST_F(ShortsLinksTest, ReadersOnSeveralThreadsGetTheOneList) {

@@ -160,10 +160,35 @@ TEST_F(StandInServicesTest, VideoSitePagesHoldTheElementsThePageScriptsUse) {
   auto feed = client_->Get("/shorts/");
   ASSERT_TRUE(feed);
   EXPECT_EQ(feed->status, 200);
-  for (const char* element : {"yt-shorts-video-title-view-model", "title-class-name", "aria-label=\"1,234 comments\"",
-                              "yt-core-attributed-string"}) {
+  for (const char* element : {"yt-shorts-video-title-view-model", "title-class-name", "comments: '1,234'",
+                              "yt-core-attributed-string", "scroll-snap-type: y mandatory", "history.pushState"}) {
     EXPECT_NE(feed->body.find(element), std::string::npos) << element;
   }
+  // A short's own page opens with it; an address that is no short's id is no page.
+  auto shortcut = client_->Get("/shorts/r7EUawhibhJ");
+  ASSERT_TRUE(shortcut);
+  EXPECT_EQ(shortcut->status, 200);
+  EXPECT_NE(shortcut->body.find("var first = 'r7EUawhibhJ';"), std::string::npos);
+  EXPECT_EQ(client_->Get("/shorts/%27%29%3Balert(1)")->status, 404);
+}
+
+TEST_F(StandInServicesTest, TheSearchEngineAnswersAnyQueryWithAResultsPageOfLocalLinks) {
+  auto page = client_->Get("/search?q=%22cats%22%20%3Cb%3E");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  EXPECT_NE(page->body.find("<input id=\"q\" name=\"q\" value=\"&quot;cats&quot; &lt;b&gt;\""), std::string::npos);
+  EXPECT_EQ(page->body.find("<b>"), std::string::npos);
+  for (const char* link : {"/pages/videos", "/pages/guide", "/pages/news"}) {
+    EXPECT_NE(page->body.find(link), std::string::npos) << link;
+    auto linked = client_->Get(link);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->status, 200) << link;
+  }
+  // The video-search API keeps its path.
+  auto api = client_->Get("/search?query=cats");
+  ASSERT_TRUE(api);
+  EXPECT_NE(api->get_header_value("Content-Type").find("application/json"), std::string::npos);
 }
 
 TEST_F(StandInServicesTest, SettingsPointEveryServiceHere) {

@@ -13,9 +13,14 @@
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/outcome.h"
 #include "platform/testing/task_environment.h"
+#include "platform/ui/controller_hierarchy.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 #include "platform/web/browser_process.h"
 #include "platform/web/chromium_engine.h"
+#include "platform/web/full_screen_player.h"
 #include "platform/web/testing/browser_test_engine.h"
 #include "platform/web/web_view.h"
 #include "platform/web/website_data_store.h"
@@ -336,6 +341,84 @@ TEST_F(ChromiumWebViewTest, AFinishedPageLeavesTheBrowsersPictureOfTheViewAtTheS
   // A closed view has no picture to show.
   view->close();
   EXPECT_EQ(view->snapshot(), nullptr);
+}
+
+// The finger on a real page, through the window's hit test: a tap follows a link, a tap on a
+// field and typing with return submit its form, a swipe flicks a snapping feed on by one item
+// (its address moving with it), and a full-screen request shows the view over the whole window
+// until Done puts it back.
+TEST_F(ChromiumWebViewTest, TapsSwipesTypingAndFullScreenReachTheRealPage) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  const std::string style =
+      "<meta name=viewport content='width=device-width'><style>body{margin:0;font:20px sans-serif}"
+      "a{display:block;height:60px}input{display:block;height:40px;width:300px}</style>";
+  server.reply("GET", "/start", html("<html><head>" + style + "</head><body><a href='/linked'>Linked</a>"
+                                     "<div style='height:60px'></div><form action='/results'><input name=q></form>"
+                                     "<div id=box style='height:100px;background:red'></div></body></html>"));
+  server.reply("GET", "/linked", html("<html><head><title>Linked</title></head><body>linked</body></html>"));
+  server.reply("GET", "/results", html("<html><head><title>Results</title></head><body>results</body></html>"));
+  server.reply("GET", "/feed", html(
+      "<html><head>" + style + "<style>html,body{height:100%;overflow:hidden}#f{height:100%;overflow-y:scroll;"
+      "scroll-snap-type:y mandatory}.s{height:100%;scroll-snap-align:start;scroll-snap-stop:always}</style></head>"
+      "<body><div id=f><div class=s>0</div><div class=s>1</div><div class=s>2</div></div><script>"
+      "var f=document.getElementById('f'),t,at=0;f.addEventListener('scroll',function(){clearTimeout(t);"
+      "t=setTimeout(function(){var i=Math.round(f.scrollTop/f.clientHeight);if(i!==at){at=i;"
+      "history.pushState({},'','/feed/'+i);}},150);});</script></body></html>"));
+
+  auto view = makeView();
+  auto screen = std::make_shared<ui::ViewController>();
+  screen->setViewBuilder([&](ui::ViewController&) {
+    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+    view->setFrame({0, 100, 390, 300});
+    root->addSubview(view);
+    return root;
+  });
+  auto window = ui::Window::make();
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  auto root = screen->view();
+  auto addressIs = [&](const std::string& path) {
+    return env.runUntil([&] { return view->url() && view->url()->absoluteString() == server.baseUrl() + path; }, 20s);
+  };
+
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/start"));
+  // The first picture lays the page out at the view's size, as the screen's drawing does.
+  ASSERT_TRUE(env.runUntil([&] { return view->snapshot() != nullptr; }, 20s));
+  ui::tap(root, {40, 130});
+  ASSERT_TRUE(addressIs("/linked"));
+  ASSERT_TRUE(env.runUntil([&] { return !view->isLoading() && view->title() == "Linked"; }, 20s));
+  EXPECT_EQ(recorder->count("start"), 2u);
+
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/start"));
+  ui::tap(root, {100, 240});  // the field
+  EXPECT_TRUE(view->isFirstResponder());
+  view->typeText("cats & dogs");
+  view->pressKey(PageKey::Return);
+  ASSERT_TRUE(addressIs("/results?q=cats+%26+dogs")) << view->url()->absoluteString() << ::testing::PrintToString(recorder->events);
+
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/feed"));
+  for (int item = 1; item <= 2; ++item) {
+    ui::drag(root, {195, 330}, {195, 170}, 10);
+    ASSERT_TRUE(addressIs("/feed/" + std::to_string(item))) << view->url()->absoluteString();
+  }
+
+  // Full screen: the view leaves its place for the system player's, and comes back.
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/start"));
+  evaluate(*view, "document.getElementById('box').requestFullscreen(); undefined");
+  ASSERT_TRUE(env.runUntil([&] { return view->isFullScreen(); }, 20s));
+  env.fastForwardBy(1);
+  auto player = std::dynamic_pointer_cast<FullScreenPlayer>(ui::topMostViewController());
+  ASSERT_TRUE(player);
+  EXPECT_EQ(view->superview(), player->view());
+  EXPECT_EQ(view->frame(), ui::Rect(0, 0, 390, 844));
+  player->done();
+  env.fastForwardBy(1);
+  EXPECT_EQ(view->superview(), root);
+  EXPECT_EQ(view->frame(), ui::Rect(0, 100, 390, 300));
+  EXPECT_EQ(ui::topMostViewController(), screen);
+  EXPECT_TRUE(env.runUntil([&] { return evaluate(*view, "document.fullscreenElement === null").value.asBoolean() == true; },
+                           20s));
 }
 
 // One field of /proc/PID/status ("Uid", "Seccomp", "NoNewPrivs"): its first value.
