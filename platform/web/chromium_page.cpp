@@ -20,6 +20,8 @@ constexpr const char* kPictureStale = "__lumoraPictureStale";
 constexpr const char* kLoadTitle = "__lumoraLoadTitle";
 // The page's full screen began (true) or ended (false).
 constexpr const char* kFullScreen = "__lumoraFullScreen";
+// How long a picture may take before the next one is asked for regardless.
+constexpr double kCaptureLimitSeconds = 3;
 // A click reached a document: the tap that caused it has been handled.
 constexpr const char* kClicked = "__lumoraClicked";
 
@@ -385,12 +387,22 @@ void ChromiumPage::capture() {
     session("Emulation.setDeviceMetricsOverride", page_picture::viewportParameters(shot), nullptr);
   }
   auto weak = weak_from_this();
-  auto done = [weak] {
+  const int generation = ++captureGeneration_;
+  auto done = [weak, generation] {
     auto self = weak.lock();
-    if (!self) return;
+    if (!self || self->captureGeneration_ != generation) return;
     self->capturing_ = false;
     if (self->client_ && self->wantedShot_ && self->ready_) self->capture();
   };
+  // A document that goes away under a capture (a navigation) may never answer it: the next
+  // picture must not wait for it for ever.
+  core::DispatchQueue::main()->asyncAfter(core::seconds(kCaptureLimitSeconds), [weak, generation] {
+    auto self = weak.lock();
+    if (!self || self->captureGeneration_ != generation || !self->capturing_) return;
+    ++self->captureGeneration_;
+    self->capturing_ = false;
+    if (self->client_ && self->wantedShot_ && self->ready_) self->capture();
+  });
   // The viewport is where the page is scrolled to; the shot clips it at the screen's scale.
   session("Page.getLayoutMetrics", Json::object(), [weak, done, shot](const Json* metrics, const Json*) {
     auto self = weak.lock();

@@ -115,6 +115,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   std::optional<PictureSize> wantedShot_;
   PictureSize metrics_;
   bool capturing_ = false;
+  int captureGeneration_ = 0;
   bool pausingDocuments_ = false;
   bool fullScreen_ = false;
   bool holdingInput_ = false;
