@@ -21,7 +21,7 @@ constexpr const char* kLoadTitle = "__lumoraLoadTitle";
 // The page's full screen began (true) or ended (false).
 constexpr const char* kFullScreen = "__lumoraFullScreen";
 // How long a picture may take before the next one is asked for regardless.
-constexpr double kCaptureLimitSeconds = 3;
+constexpr double kCaptureLimitSeconds = 2;
 // A click reached a document: the tap that caused it has been handled.
 constexpr const char* kClicked = "__lumoraClicked";
 
@@ -679,6 +679,11 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     loadTitle_.reset();
     committedGeneration_ = loadGeneration_;
     fullScreenEnded();
+    // A picture asked of the old document may never come: the new one's is asked afresh.
+    if (capturing_) {
+      ++captureGeneration_;
+      capturing_ = false;
+    }
     if (auto parsed = foundation::URL::fromString(url)) {
       client_->pageDidCommitNavigation(*parsed);
     } else {

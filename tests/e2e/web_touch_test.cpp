@@ -1,0 +1,81 @@
+// End to end on the stand-ins (nothing leaves the machine): a finger on web pages. A search from Home opens the
+// in-app page, typing into its field and return search again, a tap on a result follows it and
+// Back leaves; two swipes on the Shorts feed bring two more shorts with their own captions; a
+// Home shortcut shows its short; the player's full screen covers the screen and `close` brings
+// the player back with its own controls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/testing/temp_home.h"
+#include "platform/ui/image.h"
+#include "program_run.h"
+
+namespace {
+
+TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
+  for (const char* name : {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
+    ::unsetenv(name);
+  ::testing::TempHome home;
+  const auto snaps = std::getenv("WEB_TOUCH_SNAPS") ? std::filesystem::path(std::getenv("WEB_TOUCH_SNAPS")) : home.path() / "snaps";
+  std::filesystem::create_directories(snaps);
+  auto snap = [&](const std::string& name) { return "snap " + (snaps / name).string() + "\n"; };
+  const std::string script =
+      "expect OnboardVC\nallow\ntap Next\ntap \"Get Started\"\nexpect PolicyVC\n"
+      "tap btn_privacy\ntap btn_terms\ntap Continue\nexpect HomeVC\nexpect \"permission: tracking\"\nallow\n"
+      // Home's search opens the in-app page; its own field searches again.
+      "type tf_search cats\nreturn\nexpect \"cats - Stand-in search\" 30\n"
+      "tap webView at 120,30\ntype webView \" dogs\"\nreturn\nexpect \"cats dogs - Stand-in search\" 30\n"
+      "wait 1\n" + snap("results.png") +
+      // A result's link loads its page; Back leaves the screen.
+      "tap webView at 80,150\nexpect \"Stand-in videos\" 30\nwait 1\n" + snap("linked.png") +
+      "back\nexpect HomeVC\n"
+      // The feed moves on one short per swipe, each with its own caption.
+      "tab Shorts\nexpect \"Stand-in short\" 60\n"
+      "scroll webView down\nexpect \"Three-minute pasta\" 10\n"
+      "scroll webView down\nexpect \"Cat meets cucumber\" 10\n" + snap("short-3.png") +
+      // A Home shortcut's short.
+      "tab Home\nselect collection_shorts 0\nexpect \"#shortcut\" 30\n" + snap("shortcut.png") +
+      "tap btn_back\nexpect HomeVC\n"
+      // The player's full screen and back.
+      "tab Trending\nexpect \" views | \" 20\nselect table_trending 0\nexpect \"Stand-in video\" 60\n"
+      "expect 00:0 20\n"
+      "tap btn_fullScreen\nexpect AVFullScreenViewController 10\nwait 1\n" + snap("full.png") +
+      "close\nexpect PlayerVC 10\nwait 1\ntap playerView\n" + snap("player.png") +
+      "quit\n";
+  // The feed's page plays a video while the rest goes on: a generous limit for a loaded machine.
+  e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home.path().string(), script, {"--quiet"}, {},
+                                  std::chrono::seconds(150));
+  ASSERT_FALSE(s.timedOut) << s.report();
+  EXPECT_EQ(s.status, 0) << s.report();
+  EXPECT_TRUE(s.contains("/search?q=cats+dogs")) << s.output;
+  EXPECT_TRUE(s.contains("/pages/videos \"Stand-in videos\"")) << s.output;
+  EXPECT_TRUE(s.inOrder("label lbl_comments: \"97\"", "label lbl_comments: \"2,310\"")) << s.output;
+  EXPECT_TRUE(s.contains("label lbl_subtitle: \"#lumora #shortcut\"")) << s.output;
+  EXPECT_TRUE(s.inOrder("┌─ AVFullScreenViewController", "> close")) << s.output;
+  EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+
+  // The pictures show the pages, not stand-in placeholders: the results page is white where the
+  // placeholder is grey, the full-screen video covers the screen on black.
+  auto picture = [&](const char* name) {
+    std::ifstream in(snaps / name, std::ios::binary);
+    ui::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ui::Image::fromData(bytes, 3);
+  };
+  auto results = picture("results.png");
+  ASSERT_TRUE(results);
+  const ui::Color blank = results->pixelColor(results->pixels().width / 2, results->pixels().height * 3 / 4);
+  EXPECT_GT(blank.r, 0.99);
+  auto full = picture("full.png");
+  ASSERT_TRUE(full);
+  const ui::Color top = full->pixelColor(full->pixels().width - 4, 4);
+  EXPECT_LT(top.r + top.g + top.b, 0.05);
+  for (const char* name : {"linked.png", "short-3.png", "shortcut.png", "player.png"})
+    EXPECT_TRUE(std::filesystem::exists(snaps / name)) << name;
+}
+
+}  // namespace
