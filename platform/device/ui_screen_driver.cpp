@@ -395,8 +395,9 @@ bool rowOnScreen(ui::View& list, ui::Rect rect) {
          rect.minX() >= seen.minX() - 0.5 && rect.maxX() <= seen.maxX() + 0.5;
 }
 
-// Flicks of a finger over a web page: each one from a quarter of the page to three quarters the
-// other way, quickly, so the page moves on as a phone's page does (a snapping feed by one item).
+// Flicks of a finger over a web page: each one across the middle three fifths of the page,
+// quickly, so the page moves on as a phone's page does (a snapping feed by one item, even when
+// the browser does not take the lift for a flick).
 std::string swipePage(const std::shared_ptr<web::WebView>& page, const std::string& name,
                       const std::string& direction, double pages) {
   if (std::string why = unreachable(page, name); !why.empty()) return why;
@@ -405,7 +406,7 @@ std::string swipePage(const std::shared_ptr<web::WebView>& page, const std::stri
   const bool vertical = direction == "up" || direction == "down";
   // Showing what is further down takes a finger moving up.
   const double sign = (direction == "down" || direction == "right") ? -1 : 1;
-  const double span = (vertical ? b.height() : b.width()) * 0.45;
+  const double span = (vertical ? b.height() : b.width()) * 0.6;
   const int flicks = std::max(1, static_cast<int>(std::lround(pages)));
   for (int i = 0; i < flicks; ++i) {
     ui::Point from{b.midX(), b.midY()};

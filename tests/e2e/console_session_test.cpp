@@ -458,7 +458,7 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       {"--quiet"});
   ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
-  EXPECT_TRUE(s.contains("web page: http://127.0.0.1:")) << s.output;
+  EXPECT_TRUE(s.contains("web page webView: http://127.0.0.1:")) << s.output;
   EXPECT_TRUE(s.inOrder("> tap btn_play", "┌─ ShortsVC")) << s.output;
   const auto positions = positionsOnScreenCommands(s.output);
   ASSERT_EQ(positions.size(), 3u) << s.output;

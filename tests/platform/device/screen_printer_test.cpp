@@ -139,7 +139,7 @@ TEST_F(ScreenPrinterTest, AWebPageShowsItsAddressTitleAndLoading) {
 }
 
 TEST_F(ScreenPrinterTest, CommandsActOnTheScreenLikeAFinger) {
-  EXPECT_EQ(run("return"), "no text field is being edited");
+  EXPECT_EQ(run("return"), "no text field or web page is being edited");
   EXPECT_EQ(run("tap btn_search"), "");
   EXPECT_EQ(run("tap Search"), "");  // by title, case as shown
   EXPECT_EQ(screen_->taps, 2);

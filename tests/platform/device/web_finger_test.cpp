@@ -69,13 +69,13 @@ TEST_F(WebFingerTest, TapsSwipesAndTypingReachThePageInItsOwnPoints) {
   EXPECT_EQ(run("scroll webView down 2"), "");
   const auto& input = page->input();
   ASSERT_EQ(input.size(), 4u + 2 * 12);
-  EXPECT_EQ(input[4], "touchStart 195,435");
-  EXPECT_EQ(input[14], "touchMove 195,165");
+  EXPECT_EQ(input[4], "touchStart 195,480");
+  EXPECT_EQ(input[14], "touchMove 195,120");
   EXPECT_EQ(input[15], "touchEnd");
-  EXPECT_EQ(input[16], "touchStart 195,435");
+  EXPECT_EQ(input[16], "touchStart 195,480");
   EXPECT_EQ(run("scroll webView up"), "");
-  EXPECT_EQ(input[28], "touchStart 195,165");
-  EXPECT_EQ(input[38], "touchMove 195,435");
+  EXPECT_EQ(input[28], "touchStart 195,120");
+  EXPECT_EQ(input[38], "touchMove 195,480");
 }
 
 TEST_F(WebFingerTest, APageThatTakesNoTouchesGetsNoneAndPointsOutsideAreRefused) {

@@ -398,9 +398,12 @@ TEST_F(ChromiumWebViewTest, TapsSwipesTypingAndFullScreenReachTheRealPage) {
   ASSERT_TRUE(addressIs("/results?q=cats+%26+dogs")) << view->url()->absoluteString() << ::testing::PrintToString(recorder->events);
 
   ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/feed"));
+  // A finger lands on what the page has drawn: its first picture is waited for.
+  ASSERT_TRUE(env.runUntil([&] { return !view->isSnapshotPending(); }, 20s));
   for (int item = 1; item <= 2; ++item) {
-    ui::drag(root, {195, 330}, {195, 170}, 10);
-    ASSERT_TRUE(addressIs("/feed/" + std::to_string(item))) << view->url()->absoluteString();
+    ui::drag(root, {195, 340}, {195, 160}, 10);
+    ASSERT_TRUE(addressIs("/feed/" + std::to_string(item)))
+        << view->url()->absoluteString() << " at " << evaluate(*view, "f.scrollTop").value.description();
   }
 
   // Full screen: the view leaves its place for the system player's, and comes back.
