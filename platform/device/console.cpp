@@ -12,7 +12,9 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/device/prompt_board.h"
 #include "platform/device/screen_snapshot.h"
+#include "platform/device/system_switches.h"
 
 namespace device {
 namespace {
@@ -300,6 +302,21 @@ LineOutcome Console::handleLine(const std::string& line) {
   if (cmd.name == "tree") {
     onMain([this] { output_.write(driver_.tree()); });
     return {};
+  }
+  if (cmd.name == "reminders") {
+    output_.write(pendingRemindersText());
+    return {};
+  }
+  if (cmd.name == "pick") {
+    // The picker asks once its presentation has ended: wait for it as `expect` would.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                               std::chrono::duration<double>(kDefaultExpectSeconds));
+    bool showing = false;
+    while (onMain([&] {
+      printScreen(Print::IfChanged);
+      showing = PromptBoard::shared().moviePickerWaiting();
+    }) && !showing && !onMainThread && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(kPollStep);
   }
 
   std::string error;

@@ -1,6 +1,8 @@
 #pragma once
 // Permission prompts and pickers waiting for the user. The platform's prompt sources put their
 // questions here; the console shows them on screen and `allow` / `deny` / `pick` answer them.
+// A permission question is a system alert: the application resigns active when the first one
+// shows and becomes active again when the last one is answered.
 // Thread-safe: questions arrive on any thread, answers are given on the main thread.
 #include <functional>
 #include <mutex>
@@ -15,11 +17,13 @@ class PromptBoard {
   enum class Kind { Permission, MoviePicker };
   using Answer = std::function<void(bool allowed)>;
   using PickAnswer = std::function<std::string(const std::string& file)>;  // "" or an error line
+  // Whether the picker is still on screen (main thread); a closed one's question goes away.
+  using StillOpen = std::function<bool()>;
 
   static PromptBoard& shared();
 
   void ask(std::string message, Answer answer);
-  void askForMovie(std::string message, PickAnswer answer);
+  void askForMovie(std::string message, PickAnswer answer, StillOpen stillOpen = nullptr);
 
   // Answers the oldest permission prompt. False when none is waiting.
   bool answer(bool allowed);
@@ -28,6 +32,8 @@ class PromptBoard {
 
   // The oldest permission question waiting, if any: it covers the screen until answered.
   std::optional<std::string> permissionAsked() const;
+  // Whether a movie picker is waiting for a file (main thread).
+  bool moviePickerWaiting();
 
   // Closes every question as quitting the app does: permission questions are answered "denied",
   // pickers are closed without a file. Thread-safe.
@@ -43,8 +49,11 @@ class PromptBoard {
     std::string message;
     Answer answer;
     PickAnswer pickAnswer;
+    StillOpen stillOpen;
   };
   std::optional<Entry> takeOldest(Kind kind);
+  // Drops the questions of pickers that have closed without an answer (main thread).
+  void dropClosedPickers();
 
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;

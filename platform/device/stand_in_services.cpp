@@ -108,7 +108,7 @@ struct StandInServices::Impl {
       if (body.is_discarded() || !body.is_object() || !body.contains("app_id") || !body["app_id"].is_string())
         return json(res, 400, nlohmann::json{{"status", false}, {"message", "app_id is required"}}.dump());
       std::string text = fixture("app_detail");
-      substitute(text, "VERSION", options.appVersion);
+      substitute(text, "VERSION", options.latestVersion.empty() ? options.appVersion : options.latestVersion);
       substitute(text, "DOWNLOAD_KEY", options.downloadKey);
       if (options.downloadSwitch != 1) {
         auto reply = nlohmann::json::parse(text, nullptr, false);

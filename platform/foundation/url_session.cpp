@@ -98,6 +98,12 @@ void URLSessionTask::resume() {
                              URLSessionEngine::Outcome{{}, {}, {}, urlError(kURLErrorUnsupportedURL)});
     return;
   }
+  // No network: it fails at once, and no server hears of it.
+  if (networkCutOff()) {
+    URLSessionEngine::finish(session, self,
+                             URLSessionEngine::Outcome{{}, {}, {}, urlError(kURLErrorNotConnectedToInternet)});
+    return;
+  }
   auto transfer = std::make_shared<URLSessionEngine::Transfer>();
   transfer->session = session;
   transfer->task = self;

@@ -72,6 +72,10 @@ std::string secondsText(core::Duration d) {
 
 }  // namespace
 
+void setNetworkCutOff(bool cutOff) { URLSessionEngine::instance().setCutOff(cutOff); }
+
+bool networkCutOff() { return URLSessionEngine::instance().isCutOff(); }
+
 URLSessionEngine& URLSessionEngine::instance() {
   // Never destroyed: sessions held by statics may still call in while the process exits. The
   // I/O thread itself is stopped and joined by the shutdown step.
@@ -132,10 +136,17 @@ bool URLSessionEngine::stopForShutdown(core::ShutdownDeadline deadline) {
   return true;
 }
 
+void URLSessionEngine::setCutOff(bool cutOff) {
+  std::lock_guard lock(mutex_);
+  cutOff_ = cutOff;
+  if (running_) curl_multi_wakeup(multi_);
+}
+
 void URLSessionEngine::dropAll() {
   std::unique_lock lock(mutex_);
   adds_.clear();
   closed_ = false;
+  cutOff_ = false;
   if (!running_) return;
   std::uint64_t ticket = ++dropRequested_;
   curl_multi_wakeup(multi_);
@@ -215,6 +226,11 @@ bool URLSessionEngine::begin(const std::shared_ptr<Transfer>& t) {
   {
     std::lock_guard lock(t->task->shared_->mutex);
     if (t->task->shared_->cancelled) return false;
+  }
+  // Cut off between its resume and this turn: it fails as one resumed offline does.
+  if (cutOff_) {
+    finish(t->session, t->task, Outcome{{}, {}, {}, urlError(kURLErrorNotConnectedToInternet)});
+    return false;
   }
   const URLRequest& request = t->task->request_;
   const URLSessionConfiguration& config = t->session->configuration_;
@@ -393,6 +409,12 @@ void URLSessionEngine::run() {
         dropDone_ = drop;
       }
       dropped_.notify_all();
+    }
+    // The network gone: what is under way fails, its partial files removed.
+    if (cutOff_ && !active_.empty()) {
+      std::vector<CURL*> cut;
+      for (auto& [easy, t] : active_) cut.push_back(easy);
+      for (CURL* easy : cut) end(easy, Outcome{{}, {}, {}, urlError(kURLErrorNotConnectedToInternet)});
     }
     for (auto& t : adds) begin(t);
     for (std::uint64_t id : cancels) {

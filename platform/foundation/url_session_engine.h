@@ -2,6 +2,7 @@
 // Internal: the engine under URLSession. One I/O thread drives every transfer through a curl multi
 // handle fed by a command list; it applies the idle, whole-transfer and size limits and hands each
 // outcome and progress report to the session's callback queue. Only url_session*.cpp include this.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +110,9 @@ class URLSessionEngine {
   // by now), temporary files are removed, the I/O thread is joined and the connections it kept
   // alive are closed, so local servers see them go before they stop.
   bool stopForShutdown(core::ShutdownDeadline deadline);
+  // The device's network cut off: transfers in flight end with the offline error, new ones fail.
+  void setCutOff(bool cutOff);
+  bool isCutOff() const { return cutOff_; }
 
   static void finish(const std::shared_ptr<URLSession>& session,
                      const std::shared_ptr<URLSessionTask>& task, Outcome outcome);
@@ -152,6 +156,7 @@ class URLSessionEngine {
   bool stopRequested_ = false;
   bool closed_ = false;  // shutdown: no transfer starts
   std::condition_variable stoppedCv_;
+  std::atomic<bool> cutOff_{false};
   std::vector<std::shared_ptr<Transfer>> leftovers_;  // dropped at shutdown, released by the step
   std::map<CURL*, std::shared_ptr<Transfer>> active_;  // I/O thread only
 };
