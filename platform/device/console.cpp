@@ -332,6 +332,12 @@ LineOutcome Console::handleLine(const std::string& line) {
     output_.write("error: " + error);
     return {false, false};
   }
+  // An answered question leaves the screen before the app is active again: show what follows it.
+  if ((cmd.name == "allow" || cmd.name == "deny") && !onMainThread) {
+    bool fading = true;
+    while (onMain([&] { fading = PromptBoard::shared().reactivationPending(); }) && fading)
+      std::this_thread::sleep_for(kPollStep);
+  }
   // Let what the command queued for now run before showing the result.
   if (onMainThread)
     core::RunLoop::main().runDueTasks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/clock.h"
 #include "platform/core/dispatch.h"
 #include "platform/ui/application.h"
 
@@ -44,10 +45,28 @@ bool PromptBoard::answer(bool allowed) {
   if (!entry) return false;
   // Called outside the lock: the answer may ask the next question.
   if (entry->answer) entry->answer(allowed);
+  if (permissionAsked()) return true;
   // The last alert gone, the app is active again (not when it went to the background meanwhile).
-  auto& app = ui::Application::shared();
-  if (!permissionAsked() && app.applicationState() == ui::Application::State::Inactive) app.becomeActive();
+  {
+    std::lock_guard lock(mutex_);
+    ++fading_;
+  }
+  std::weak_ptr<int> alive = alive_;
+  core::DispatchQueue::main()->asyncAfter(core::seconds(kAlertFadeSeconds), [this, alive] {
+    if (alive.expired()) return;
+    {
+      std::lock_guard lock(mutex_);
+      --fading_;
+    }
+    auto& app = ui::Application::shared();
+    if (!permissionAsked() && app.applicationState() == ui::Application::State::Inactive) app.becomeActive();
+  });
   return true;
+}
+
+bool PromptBoard::reactivationPending() const {
+  std::lock_guard lock(mutex_);
+  return fading_ > 0;
 }
 
 void PromptBoard::dropClosedPickers() {
@@ -114,6 +133,7 @@ void PromptBoard::closeAll() {
 void PromptBoard::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  fading_ = 0;
 }
 
 }  // namespace device

@@ -2,9 +2,11 @@
 // Permission prompts and pickers waiting for the user. The platform's prompt sources put their
 // questions here; the console shows them on screen and `allow` / `deny` / `pick` answer them.
 // A permission question is a system alert: the application resigns active when the first one
-// shows and becomes active again when the last one is answered.
+// shows and becomes active again once the last one is answered and has faded out (after what the
+// answer started, as on the phone).
 // Thread-safe: questions arrive on any thread, answers are given on the main thread.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +36,10 @@ class PromptBoard {
   std::optional<std::string> permissionAsked() const;
   // Whether a movie picker is waiting for a file (main thread).
   bool moviePickerWaiting();
+  // Whether an answered question is still fading out: the app becomes active again after it.
+  bool reactivationPending() const;
+  // How long an answered question takes to leave the screen.
+  static constexpr double kAlertFadeSeconds = 0.3;
 
   // Closes every question as quitting the app does: permission questions are answered "denied",
   // pickers are closed without a file. Thread-safe.
@@ -57,6 +63,9 @@ class PromptBoard {
 
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
+  int fading_ = 0;  // answered questions still leaving the screen
+  // Lets a delayed reactivation tell whether its board still exists (main thread).
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace device

@@ -133,6 +133,8 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
 constexpr const char* kFirstRunToHome =
       "expect OnboardVC\n"
       "allow\n"
+      // An answered question makes the app active again: its app-open screen comes and goes.
+      "expect OnboardVC\n"
       "tap Next\n"
       "tap \"Get Started\"\n"
       "expect PolicyVC\n"
@@ -141,7 +143,8 @@ constexpr const char* kFirstRunToHome =
       "tap Continue\n"
       "expect HomeVC\n"
       "expect \"permission: tracking\" 10\n"
-      "allow\n";
+      "allow\n"
+      "expect HomeVC\n";
 
 // The whole offline road in one session: a fresh install pastes a link, downloads its video into
 // the photo library, opens the editor, picks that video (the newest), trims it and saves: two
@@ -317,7 +320,8 @@ constexpr const char* kStartToHome =
     "wait 5\n"
     "expect HomeVC\n"
     "expect permission: tracking\n"
-    "allow\n";
+    "allow\n"
+    "expect HomeVC\n";
 
 TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
   acceptPoliciesEarlier(home_.path());
@@ -339,7 +343,6 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
                   {"--network", "on"});
   ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
-  EXPECT_TRUE(s.inOrder("> tap btn_download", "%\"")) << s.output;
   auto documents = filesIn(home_.path() / "Documents");
   auto photos = filesIn(home_.path() / "Photos");
   ASSERT_EQ(documents.size(), 1u) << s.output;
@@ -365,6 +368,9 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
                       "quit\n",
                       {"--network", "on"});
   EXPECT_EQ(again.status, 0) << again.output;
+  // Without the photo question (whose answer brings the app-open screen over the sheet) the
+  // percentage shows as it climbs.
+  EXPECT_TRUE(again.inOrder("> tap btn_download", "%\"")) << again.output;
   EXPECT_FALSE(again.contains("permission:")) << again.output;
   EXPECT_EQ(filesIn(home_.path() / "Photos").size(), 2u) << again.output;
 }
