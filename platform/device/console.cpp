@@ -309,13 +309,13 @@ LineOutcome Console::handleLine(const std::string& line) {
   }
   if (cmd.name == "pick") {
     // The picker asks once its presentation has ended: wait for it as `expect` would.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                               std::chrono::duration<double>(kDefaultExpectSeconds));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kDefaultExpectSeconds));
     bool showing = false;
-    while (onMain([&] {
+    const auto look = [&] {
       printScreen(Print::IfChanged);
       showing = PromptBoard::shared().moviePickerWaiting();
-    }) && !showing && !onMainThread && std::chrono::steady_clock::now() < until)
+    };
+    while (onMain(look) && !showing && !onMainThread && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(kPollStep);
   }
 

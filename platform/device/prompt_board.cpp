@@ -70,7 +70,7 @@ bool PromptBoard::reactivationPending() const {
 }
 
 void PromptBoard::dropClosedPickers() {
-  std::vector<Entry> closed;
+  std::vector<Entry> closed;  // released outside the lock, with whatever their answers hold
   {
     std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();) {

@@ -104,6 +104,8 @@ std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
     return fail(fileError(256, "The file " + quoted(path) + " couldn\xE2\x80\x99t be opened."));
   }
   if (!url.isHTTP()) return fail(urlError(kURLErrorUnsupportedURL));
+  // No network on the device: nothing is fetched, as with a session's task.
+  if (networkCutOff()) return fail(urlError(kURLErrorNotConnectedToInternet));
   CURL* curl = curl_easy_init();
   if (!curl) return fail(urlError(kURLErrorUnknown));
   Collected collected;

@@ -427,6 +427,12 @@ TEST_F(URLSessionTest, ACutOffNetworkFailsTransfersInFlightAndNewOnesAtOnceUntil
   EXPECT_FALSE(o.response);
   EXPECT_EQ(server.requests().size(), 1u);  // the download alone
 
+  // A plain read of an address is cut off the same way.
+  core::Error readError;
+  EXPECT_FALSE(dataContentsOf(url("/config"), &readError));
+  EXPECT_EQ(readError.code, kURLErrorNotConnectedToInternet);
+  EXPECT_EQ(server.requests().size(), 1u);
+
   setNetworkCutOff(false);
   outcome.set({});
   start(URLRequest(url("/config")));
