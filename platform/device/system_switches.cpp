@@ -46,7 +46,8 @@ std::string moveApp(bool toForeground) {
     return "";
   }
   if (inBackground) return "the app is in the background already";
-  if (PromptBoard::shared().permissionAsked()) return "a permission prompt is showing: answer it with allow or deny";
+  if (PromptBoard::shared().permissionAsked())
+    return "a permission prompt is showing: answer it with allow or deny";
   app.enterBackground();
   return "";
 }
@@ -66,7 +67,7 @@ std::string pendingRemindersText() {
         when += " (every day at " + twoDigits(*at.hour) + ":" + twoDigits(*at.minute) + ")";
     }
     std::string text = request.content.title.empty() ? request.content.body
-                                                      : request.content.title + " — " + request.content.body;
+                                                     : request.content.title + " — " + request.content.body;
     out += (out.empty() ? "" : "\n") + std::string("reminder: \"") + text + "\" " + when;
   }
   return out;
