@@ -210,6 +210,32 @@ TEST_F(DownloadTest, AFailedCopyIntoDocumentsEndsWithTheRedBannerAndNothingSaved
   EXPECT_TRUE(library().empty());
 }
 
+// The photo library refuses the downloaded video (it cannot take files): the banner is up before
+// the sheet has finished closing and ends red; the copy in Documents stays, nothing is added and
+// no success tick plays.
+TEST_F(DownloadTest, ARefusedPhotoLibrarySaveEndsWithTheRedBannerAndKeepsTheCopy) {
+  const std::string video = clipBytes();
+  serveInPieces(video, 1, std::chrono::milliseconds(0));
+  const auto folder = photos::PhotoLibrary::folder();
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  auto screen = openSheet(modelFor(url("/clip.mp4")));
+  screen->action_download();
+  ASSERT_TRUE(env.runUntil([&] { return DownloadPopup::shared().activeView() != nullptr; }));
+  // Shown before the sheet has finished closing: the banner's tick and text come after that.
+  EXPECT_EQ(ui::haptics::count(ui::HapticEvent::Kind::Impact, "light"), 0u);
+  settleTransition();
+  EXPECT_FALSE(sheet());
+  EXPECT_EQ(ui::haptics::count(ui::HapticEvent::Kind::Impact, "light"), 1u);
+  EXPECT_EQ(bannerText(), "Saving failed! Try again.");
+  EXPECT_EQ(DownloadPopup::shared().activeView()->view_alert.lock()->backgroundColor(), ui::Color::systemRed());
+  ASSERT_EQ(documents().size(), 1u);
+  EXPECT_EQ(read(documents()[0]), video);
+  EXPECT_EQ(ui::haptics::count(ui::HapticEvent::Kind::Impact, "medium"), 0u);
+  std::filesystem::remove(folder);
+  EXPECT_TRUE(library().empty());
+}
+
 TEST_F(DownloadTest, MediaAddressesThatAreNotWebAddressesAreNeverFetched) {
   for (const char* address : {"file:///etc/passwd", "not an address", "ftp://127.0.0.1/clip.mp4"}) {
     SCOPED_TRACE(address);
