@@ -396,9 +396,11 @@ TEST_F(ConsoleSession, AFifoInPlaceOfAHomeFileNeverHoldsTheLaunch) {
     std::filesystem::remove(settings);
     std::filesystem::create_directories(c.fifo.parent_path());
     ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0600), 0);
-    Session s = run("expect SplashVC\nwait 1\nquit\n", {"--network", "off"});
+    // The wait lets the launch, which reads the defaults, run before the session ends.
+    Session s = run("wait 1\nscreen\nquit\n", {"--network", "on"});
     EXPECT_EQ(s.status, 0) << s.output;
     EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+    EXPECT_TRUE(s.inOrder("> screen", "┌─ SplashVC")) << s.output;  // the first screen, as on any start
     const auto said = s.output.find(c.said);
     EXPECT_NE(said, std::string::npos) << s.output;
     EXPECT_EQ(s.output.find(c.said, said + 1), std::string::npos) << s.output;  // once
