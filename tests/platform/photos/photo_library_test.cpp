@@ -1,6 +1,9 @@
 #include "platform/photos/photo_library.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -229,6 +232,50 @@ TEST_F(PhotoLibraryTest, AlbumSaveAddsOrReportsWhy) {
   ASSERT_TRUE(denied);
   EXPECT_EQ(denied->code, photos::kAssetsLibraryAccessUserDenied);
   EXPECT_EQ(PhotoLibrary::assetFiles().size(), 1u);
+}
+
+// Where the test may mount, it does so in a mount namespace of its own, made before any thread
+// starts, so a mount never outlives the test program.
+const bool kPrivateMounts = [] {
+  return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}();
+
+// A library on a disk too small for the video: both ways of adding say the disk is full, in the
+// system's words, and leave no part of the copy behind.
+TEST_F(PhotoLibraryTest, AFullDiskIsNamedByBothWaysOfAdding) {
+  if (!kPrivateMounts) GTEST_SKIP() << "mounting a small disk needs root";
+  testing::ClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.texture = true;
+  const auto large = env.home().path() / "large.mp4";
+  ASSERT_FALSE(testing::makeClip(large, spec));
+  ASSERT_GT(fs::file_size(large), 8192u);
+  const fs::path folder = PhotoLibrary::folder();
+  fs::create_directories(folder);
+  ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k"), 0);
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
+
+  auto [ok, err] = add({large});
+  EXPECT_FALSE(ok);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->domain, photos::kPhotosErrorDomain);
+  EXPECT_EQ(err->code, photos::kPhotosErrorNotEnoughSpace);
+  EXPECT_EQ(err->localizedDescription, "No space left on device");
+
+  testing::Outcome<std::optional<core::Error>> saved;
+  photos::saveVideoAtPathToSavedPhotosAlbum(large.string(), [saved](const std::string&, std::optional<core::Error> e) {
+    saved.set(e);
+  });
+  ASSERT_TRUE(env.runUntil([&] { return saved.done(); }));
+  ASSERT_TRUE(saved.get());
+  EXPECT_EQ(saved.get()->domain, photos::kAssetsLibraryErrorDomain);
+  EXPECT_EQ(saved.get()->code, photos::kAssetsLibraryWriteDiskSpace);
+  EXPECT_EQ(saved.get()->localizedDescription, "No space left on device");
+
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_empty(folder, ec));
+  ::umount2(folder.c_str(), MNT_DETACH);
 }
 
 // The answer is the user's setting: a new run on the same home gets it without asking, and a store
