@@ -1,7 +1,5 @@
 // End to end: the `lumora` program, a script of console commands, a private home folder and the
 // stand-in services the program starts for itself.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/device/stand_in_services.h"
 #include "platform/foundation/bundle.h"
 #include "platform/testing/loopback_server.h"
+#include "platform/testing/small_disk.h"
 #include "platform/testing/temp_home.h"
 #include "platform/ui/image.h"
 #include "program_run.h"
@@ -447,28 +447,17 @@ TEST_F(ConsoleSession, AFailedLinkRequestStopsTheLoaderAndTellsTheUser) {
   EXPECT_EQ(s.output.find("loader img_loader", last), std::string::npos) << s.output;
 }
 
-// Where the test may mount, it does so in a mount namespace of its own, made before any thread
-// starts, so a mount never outlives the test program.
-const bool kPrivateMounts = [] {
-  return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}();
-
 // The photo library on a disk too small for the trimmed copy: the alert names the full disk and
 // the export does not stay behind in the temporary folder.
 TEST_F(ConsoleSession, AFullPhotoLibraryDuringAnExportSaysSoAndLeavesNoCopy) {
-  if (!kPrivateMounts) GTEST_SKIP() << "mounting a small disk needs root";
+  if (!testing::SmallDisk::available()) GTEST_SKIP() << "mounting a small disk needs root";
   acceptPoliciesEarlier(home_.path());
-  testing::ClipSpec spec;
-  spec.seconds = 2;
-  spec.width = 320;
-  spec.height = 240;
-  spec.texture = true;
   const auto clip = home_.path() / "clip.mp4";
-  ASSERT_FALSE(testing::makeClip(clip, spec));
+  ASSERT_FALSE(testing::makeClip(clip, testing::largeClipSpec(2)));
   ASSERT_GT(std::filesystem::file_size(clip), 8192u);
   const auto photos = home_.path() / "Photos";
-  std::filesystem::create_directories(photos);
-  ASSERT_EQ(::mount("tmpfs", photos.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k"), 0);
+  auto disk = std::make_unique<testing::SmallDisk>(photos);
+  ASSERT_TRUE(disk->mounted());
   Session s = run(std::string(kStartToHome) +
                   "tab Editing\n"
                   "expect EditingVC\n"
@@ -485,7 +474,7 @@ TEST_F(ConsoleSession, AFullPhotoLibraryDuringAnExportSaysSoAndLeavesNoCopy) {
                   "tap OK\n"
                   "quit\n",
                   {"--network", "on"});
-  ::umount2(photos.c_str(), MNT_DETACH);
+  disk.reset();
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_FALSE(s.contains("Invalid data")) << s.output;
   EXPECT_TRUE(filesIn(photos).empty()) << s.output;

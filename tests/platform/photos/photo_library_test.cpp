@@ -1,9 +1,6 @@
 #include "platform/photos/photo_library.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include "platform/photos/asset_change_request.h"
 #include "platform/photos/saved_photos_album.h"
 #include "platform/testing/outcome.h"
+#include "platform/testing/small_disk.h"
 #include "platform/testing/task_environment.h"
 
 namespace {
@@ -234,26 +232,16 @@ TEST_F(PhotoLibraryTest, AlbumSaveAddsOrReportsWhy) {
   EXPECT_EQ(PhotoLibrary::assetFiles().size(), 1u);
 }
 
-// Where the test may mount, it does so in a mount namespace of its own, made before any thread
-// starts, so a mount never outlives the test program.
-const bool kPrivateMounts = [] {
-  return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}();
-
 // A library on a disk too small for the video: both ways of adding say the disk is full, in the
 // system's words, and leave no part of the copy behind.
 TEST_F(PhotoLibraryTest, AFullDiskIsNamedByBothWaysOfAdding) {
-  if (!kPrivateMounts) GTEST_SKIP() << "mounting a small disk needs root";
-  testing::ClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.texture = true;
+  if (!testing::SmallDisk::available()) GTEST_SKIP() << "mounting a small disk needs root";
   const auto large = env.home().path() / "large.mp4";
-  ASSERT_FALSE(testing::makeClip(large, spec));
+  ASSERT_FALSE(testing::makeClip(large, testing::largeClipSpec()));
   ASSERT_GT(fs::file_size(large), 8192u);
   const fs::path folder = PhotoLibrary::folder();
-  fs::create_directories(folder);
-  ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k"), 0);
+  testing::SmallDisk disk(folder);
+  ASSERT_TRUE(disk.mounted());
   PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
 
   auto [ok, err] = add({large});
@@ -275,7 +263,6 @@ TEST_F(PhotoLibraryTest, AFullDiskIsNamedByBothWaysOfAdding) {
 
   std::error_code ec;
   EXPECT_TRUE(fs::is_empty(folder, ec));
-  ::umount2(folder.c_str(), MNT_DETACH);
 }
 
 // The answer is the user's setting: a new run on the same home gets it without asking, and a store
