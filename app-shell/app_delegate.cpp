@@ -119,9 +119,4 @@ void registerAppDelegateClass() {
   });
 }
 
-int appMain(int argc, char** argv) {
-  registerAppDelegateClass();
-  return ui::applicationMain(argc, argv, std::nullopt, AppDelegate::kClassName);
-}
-
 }  // namespace lumora

@@ -262,11 +262,12 @@ LineOutcome Console::handleLine(const std::string& line) {
     while (true) {
       std::string text;
       // A screen that changes on the way is printed, the one that holds the text included.
+      // The app quitting meanwhile (a signal) is no text that failed to show.
       if (!onMain([&] {
             printScreen(Print::IfChanged);
             text = lastScreen_;
           }))
-        break;
+        return {true, true};
       if (text.find(cmd.args[0]) != std::string::npos) {
         onMain([this] { printScreen(Print::Settle); });
         return {};
@@ -274,6 +275,7 @@ LineOutcome Console::handleLine(const std::string& line) {
       if (onMainThread || std::chrono::steady_clock::now() >= until) break;
       std::this_thread::sleep_for(kPollStep);
     }
+    if (mainEnded_) return {true, true};
     onMain([this] { printScreen(Print::Whole); });
     output_.write("error: expected '" + cmd.args[0] + "' on screen within " + cmd.args[1] + " s");
     return {false, false};

@@ -162,7 +162,6 @@ std::shared_ptr<ui::View> buildFeed(const std::shared_ptr<ui::View>& view, const
   auto like = makeLabel({width - 68, height - 330, 64, 16}, "lbl_like", std::nullopt, ui::TextAlignment::Center);
   auto comments = makeLabel({width - 68, height - 270, 64, 16}, "lbl_comments", std::nullopt,
                             ui::TextAlignment::Center);
-  // The feed plays on black: its caption and counts are light.
   // The feed plays on black; a dark plate keeps its caption and counts light on any frame.
   for (const auto& label : {title, subtitle, like, comments}) {
     label->setTextColor(ui::Color::white());
