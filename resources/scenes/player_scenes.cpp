@@ -117,8 +117,7 @@ void registerPlayer() {
     // The player is dark: its details read light on it.
     title->setTextColor(ui::Color::white());
     for (const auto& label : {views, release}) label->setTextColor(ui::Color::systemGray2());
-    auto slot = makeView({16, 80, width - 32, 110}, "native");
-    slot->setHidden(true);
+    auto slot = scenekit::makeAdSlot({0, 80, width, 110});
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 200, width, 0});
     table->setOutletName("table_related");
     table->isScrollEnabled = false;

@@ -47,9 +47,7 @@ void registerSettingVCScene() {
                                              ui::LayoutConstraint::Relation::Equal, nullptr,
                                              ui::LayoutConstraint::Attribute::NotAnAttribute, 1, 540);
     height->setActive(true);
-    auto native = std::make_shared<ui::View>(ui::Rect{16, 550, width - 32, 110});
-    native->setOutletName("native");
-    native->setHidden(true);
+    auto native = scenekit::makeAdSlot({16, 550, width - 32, 110});
     scroll->addSubview(table);
     scroll->addSubview(native);
     scroll->setContentSize({width, 670});

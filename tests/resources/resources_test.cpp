@@ -38,6 +38,7 @@ TEST_F(ResourcesTest, TheMainStoryboardStartsWithTheSplashInANavigationControlle
   ASSERT_NE(nav->topViewController(), nullptr);
   EXPECT_EQ(nav->topViewController()->className(), "SplashVC");
   EXPECT_EQ(nav->topViewController()->storyboard()->name(), "Main");
+  EXPECT_TRUE(nav->isNavigationBarHidden()) << "no empty bar over the splash";
 
   // Launched through the application main, the splash is the top screen of the key window.
   ui::Application::registerDelegateClass("ResourcesTestDelegate",
