@@ -4,6 +4,7 @@
 #include "platform/ui/collection_view.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/layout_constraint.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/storyboard.h"
 #include "resources/nibs/editor_tool_nibs.h"
 #include "resources/nibs/nib_kit.h"
@@ -14,7 +15,11 @@ namespace lumora {
 
 void registerSplitVideoVCNibs() {
   ui::Nib::registerNib(SplitVideoCVC::kNibName, [](ui::ViewController*) -> std::shared_ptr<ui::View> {
-    auto cell = std::make_shared<SplitVideoCVC>(ui::Rect{{0, 0}, {160, 240}});
+    // The size the screen gives its cells on the reference screen (half and two thirds of the
+    // collection's width); the constraints below follow any other.
+    const double collectionWidth = ui::Screen::main().bounds().size.width - 40;
+    auto cell = std::make_shared<SplitVideoCVC>(ui::Rect{{0, 0}, {collectionWidth * 0.5, collectionWidth / 1.5}});
+    cell->setClipsToBounds(true);
     // The thumbnail fills the cell the screen sizes, a little inside it so neighbours stay apart.
     constexpr double kInset = 3;
     auto thumb = std::make_shared<ui::ImageView>(
