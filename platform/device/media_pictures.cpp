@@ -13,18 +13,12 @@
 namespace device {
 namespace {
 
+// A page not drawn yet is blank, as a fresh web view is: white, with no text of ours on it.
 ui::ImagePtr pagePlaceholder(const web::WebView& view) {
   const ui::Size size = view.bounds().size;
   if (size.width <= 0 || size.height <= 0) return nullptr;
-  return ui::GraphicsImageRenderer(size).image([&](ui::GraphicsContext& g) {
-    g.fill(ui::Rect({0, 0}, size), ui::Color::systemGray6());
-    ui::TextAttributes a;
-    a.font = ui::Font::systemFont(13);
-    a.foregroundColor = ui::Color::systemGray();
-    a.paragraphStyle = ui::ParagraphStyle{ui::TextAlignment::Center, ui::LineBreakMode::ByTruncatingMiddle};
-    const std::string address = view.url() ? view.url()->absoluteString() : "about:blank";
-    g.drawString(address, ui::Rect(12, size.height / 2 - 10, std::max(0.0, size.width - 24), 20), a);
-  });
+  return ui::GraphicsImageRenderer(size).image(
+      [&](ui::GraphicsContext& g) { g.fill(ui::Rect({0, 0}, size), ui::Color::white()); });
 }
 
 // The frame last decoded, per asset and time: a paused player is not decoded again each redraw.

@@ -34,6 +34,7 @@ struct AlertButton {
 struct AlertLayout {
   ui::Rect panel;
   double titleHeight = 0;
+  double messageHeight = 0;
   double textHeight = 0;
   std::vector<ui::Rect> buttons;
 };
@@ -45,7 +46,15 @@ ui::TextAttributes alertTitleStyle() {
   return a;
 }
 
-AlertLayout layoutAlert(const std::string& title, bool hasMessage, size_t actions, ui::Size screen) {
+ui::TextAttributes alertMessageStyle() {
+  ui::TextAttributes a;
+  a.font = ui::Font::systemFont(13);
+  a.foregroundColor = ui::Color::label();
+  return a;
+}
+
+AlertLayout layoutAlert(const std::string& title, const std::optional<std::string>& message, size_t actions,
+                        ui::Size screen) {
   constexpr double kWidth = 270;
   AlertLayout l;
   const bool row = actions == 2;
@@ -54,7 +63,9 @@ AlertLayout layoutAlert(const std::string& title, bool hasMessage, size_t action
   box.alignment = ui::TextAlignment::Center;
   box.rect = ui::Rect(0, 0, kWidth - 32, 0);
   l.titleHeight = ui::draw::measure(ui::AttributedString(title), alertTitleStyle(), box).height;
-  l.textHeight = 20 + l.titleHeight + (hasMessage ? 40 : 0) + 18;
+  // The message is shown whole, as the phone's alert does.
+  if (message) l.messageHeight = ui::draw::measure(ui::AttributedString(*message), alertMessageStyle(), box).height;
+  l.textHeight = 20 + l.titleHeight + (message ? l.messageHeight + 4 : 0) + 18;
   const double height = l.textHeight + buttons;
   l.panel = ui::Rect((screen.width - kWidth) / 2, (screen.height - height) / 2, kWidth, height);
   for (size_t i = 0; i < actions; ++i) {
@@ -74,10 +85,8 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
   cairo_rectangle(cr, 0, 0, screen.width, screen.height);
   ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
   cairo_fill(cr);
-  const AlertLayout l = layoutAlert(title, message.has_value(), actions.size(), screen);
-  ui::TextAttributes messageStyle, buttonStyle;
-  messageStyle.font = ui::Font::systemFont(13);
-  messageStyle.foregroundColor = ui::Color::label();
+  const AlertLayout l = layoutAlert(title, message, actions.size(), screen);
+  ui::TextAttributes messageStyle = alertMessageStyle(), buttonStyle;
   buttonStyle.font = ui::Font::systemFont(17);
   ui::draw::roundedRect(cr, l.panel, 14);
   ui::draw::setColor(cr, ui::Color(0.97, 0.97, 0.97, 1));
@@ -88,8 +97,8 @@ void alert(cairo_t* cr, const std::string& title, const std::optional<std::strin
   ui::draw::text(cr, ui::AttributedString(title), alertTitleStyle(), box);
   shown("title", title, box.rect);
   if (message) {
-    box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 21 + l.titleHeight, l.panel.width() - 32, 36);
-    box.maxLines = 2;
+    box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 21 + l.titleHeight, l.panel.width() - 32,
+                        l.messageHeight);
     ui::draw::text(cr, ui::AttributedString(*message), messageStyle, box);
     shown("message", *message, box.rect);
   }
@@ -240,7 +249,7 @@ std::shared_ptr<ui::AlertController> alertShown() { return topAlert(displayedWin
 std::optional<std::string> alertActionAt(ui::Point at) {
   auto a = alertShown();
   if (!a) return std::nullopt;
-  const auto l = layoutAlert(a->title().value_or(""), a->message().has_value(), a->actions().size(),
+  const auto l = layoutAlert(a->title().value_or(""), a->message(), a->actions().size(),
                              ui::Screen::main().bounds().size);
   for (size_t i = 0; i < l.buttons.size(); ++i)
     if (l.buttons[i].contains(at)) return a->actions()[i]->title();

@@ -484,6 +484,8 @@ void ChromiumPage::attached(const std::string& sessionId) {
   setup("Runtime.addBinding", {{"name", kBinding}});
   // Every view's page is focused, as each has its own window: typed text reaches its element.
   setup("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+  if (networkCutOff())
+    for (auto& [method, params] : ChromiumConnection::networkCutOffCommands(true)) setup(method, params);
   installShim();
   for (const auto& script : userScripts_) {
     setup("Page.addScriptToEvaluateOnNewDocument", {{"source", wrapUserScript(script)}});
@@ -504,6 +506,8 @@ void ChromiumPage::frameAttached(const std::string& frameSession) {
   send("Page.enable", Json::object());
   send("Runtime.enable", Json::object());
   send("Runtime.addBinding", {{"name", kBinding}});
+  if (networkCutOff())
+    for (auto& [method, params] : ChromiumConnection::networkCutOffCommands(true)) send(method, params);
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", messageShim(handlerNames())}});
   for (const auto& script : userScripts_) {
     if (!script.forMainFrameOnly) send("Page.addScriptToEvaluateOnNewDocument", {{"source", wrapUserScript(script)}});

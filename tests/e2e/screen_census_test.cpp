@@ -165,11 +165,11 @@ struct Step {
 std::vector<Step> walk() {
   std::vector<Step> steps = {
       {"expect OnboardVC\n", "notification-question"},
-      {"allow\n", "onboarding-download"},
+      {"allow\nexpect OnboardVC\n", "onboarding-download"},
       {"tap Next\n", "onboarding-edit"},
       {"tap \"Get Started\"\nexpect PolicyVC\nwait 2\n", "policy"},
       {"tap btn_privacy\ntap btn_terms\n", "policy-accepted"},
-      {"tap Continue\nexpect HomeVC\nexpect \"permission: tracking\" 10\nallow\nwait 1\n", "home"},
+      {"tap Continue\nexpect HomeVC\nexpect \"permission: tracking\" 10\nallow\nexpect HomeVC\nwait 1\n", "home"},
       {"paste https://www.youtube.com/watch?v=standin\ntap btn_paste\n", "home-pasted"},
       {"tap btn_search\nexpect DownloadVC\n", "download-sheet"},
       {"tap btn_download\nexpect \"access to the photo library\"\nallow\nexpect \"Saved successfully!\"\n",
