@@ -25,8 +25,10 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   std::filesystem::create_directories(snaps);
   auto snap = [&](const std::string& name) { return "snap " + (snaps / name).string() + "\n"; };
   const std::string script =
-      "expect OnboardVC\nallow\ntap Next\ntap \"Get Started\"\nexpect PolicyVC\n"
+      // The first run, as the README walks it: each answer makes the app active again.
+      "expect OnboardVC\nallow\nexpect OnboardVC\ntap Next\ntap \"Get Started\"\nexpect PolicyVC\n"
       "tap btn_privacy\ntap btn_terms\ntap Continue\nexpect HomeVC\nexpect \"permission: tracking\"\nallow\n"
+      "expect HomeVC\n"
       // Home's search opens the in-app page; its own field searches again.
       "type tf_search cats\nreturn\nexpect \"cats - Stand-in search\" 30\n"
       "tap webView at 120,30\ntype webView \" dogs\"\nreturn\nexpect \"cats dogs - Stand-in search\" 30\n"
