@@ -75,9 +75,16 @@ HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
       auto picker = weak.lock();
       return picker && picker->isPresented();
     };
+    // A screen the app presents over the picker (the app-open ad an answered question brings) keeps
+    // the finger from it until it goes.
+    auto uncovered = [weak] {
+      auto picker = weak.lock();
+      return picker && !picker->presentedViewController();
+    };
     PromptBoard::shared().askForMovie("choose a video", [this, weak](const std::string& file) -> std::string {
       auto picker = weak.lock();
       if (!picker || !picker->isPresented()) return "";
+      if (auto over = picker->presentedViewController()) return "the movie picker is covered by " + over->className();
       std::string note;
       auto path = pickedFile(file, note);
       if (!path) return "no such file: " + file;
@@ -85,7 +92,7 @@ HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
       if (!note.empty()) output_.write("│ pick: " + note);
       picker->pickMovie(*path);
       return "";
-    }, stillOpen);
+    }, stillOpen, uncovered);
   });
   openObserver_ = ui::Application::shared().addOpenURLObserver([this](const ui::OpenedURL& opened) {
     output_.write("│ open: " + opened.url + (opened.accepted ? "" : " (refused)"));

@@ -18,15 +18,16 @@ void PromptBoard::ask(std::string message, Answer answer) {
   {
     std::lock_guard lock(mutex_);
     first = std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.kind == Kind::Permission; });
-    entries_.push_back({Kind::Permission, std::move(message), std::move(answer), nullptr, nullptr});
+    entries_.push_back({Kind::Permission, std::move(message), std::move(answer), nullptr, nullptr, nullptr});
   }
   // The alert covers the app: it resigns active, on the main thread, as on the phone.
   if (first) core::DispatchQueue::main()->async([] { ui::Application::shared().resignActive(); });
 }
 
-void PromptBoard::askForMovie(std::string message, PickAnswer answer, StillOpen stillOpen) {
+void PromptBoard::askForMovie(std::string message, PickAnswer answer, StillOpen stillOpen, Uncovered uncovered) {
   std::lock_guard lock(mutex_);
-  entries_.push_back({Kind::MoviePicker, std::move(message), nullptr, std::move(answer), std::move(stillOpen)});
+  entries_.push_back(
+      {Kind::MoviePicker, std::move(message), nullptr, std::move(answer), std::move(stillOpen), std::move(uncovered)});
 }
 
 std::optional<PromptBoard::Entry> PromptBoard::takeOldest(Kind kind) {
@@ -87,7 +88,8 @@ void PromptBoard::dropClosedPickers() {
 bool PromptBoard::moviePickerWaiting() {
   dropClosedPickers();
   std::lock_guard lock(mutex_);
-  return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.kind == Kind::MoviePicker; });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [](const Entry& e) { return e.kind == Kind::MoviePicker && (!e.uncovered || e.uncovered()); });
 }
 
 std::string PromptBoard::pick(const std::string& file) {

@@ -21,11 +21,14 @@ class PromptBoard {
   using PickAnswer = std::function<std::string(const std::string& file)>;  // "" or an error line
   // Whether the picker is still on screen (main thread); a closed one's question goes away.
   using StillOpen = std::function<bool()>;
+  // Whether a finger can reach the picker: no screen of the app lies over it (main thread).
+  using Uncovered = std::function<bool()>;
 
   static PromptBoard& shared();
 
   void ask(std::string message, Answer answer);
-  void askForMovie(std::string message, PickAnswer answer, StillOpen stillOpen = nullptr);
+  void askForMovie(std::string message, PickAnswer answer, StillOpen stillOpen = nullptr,
+                   Uncovered uncovered = nullptr);
 
   // Answers the oldest permission prompt. False when none is waiting.
   bool answer(bool allowed);
@@ -34,7 +37,7 @@ class PromptBoard {
 
   // The oldest permission question waiting, if any: it covers the screen until answered.
   std::optional<std::string> permissionAsked() const;
-  // Whether a movie picker is waiting for a file (main thread).
+  // Whether a movie picker is waiting for a file and nothing covers it (main thread).
   bool moviePickerWaiting();
   // Whether an answered question is still fading out: the app becomes active again after it.
   bool reactivationPending() const;
@@ -56,6 +59,7 @@ class PromptBoard {
     Answer answer;
     PickAnswer pickAnswer;
     StillOpen stillOpen;
+    Uncovered uncovered;
   };
   std::optional<Entry> takeOldest(Kind kind);
   // Drops the questions of pickers that have closed without an answer (main thread).
