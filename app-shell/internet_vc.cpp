@@ -16,4 +16,9 @@ void InternetVC::viewWillDisappear(bool animated) {
   if (auto presenter = presentingViewController()) presenter->viewWillAppear(true);
 }
 
+void InternetVC::viewDidDisappear(bool animated) {
+  ui::ViewController::viewDidDisappear(animated);
+  if (!isPresented() && onDismissed) onDismissed();
+}
+
 }  // namespace lumora

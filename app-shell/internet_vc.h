@@ -2,6 +2,7 @@
 // The no-internet screen. It covers everything while the network is gone; the user cannot close
 // it, only a usable network report removes it. Made by the "Main" storyboard ("InternetVC"),
 // which connects its two labels: a large title over a smaller message. Main thread only.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,11 @@ class InternetVC : public ui::ViewController {
   void viewDidLoad() override;
   // The screen underneath is told it appears again, so it refreshes what it shows.
   void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // Runs when a dismissal has taken the screen away (also one of a screen it was presented over),
+  // from the end of that dismissal's transition. Not run while it is only covered.
+  std::function<void()> onDismissed;
 };
 
 }  // namespace lumora

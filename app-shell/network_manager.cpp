@@ -118,8 +118,28 @@ void NetworkManager::showNoInternetScreen() {
       ui::Storyboard::named("Main")->instantiateViewController(InternetVC::kStoryboardIdentifier));
   if (!screen) return;
   screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  std::weak_ptr<NetworkManager> weak = weak_from_this();
+  std::weak_ptr<InternetVC> weakScreen = screen;
+  // A later turn, so the dismissal that took it away has finished and its presenter is free.
+  screen->onDismissed = [weak, weakScreen] {
+    core::DispatchQueue::main()->async([weak, weakScreen] {
+      auto self = weak.lock();
+      auto dismissed = weakScreen.lock();
+      if (self && dismissed) self->showNoInternetScreenAgain(dismissed);
+    });
+  };
   noInternetConnectionVC_ = screen;
   top->present(screen, true);
+}
+
+void NetworkManager::showNoInternetScreenAgain(const std::shared_ptr<InternetVC>& screen) {
+  // Let go by hideNoInternetScreen(), replaced, back already, or the network is back.
+  if (noInternetConnectionVC_ != screen || screen->isPresented() || isInternetAvailable()) return;
+  auto window = ui::Application::shared().keyWindow();
+  auto top = topViewController(window ? window->rootViewController() : nullptr);
+  if (top) top->present(screen, true);
+  // Nothing to present from: held no longer, so the next lost report shows a screen.
+  if (!screen->isPresented()) noInternetConnectionVC_.reset();
 }
 
 void NetworkManager::hideNoInternetScreen() {

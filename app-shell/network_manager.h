@@ -53,6 +53,10 @@ class NetworkManager : public std::enable_shared_from_this<NetworkManager> {
   NetworkManager();
 
  private:
+  // The held screen was dismissed with what it was presented over while the network is still
+  // gone: it goes back over whatever is on top now.
+  void showNoInternetScreenAgain(const std::shared_ptr<InternetVC>& screen);
+
   network::PathMonitor monitor_;
   std::shared_ptr<core::DispatchQueue> queue_;
   std::atomic<bool> isInternetAvailable_{true};

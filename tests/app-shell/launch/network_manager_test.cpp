@@ -191,6 +191,34 @@ TEST_F(NetworkManagerTest, AScreenDroppedByARootSwitchCountsAsAbsent) {
   EXPECT_EQ(manager->noInternetConnectionVC(), nullptr);
 }
 
+// A sheet that closes itself (a failed download) takes the screen presented over it along; while
+// the network is still gone the same screen goes back over what is on top now.
+TEST_F(NetworkManagerTest, AScreenTakenAwayWithItsPresenterComesBackWhileOffline) {
+  startOnline();
+  auto sheet = std::make_shared<RecordingVC>("DownloadVC");
+  nav->present(sheet, true);
+  settle();
+  goOffline();
+  auto held = manager->noInternetConnectionVC();
+  EXPECT_EQ(sheet->presentedViewController(), held);
+
+  nav->dismiss(true);  // the sheet is closed through its presenter, with what lies over it
+  settle();
+  settle();
+  ASSERT_EQ(internetScreens().size(), 1u);
+  EXPECT_EQ(internetScreens().front(), held);
+  EXPECT_EQ(nav->presentedViewController(), held);
+  expectOfflineState();
+
+  control.setSatisfied("wlan0");
+  settle();
+  ASSERT_TRUE(waitForLoaded(2));
+  env.runUntilIdle();
+  env.fastForwardBy(core::seconds(5));
+  EXPECT_TRUE(internetScreens().empty());
+  EXPECT_EQ(manager->noInternetConnectionVC(), nullptr);
+}
+
 TEST_F(NetworkManagerTest, WithoutAKeyWindowNothingIsPresentedOrHeld) {
   manager->startMonitoring();
   ASSERT_TRUE(waitForLoaded(1));
