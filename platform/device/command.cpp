@@ -10,7 +10,7 @@
 namespace device {
 namespace {
 
-enum class Args { None, Text, NameIndex, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
+enum class Args { None, Text, NameIndex, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff, OptionalSeconds };
 
 struct CommandEntry {
   CommandInfo info;
@@ -39,6 +39,9 @@ const std::vector<CommandEntry>& commandEntries() {
       {{"close", "close", "close the sheet or ad on top (nothing else closes this way)", "close"}, Args::None},
       {{"wait", "wait SECONDS", "let SECONDS (0 to 600) of real time pass: timers fire, replies arrive", "wait 2"},
        Args::Seconds},
+      {{"settle", "settle [SECONDS]",
+        "wait until the screen's transitions and animations have ended (at most SECONDS, default 20)", "settle"},
+       Args::OptionalSeconds},
       {{"network", "network on|off", "switch the device's network on or off", "network off"}, Args::OnOff},
       {{"pick", "pick FILE|N",
         "answer the movie picker with the video FILE, or with the library's N-th video, newest first (0)",
@@ -300,6 +303,13 @@ ParseResult parseCommand(std::string_view line) {
       if (value.empty() || !trim(rest).empty()) return usage();
       if (!parseSeconds(value)) return fail(secondsError(value));
       cmd.args.push_back(value);
+      break;
+    }
+    case Args::OptionalSeconds: {
+      std::string value = takeWord(rest);
+      if (!trim(rest).empty()) return usage();
+      if (!value.empty() && !parseSeconds(value)) return fail(secondsError(value));
+      cmd.args.push_back(value.empty() ? plain(kDefaultExpectSeconds) : value);
       break;
     }
     case Args::TextSeconds: {
