@@ -17,8 +17,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/testing/loopback_server.h"
 #include "platform/testing/temp_home.h"
 #include "platform/ui/image.h"
 #include "program_run.h"
@@ -172,7 +174,7 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
 }
 
 // Faults of the screens' own looks that are being mended apart from the census: each is reported
-// but does not fail the run. An entry is a snap's name and a piece of the failure line.
+// but does not fail the run. An entry is a piece of a snap's name and a piece of the failure line.
 struct KnownFault {
   const char* snap;
   const char* fault;
@@ -187,16 +189,17 @@ const KnownFault kKnownFaults[] = {
     {"tool-RepeatVC-saving", "btn_save \"Download Video\" contrast"},
     {"tool-ClearityVC-saving", "UIActivityIndicatorView  is 0 x 0"},
     {"tool-ClearityVC-saving", "btn_save \"Save Video\" contrast"},
+    // The other ratios' titles after a tap, on the tool's black screen.
+    {"tool-FrameVC-", "UIButton btn_frameSize"},
     // The stand-in native ad's icon.
     {"ads-popular", "img_icon shows one flat colour"},
     {"ads-player", "img_icon shows one flat colour"},
 };
 
 bool isKnown(const std::string& failure) {
+  const std::string snap = failure.substr(0, failure.find(" ("));
   for (const auto& known : kKnownFaults)
-    if (failure.find(std::string(known.snap) + " (") != std::string::npos &&
-        failure.find(known.fault) != std::string::npos)
-      return true;
+    if (snap.find(known.snap) != std::string::npos && failure.find(known.fault) != std::string::npos) return true;
   return false;
 }
 
@@ -215,7 +218,7 @@ enum class Ads { None, Filled };
 struct Tool {
   const char* option;
   const char* screen;
-  const char* close;
+  const char* close;     // empty when the tool closes itself after its save
   const char* firstTap;  // empty when the first tap is the save
   const char* ready;     // empty when the first tap starts no work
   const char* save;
@@ -225,8 +228,9 @@ struct Tool {
 const Tool kTools[] = {
     {"Trim", "TrimVC", "btn_dismiss", "slide slider_start 2", "", "tap btn_save", "Video saved successfully!",
      "tap OK"},
-    // Three parts saved, three toasts one after another.
-    {"Split", "SplitVideoVC", "btn_dismiss", "tap btn_1by3", "", "tap btn_save", "Saved video successfully", "wait 5"},
+    // Three parts exported (nothing on screen tells when), saved, then three toasts one after another.
+    {"Split", "SplitVideoVC", "btn_dismiss", "tap btn_1by3", "", "wait 8\ntap btn_save", "Saved video successfully",
+     "wait 5"},
     // The first tap reverses (busy meanwhile), the second saves.
     {"Reverse", "RepeatVC", "btn_back", "tap btn_save", "Download Video", "tap btn_save",
      "Reversed video saved to Photos!", ""},
@@ -234,9 +238,10 @@ const Tool kTools[] = {
     {"Mute", "MuteVideoVC", "btn_dismiss", "slide view_slider 1", "", "tap btn_save", "The muted video has been saved",
      "tap OK"},
     {"Frame", "FrameVC", "btn_dismiss", "tap \"4:5\"", "", "tap btn_save", "Video saved to Photos!", ""},
-    {"Speed", "SpeedVC", "btn_dismiss", "slide speedSlider 0.8", "", "tap btn_save", "Video saved to Photos!", ""},
-    {"Compress", "CompareVC", "btn_dismiss", "", "", "tap btn_comprase", "Video saved successfully!", ""},
-    {"Re-save", "ClearityVC", "btn_dismiss", "", "", "tap btn_save", "Video saved successfully!", ""},
+    // The speed, compress and re-save tools close themselves once they have saved.
+    {"Speed", "SpeedVC", "", "slide speedSlider 0.8", "", "tap btn_save", "Video saved to Photos!", ""},
+    {"Compress", "CompareVC", "", "", "", "tap btn_comprase", "Video saved successfully!", ""},
+    {"Re-save", "ClearityVC", "", "", "", "tap btn_save", "Video saved successfully!", ""},
 };
 
 std::vector<Step> walk(Ads ads) {
@@ -295,7 +300,8 @@ std::vector<Step> walk(Ads ads) {
     steps.push_back({"expect \"" + std::string(tool.saved) + "\" 60\n", name + "-saved"});
     // An alert is answered; toasts hide by themselves.
     const std::string answer = *tool.answer ? std::string(tool.answer) + "\nsettle\n" : "wait 2\n";
-    steps.push_back({answer + "tap " + tool.close + "\nexpect UploadVideoVC\nback\nexpect EditingVC\nwait 1\n", ""});
+    const std::string close = *tool.close ? "tap " + std::string(tool.close) + "\n" : "";
+    steps.push_back({answer + close + "expect UploadVideoVC\nback\nexpect EditingVC\nwait 1\n", ""});
   }
   steps.push_back({"tab Settings\nexpect SettingVC\nwait 2\n", "settings"});
   steps.push_back({"select table_setting 1:0\nexpect \"share sheet\"\n", "settings-share"});
@@ -386,9 +392,10 @@ TEST(ScreenCensus, EveryScreenWithAdsFilled) {
   report(failures, known);
 }
 
-// A user who has been here before and refuses every question: the splash mid-animation with
-// nothing over it, and the long alert that leads to the photo-library settings.
-TEST(ScreenCensus, ASecondLaunchAndTheQuestionsRefused) {
+// A user who has been here before and refuses every question: the long alert that leads to the
+// photo-library settings; then a launch with nothing over the splash, snapped while it animates,
+// and the update prompt of a configuration that names a later version.
+TEST(ScreenCensus, QuestionsRefusedThenALaunchWithAnUpdate) {
   if (!readyToRun()) return skipWithoutBrowser();
   ::testing::TempHome home;
   fs::create_directories(home.path() / "Library" / "Preferences");
@@ -405,10 +412,21 @@ TEST(ScreenCensus, ASecondLaunchAndTheQuestionsRefused) {
           {"tap Cancel\n", ""},
       },
       home.path(), {}, known, "first-");
-  // The splash shows no question now: its picture is snapped while its name slides in.
-  // TODO(lead): with the stand-in's latest-version setting merged, this launch also snaps the
-  // update prompt on Home (a long alert with two buttons).
-  auto again = runCensus({{"expect SplashVC\n", "splash", false}, {"expect HomeVC\n", ""}}, home.path(), {},
+  // The splash shows no question now: its picture is snapped while its name slides in. This launch's
+  // configuration names a later version, so Home asks for the update (a long alert, two buttons).
+  // TODO(lead): once the stand-ins serve a latest-version setting, use it here instead of this server.
+  std::ifstream fixture(fs::path(LUMORA_SOURCE_DIR) / "resources" / "fixtures" / "app_detail.json");
+  std::string config((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{{VERSION}}", "99.0"}, {"{{DOWNLOAD_KEY}}", "k"}})
+    if (auto at = config.find(key); at != std::string::npos) config.replace(at, key.size(), value);
+  ::testing::LoopbackServer service;
+  service.reply("POST", "/tarvendi/multiApp/api/app_detail", ::testing::ScriptedReply::json(config));
+  auto again = runCensus({{"expect SplashVC\n", "splash", false},
+                          {"expect HomeVC\nexpect \"Update Available\"\n", "update-prompt"},
+                          {"tap Later\n", ""}},
+                         home.path(),
+                         {"LUMORA_CONFIG_BASE_URL=" + service.baseUrl(), "LUMORA_CONFIG_BEARER_TOKEN=census",
+                          "LUMORA_CONFIG_APP_ID=census"},
                          known, "second-");
   failures.insert(failures.end(), again.begin(), again.end());
   report(failures, known);
