@@ -95,9 +95,7 @@ void AppDelegate::presentAppOpenAdIfNeeded() {
   auto root = firstWindowRootViewController();
   auto top = topViewController(root);
   if (!top) return;
-  // One app-open screen at a time: a quick second activation leaves the shown one alone.
-  for (const auto& shown : ui::presentationChain(root))
-    if (std::dynamic_pointer_cast<OpenAdVC>(shown) && shown->isPresented()) return;
+  // No guard against one already showing: a quick second activation stacks a second screen.
   auto screen = ui::Storyboard::named("Main")->instantiateViewController(OpenAdVC::kStoryboardIdentifier);
   if (!screen) return;
   screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
@@ -119,11 +117,6 @@ void registerAppDelegateClass() {
     ui::Application::registerDelegateClass(AppDelegate::kClassName,
                                            [] { return std::make_shared<AppDelegate>(); });
   });
-}
-
-int appMain(int argc, char** argv) {
-  registerAppDelegateClass();
-  return ui::applicationMain(argc, argv, std::nullopt, AppDelegate::kClassName);
 }
 
 }  // namespace lumora

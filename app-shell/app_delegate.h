@@ -45,8 +45,4 @@ void installConfigurationLoadedSteps();
 // Puts AppDelegate in the platform's class table under kClassName. Safe to call more than once.
 void registerAppDelegateClass();
 
-// The program entry: hands the arguments, no principal class and the delegate's class name to the
-// platform's application main and returns its status. The storyboards must be registered first.
-int appMain(int argc, char** argv);
-
 }  // namespace lumora

@@ -4,8 +4,8 @@
 // one banner below it. Comes from the "Main" storyboard as "SettingVC". Main thread only.
 #include <memory>
 
+#include "app-shell/ads/banner_manager.h"
 #include "app-shell/ads/native_manager.h"
-#include "app-shell/banner_manager.h"
 #include "app-shell/setting_tvc.h"
 #include "platform/ads/banner_view.h"
 #include "platform/ui/label.h"

@@ -219,6 +219,19 @@ void HomeVC::didFetchDownloadModel(const DownloadModel& model) {
   core::onMain(weak, [model](HomeVC& self) { self.presentDownloadSheet(model); });
 }
 
-void HomeVC::didFailFetchingDownload(const std::string& message) { core::print("Error " + message); }
+void HomeVC::didFailFetchingDownload(const std::string& message) {
+  core::print("Error " + message);
+  // On the main queue after the sheet a decoded reply opens, which has hidden the loader by then:
+  // only a request that brought no sheet is told.
+  std::weak_ptr<HomeVC> weak = std::static_pointer_cast<HomeVC>(shared());
+  core::onMain(weak, [message](HomeVC& self) { self.showLinkFailure(message); });
+}
+
+void HomeVC::showLinkFailure(const std::string& message) {
+  auto loader = view_loader.lock();
+  if (!loader || loader->isHidden()) return;
+  loader->setHidden(true);
+  present(makeErrorAlert(*this, message), true);
+}
 
 }  // namespace lumora

@@ -2,7 +2,7 @@
 // The home tab: the link-or-search field and its routing (download sheet or in-app web search),
 // the popular-videos card, the website grid, the short-video strip, see-more and one native-ad
 // slot. On load it shows the update prompt when one is due and, a second later, asks for tracking
-// permission. Main thread only; the link client's success callback hops to the main queue.
+// permission. Main thread only; the link client's callbacks hop to the main queue.
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +82,9 @@ class HomeVC : public ui::ViewController,
   // Link client (its queue).
   void didFetchDownloadModel(const DownloadModel& model) override;
   void didFailFetchingDownload(const std::string& message) override;
+  // A link request that failed while the loader shows: the loader stops and the kit's error
+  // alert tells the user why. Main queue.
+  void showLinkFailure(const std::string& message);
 
  private:
   void pushPage(const char* identifier, const std::string& address);

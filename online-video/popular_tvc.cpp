@@ -1,6 +1,6 @@
 #include "online-video/popular_tvc.h"
 
-#include "online-video/skeleton_tvc.h"
+#include "online-video/row_pictures.h"
 #include "online-video/trending_tcv.h"
 #include "platform/core/dispatch.h"
 #include "platform/ui/font.h"

@@ -1,17 +1,9 @@
 #include "online-video/skeleton_tvc.h"
 
-#include "platform/components/skeleton.h"
+#include "online-video/row_pictures.h"
 #include "platform/core/dispatch.h"
 
 namespace lumora {
-
-void showPlaceholder(const std::shared_ptr<ui::View>& view) {
-  if (!view) return;
-  components::setSkeletonable(*view, true);
-  components::startSkeletonAnimation(*view);
-  components::showAnimatedGradientSkeleton(*view, components::kSkeletonDefaultColor,
-                                           components::kSkeletonTransitionDuration);
-}
 
 void SkeletonTVC::awakeFromNib() {
   ui::TableViewCell::awakeFromNib();

@@ -25,7 +25,4 @@ class SkeletonTVC : public ui::TableViewCell {
   virtual void startPlaceholderAnimation();
 };
 
-// Marks the view skeletonable, starts its animation and shows the default gradient placeholder.
-void showPlaceholder(const std::shared_ptr<ui::View>& view);
-
 }  // namespace lumora

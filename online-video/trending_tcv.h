@@ -15,17 +15,6 @@ namespace lumora {
 inline constexpr const char* kSampleVideoTitle = "Untitled video";
 inline constexpr const char* kSampleChannelName = "Unknown channel";
 
-// The last thumbnail address of a list, when it has one.
-std::optional<std::string> lastThumbnailURL(const std::optional<std::vector<std::optional<Thumbnail>>>& thumbnails);
-std::optional<std::string> lastThumbnailURL(const std::optional<std::vector<Thumbnail>>& thumbnails);
-// Hands an address text to the image downloader (none when it does not form a web address).
-void setRemoteImage(const std::shared_ptr<ui::ImageView>& view, const std::optional<std::string>& address);
-// A video row's pictures: the video's last thumbnail ("Placeholder" when it has none) and the
-// channel's last avatar picture ("placeholder" when it has none). The channel picture is always
-// set, so a reused row never shows another channel's picture.
-void setRowPictures(const std::shared_ptr<ui::ImageView>& thumb, const std::shared_ptr<ui::ImageView>& profile,
-                    const Video& video, const std::optional<Avatar>& avatar);
-
 class TrendingTCV : public ui::TableViewCell {
  public:
   static constexpr const char* kNibName = "TrendingTCV";

@@ -44,7 +44,10 @@ void registerMainStoryboard() {
   registerPlaceholder("DefultShortsVC");
   ui::Storyboard::registerScene(kStoryboard, kInitialNavigation, [](ui::Storyboard& storyboard) {
     auto splash = storyboard.instantiateViewController(kSplash);
-    return std::make_shared<ui::NavigationController>(splash);
+    auto navigation = std::make_shared<ui::NavigationController>(splash);
+    // The start-up screens draw edge to edge: no empty bar over the splash.
+    navigation->setNavigationBarHidden(true, false);
+    return navigation;
   });
   ui::Storyboard::setInitialScene(kStoryboard, kInitialNavigation);
 }

@@ -59,6 +59,8 @@ void CompareVC::action_comparse() {
       self->busy_ = false;
       self->setButton("Compress Video");
       core::print("❌ Compression failed: " + error->localizedDescription);
+      // A failed export (a full disk) is told, not only logged: the user may tap again.
+      showEditorToast("Compression failed: " + error->localizedDescription, components::ToastPosition::Top);
       return;
     }
     const foundation::URL file = std::get<foundation::URL>(result);

@@ -1,8 +1,12 @@
 #include "video-editing/editor_services.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app-shell/config/hide_current_toast.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/photos/asset_change_request.h"
+#include "platform/photos/saved_photos_album.h"
 #include "platform/ui/haptics.h"
 #include "platform/ui/layer.h"
 
@@ -43,12 +47,22 @@ void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::
     }
     photos::PhotoLibrary::shared().performChanges(
         [file] { createVideoAssetRequest(file); },
-        [finished](bool success, std::optional<core::Error> error) {
+        [file, finished](bool success, std::optional<core::Error> error) {
+          removeExportWhenDiskFull(file.path(), error);
           core::DispatchQueue::main()->async([finished, success, error] {
             if (finished) finished(success, error);
           });
         });
   });
+}
+
+void removeExportWhenDiskFull(const std::string& path, const std::optional<core::Error>& error) {
+  if (!error) return;
+  const bool full = (error->domain == photos::kPhotosErrorDomain && error->code == photos::kPhotosErrorNotEnoughSpace) ||
+                    (error->domain == photos::kAssetsLibraryErrorDomain && error->code == photos::kAssetsLibraryWriteDiskSpace);
+  if (!full) return;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 foundation::URL freshTemporaryOutput(const std::string& name) {

@@ -32,6 +32,10 @@ void exportedURL(const std::shared_ptr<av::ExportSession>& session,
 void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::AuthorizationStatus)> denied,
                         std::function<void(bool, std::optional<core::Error>)> finished);
 
+// After a save that a full disk refused, the export at `path` is removed, so it does not hold the
+// space the user has to free; any other outcome keeps it. Any queue.
+void removeExportWhenDiskFull(const std::string& path, const std::optional<core::Error>& error);
+
 // The output address `name` in the temporary folder, any file already there removed first (a
 // failure to remove is ignored).
 foundation::URL freshTemporaryOutput(const std::string& name);

@@ -209,7 +209,8 @@ void MuteVideoVC::handleMuteExport(const std::shared_ptr<av::ExportSession>& ses
   const auto status = session ? session->status() : av::ExportStatus::Failed;
   if (status == av::ExportStatus::Completed) {
     std::weak_ptr<MuteVideoVC> weak = std::static_pointer_cast<MuteVideoVC>(shared());
-    photos::saveVideoAtPathToSavedPhotosAlbum(outputPath, [weak](const std::string&, std::optional<core::Error> error) {
+    photos::saveVideoAtPathToSavedPhotosAlbum(outputPath, [weak](const std::string& path, std::optional<core::Error> error) {
+      removeExportWhenDiskFull(path, error);
       core::onMain(weak, [error](MuteVideoVC& self) {
         self.saving_ = false;
         self.showSaveAlert(error);

@@ -143,7 +143,8 @@ void RotateVC::handleExportResult(const std::optional<foundation::URL>& url, con
   const foundation::URL file = *url;
   photos::PhotoLibrary::shared().performChanges(
       [file] { createVideoAssetRequest(file); },
-      [self](bool success, std::optional<core::Error> changeError) {
+      [self, file](bool success, std::optional<core::Error> changeError) {
+        removeExportWhenDiskFull(file.path(), changeError);
         core::DispatchQueue::main()->async([self, success, changeError] {
           self->saving_ = false;
           self->showRotateSaveResult(success, changeError);

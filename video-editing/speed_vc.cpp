@@ -100,6 +100,18 @@ void SpeedVC::showSaveResult(bool success, const std::optional<core::Error>& err
   showEditorToast("Failed to saved to Photos!", components::ToastPosition::Top);
 }
 
+void SpeedVC::insertScaledAudio(av::MutableComposition& composition, const std::shared_ptr<av::AssetTrack>& source,
+                                const av::TimeRange& whole, av::Time target) {
+  // Without a track to add to, the copy goes on without sound and says nothing.
+  auto audioTrack = composition.addMutableTrack(av::MediaType::Audio, av::kInvalidTrackID);
+  if (!audioTrack) return;
+  if (auto error = audioTrack->insertTimeRange(whole, source, av::Time::zero())) {
+    core::print("⚠️ Skipping audio track due to error: " + error->localizedDescription);
+    return;
+  }
+  audioTrack->scaleTimeRange(whole, target);
+}
+
 void SpeedVC::exportVideo(const foundation::URL& url, float speed,
                           std::function<void(std::optional<foundation::URL>)> completion) {
   auto asset = av::URLAsset::make(url);
@@ -127,16 +139,7 @@ void SpeedVC::exportVideo(const foundation::URL& url, float speed,
   videoTrack->setPreferredTransform(source->preferredTransform());
 
   auto audioTracks = asset->tracks(av::MediaType::Audio);
-  if (!audioTracks.empty()) {
-    if (auto audioTrack = composition->addMutableTrack(av::MediaType::Audio, av::kInvalidTrackID)) {
-      if (auto error = audioTrack->insertTimeRange(whole, audioTracks.front(), av::Time::zero())) {
-        core::print("⚠️ Skipping audio track due to error: " + error->localizedDescription);
-        composition->removeTrack(audioTrack);
-      } else {
-        audioTrack->scaleTimeRange(whole, target);
-      }
-    }
-  }
+  if (!audioTracks.empty()) insertScaledAudio(*composition, audioTracks.front(), whole, target);
 
   auto session = av::ExportSession::make(composition, av::kExportPresetHighestQuality);
   if (!session) {

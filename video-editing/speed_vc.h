@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/av/asset.h"
+#include "platform/av/mutable_composition.h"
 #include "platform/av/player.h"
 #include "platform/core/error.h"
 #include "platform/foundation/url.h"
@@ -41,6 +43,10 @@ class SpeedVC : public ui::ViewController, public SwiftlySliderDelegate {
   // Completion on the main queue: the exported file, or nothing on any failure.
   void exportVideo(const foundation::URL& url, float speed, std::function<void(std::optional<foundation::URL>)> completion);
   void showSaveResult(bool success, const std::optional<core::Error>& error);
+  // Adds an audio track to the composition and the source's sound over `whole` into it, scaled to
+  // `target`. A failed insertion is logged and leaves the empty track in place: the copy is silent.
+  static void insertScaledAudio(av::MutableComposition& composition, const std::shared_ptr<av::AssetTrack>& source,
+                                const av::TimeRange& whole, av::Time target);
 
   bool isSaving() const { return saving_; }
 

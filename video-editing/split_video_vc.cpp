@@ -162,6 +162,7 @@ void SplitVideoVC::saveAllSegments() {
       continue;
     }
     photos::saveVideoAtPathToSavedPhotosAlbum(part->path(), [weak](const std::string& path, std::optional<core::Error> error) {
+      removeExportWhenDiskFull(path, error);
       core::onMain(weak, [path, error](SplitVideoVC& self) { self.videoSaved(path, error); });
     });
   }

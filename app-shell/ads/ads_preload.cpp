@@ -1,12 +1,9 @@
 #include "app-shell/ads/ads_preload.h"
 
 #include "app-shell/ads/ads_manager.h"
-#include "app-shell/network_manager.h"
 #include "platform/core/dispatch.h"
 
 namespace lumora {
-
-void installAdsPreload() { NetworkManager::setConfigurationLoadedHook([] { scheduleAdsLoad(); }); }
 
 void scheduleAdsLoad() { core::DispatchQueue::main()->asyncAfter(core::seconds(2.0), [] { loadAds(); }); }
 

@@ -1,6 +1,8 @@
 #include "online-video/api/yt_api_manager.h"
 
+#include <functional>
 #include <mutex>
+#include <optional>
 
 #include "online-video/api/api_channel.h"
 #include "online-video/api/api_response.h"
@@ -39,6 +41,50 @@ void send(const foundation::URL& url, const std::string& apiKey, foundation::Dat
 
 bool isRequestable(const std::optional<foundation::URL>& url) {
   return url && url->isRequestable();
+}
+
+// What one request says in the log, besides the lines every request shares.
+struct RequestLines {
+  const char* invalidURL;          // the address could not be formed
+  const char* failed;              // followed by the error's description
+  const char* received = nullptr;  // data arrived, before it is decoded
+};
+
+// The one way every request of the client goes: the address checked, a GET sent, and the reply
+// decoded as `Reply` on the reply-decoding queue. `done` gets the decoded reply, or nothing on any
+// failure, each failure logged; an address that cannot be formed is answered at once.
+template <typename Reply>
+void fetch(const std::optional<foundation::URL>& url, const std::string& apiKey, RequestLines lines,
+           std::function<void(std::optional<Reply>)> done) {
+  if (!isRequestable(url)) {
+    core::print(lines.invalidURL);
+    done(std::nullopt);
+    return;
+  }
+  send(*url, apiKey,
+       [lines, done = std::move(done)](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                                       const core::OptionalError& error) {
+         if (auto failed = error ? error : foundation::statusError(response)) {
+           // The error's description is its localized one: one readable line, without the
+           // request's address (which carries the query) that a full dump would add.
+           core::print(lines.failed + failed->localizedDescription);
+           done(std::nullopt);
+           return;
+         }
+         if (!data) {
+           done(std::nullopt);
+           core::print("No data received");
+           return;
+         }
+         if (lines.received) core::print(lines.received);
+         auto decoded = Reply::decode(*data);
+         if (!decoded) {
+           core::print("Error: 🔴 " + decoded.error->description());
+           done(std::nullopt);
+           return;
+         }
+         done(std::move(*decoded.value));
+       });
 }
 
 std::vector<Video> videosOf(const APIResponse& response) {
@@ -124,38 +170,12 @@ void YTApiManager::fetchVideos(YTEndpoint endpoint, const YTSearchQuery& query, 
     items.push_back({"type", text(type)});
   }
   components->queryItems = std::move(items);
-  auto url = components->url();
-  if (!isRequestable(url)) {
-    core::print("Invalid URL Components");
-    completion(std::nullopt);
-    return;
-  }
-
-  send(*url, apiKey_,
-       [self = shared_from_this(), completion = std::move(completion)](
-           const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-           const core::OptionalError& error) {
-         if (auto failed = error ? error : foundation::statusError(response)) {
-           // The error's description is its localized one: one readable line, without the
-           // request's address (which carries the query) that a full dump would add.
-           core::print("Error fetching videos: " + failed->localizedDescription);
-           completion(std::nullopt);
-           return;
-         }
-         if (!data) {
-           completion(std::nullopt);
-           core::print("No data received");
-           return;
-         }
-         core::print("Message: 🎉 Data get successfully.");
-         auto decoded = APIResponse::decode(*data);
-         if (!decoded) {
-           core::print("Error: 🔴 " + decoded.error->description());
-           completion(std::nullopt);
-           return;
-         }
-         self->attachChannelAvatars(videosOf(*decoded.value), completion);
-       });
+  fetch<APIResponse>(components->url(), apiKey_,
+                     {"Invalid URL Components", "Error fetching videos: ", "Message: 🎉 Data get successfully."},
+                     [self = shared_from_this(), completion = std::move(completion)](std::optional<APIResponse> reply) {
+                       if (!reply) return completion(std::nullopt);
+                       self->attachChannelAvatars(videosOf(*reply), completion);
+                     });
 }
 
 void YTApiManager::attachChannelAvatars(const std::optional<std::vector<Video>>& videos,
@@ -192,66 +212,21 @@ void YTApiManager::fetchChannelAvatar(const std::string& channelId, const Video&
     results->update([&](auto& rows) { rows.push_back({video, std::move(avatar)}); });
     group.leave();
   };
-  auto url = foundation::URL::fromString(requestURL(YTEndpoint::channel, channelId));
-  if (!isRequestable(url)) {
-    core::print("Invalid URL");
-    finish(std::nullopt);
-    return;
-  }
-  send(*url, apiKey_,
-       [finish](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                const core::OptionalError& error) mutable {
-         if (auto failed = error ? error : foundation::statusError(response)) {
-           core::print("Error fetching channel: " + failed->localizedDescription);
-           finish(std::nullopt);
-           return;
-         }
-         if (!data) {
-           finish(std::nullopt);
-           core::print("No data received");
-           return;
-         }
-         auto decoded = APIChannel::decode(*data);
-         if (!decoded) {
-           core::print("Error: 🔴 " + decoded.error->description());
-           finish(std::nullopt);
-           return;
-         }
-         finish(decoded.value->avatar);
-       });
+  fetch<APIChannel>(foundation::URL::fromString(requestURL(YTEndpoint::channel, channelId)), apiKey_,
+                    {"Invalid URL", "Error fetching channel: "}, [finish](std::optional<APIChannel> reply) mutable {
+                      finish(reply ? std::optional<Avatar>(reply->avatar) : std::nullopt);
+                    });
 }
 
 void YTApiManager::fetchRelatedVideos(const std::string& videoId, RelatedCompletion completion) {
-  auto url = foundation::URL::fromString(requestURL(YTEndpoint::related, videoId));
-  if (!isRequestable(url)) {
-    core::print("Invalid URL");
-    // The player waits for this answer; an address that cannot be formed must still end the wait.
-    completion(std::nullopt);
-    return;
-  }
-  send(*url, apiKey_,
-       [completion = std::move(completion)](const std::optional<Data>& data,
-                                            const std::optional<HTTPURLResponse>& response,
-                                            const core::OptionalError& error) {
-         if (auto failed = error ? error : foundation::statusError(response)) {
-           core::print("Error fetching videos: " + failed->localizedDescription);
-           completion(std::nullopt);
-           return;
-         }
-         if (!data) {
-           completion(std::nullopt);
-           core::print("No data received");
-           return;
-         }
-         auto decoded = APIResponse::decode(*data);
-         if (!decoded) {
-           core::print("Error: 🔴 " + decoded.error->description());
-           completion(std::nullopt);
-           return;
-         }
-         core::DispatchQueue::main()->async(
-             [completion, videos = videosOf(*decoded.value)] { completion(videos); });
-       });
+  // The player waits for this answer; an address that cannot be formed still ends the wait.
+  fetch<APIResponse>(foundation::URL::fromString(requestURL(YTEndpoint::related, videoId)), apiKey_,
+                     {"Invalid URL", "Error fetching videos: "},
+                     [completion = std::move(completion)](std::optional<APIResponse> reply) {
+                       if (!reply) return completion(std::nullopt);
+                       core::DispatchQueue::main()->async(
+                           [completion, videos = videosOf(*reply)] { completion(videos); });
+                     });
 }
 
 }  // namespace lumora

@@ -1,6 +1,7 @@
 #include "online-video/player/player_vc.h"
 
 #include <cmath>
+#include <limits>
 
 #include "app-shell/ads/show_native_ad.h"
 #include "app-shell/config/resize_image.h"
@@ -10,6 +11,7 @@
 #include "online-video/api/video_lists.h"
 #include "online-video/api/yt_api_manager.h"
 #include "online-video/player/player_scripts.h"
+#include "online-video/row_pictures.h"
 #include "online-video/trending_tcv.h"
 #include "online-video/video_site.h"
 #include "platform/core/dispatch.h"
@@ -20,14 +22,17 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
+#include "platform/web/navigation.h"
 #include "platform/ui/storyboard.h"
 #include "platform/web/website_data_store.h"
 
 namespace lumora {
 namespace {
 
-void logScriptError(const core::OptionalError& error, const char* prefix) {
-  if (error) core::print(prefix + error->localizedDescription);
+void logPageScriptError(const std::weak_ptr<PlayerVC>& screen, const core::OptionalError& error) {
+  if (!error) return;
+  if (auto self = screen.lock()) return self->logScriptError(*error);
+  core::print("JavaScript Error: " + error->localizedDescription);
 }
 
 }  // namespace
@@ -166,7 +171,7 @@ void PlayerVC::startSliderUpdateTimer() {
 void PlayerVC::updateProgress() {
   std::weak_ptr<PlayerVC> weak = weakSelf();
   evaluate(player_script::kPosition, [weak](const web::ScriptValue& value, const core::OptionalError& error) {
-    if (error) return logScriptError(error, "JavaScript Error: ");
+    if (error) return logPageScriptError(weak, error);
     auto position = value.asNumber();
     // A page may answer NaN or Infinity: neither is a position to show or convert.
     if (!position || !std::isfinite(*position) || std::abs(*position) >= 1e15 || *position == -1) return;
@@ -178,7 +183,7 @@ void PlayerVC::updateProgress() {
     });
   });
   evaluate(player_script::kPlayingState, [weak](const web::ScriptValue& value, const core::OptionalError& error) {
-    if (error) return logScriptError(error, "JavaScript Error: ");
+    if (error) return logPageScriptError(weak, error);
     auto playing = value.asBoolean();
     if (!playing) return;
     core::onMain(weak, [playing = *playing](PlayerVC& self) {
@@ -234,6 +239,8 @@ void PlayerVC::didStartProvisionalNavigation(web::WebView&) { showLoader(); }
 void PlayerVC::didFailNavigation(web::WebView&, const core::Error&) { showLoader(); }
 
 void PlayerVC::didFinishNavigation(web::WebView&) {
+  // A page that loads again has a live process: its next death is told again.
+  reportDeadPageErrors();
   evaluate(player_script::kAutoplay);
   if (auto loader = view_loader.lock()) loader->setAlpha(0);
   evaluate(player_script::kHideElements, [](const web::ScriptValue&, const core::OptionalError& error) {
@@ -251,7 +258,7 @@ void PlayerVC::fetchVideoDuration() {
   evaluate(player_script::kDurationProbe, [weak](const web::ScriptValue& value, const core::OptionalError& error) {
     auto self = weak.lock();
     if (!self || self->closed_) return;
-    if (error) return logScriptError(error, "JavaScript Error: ");
+    if (error) return logPageScriptError(weak, error);
     auto answer = value.asNumber();
     if (!answer || std::isnan(*answer)) return;
     if (*answer == -1) {
@@ -263,8 +270,9 @@ void PlayerVC::fetchVideoDuration() {
       return;
     }
     core::onMain(weak, [length = *answer](PlayerVC& screen) {
-      // A live stream's length is infinite: the seek bar keeps a finite maximum.
-      if (std::isfinite(length)) {
+      // A live stream's length is infinite, and one beyond a float's range would become so: the
+      // seek bar keeps a finite maximum.
+      if (std::isfinite(length) && std::abs(length) <= std::numeric_limits<float>::max()) {
         if (auto bar = screen.slider.lock()) bar->setMaximumValue(static_cast<float>(length));
       }
       screen.startSliderUpdateTimer();
@@ -276,7 +284,7 @@ void PlayerVC::togglePlayPause() {
   showControls();
   std::weak_ptr<PlayerVC> weak = weakSelf();
   evaluate(player_script::kToggle, [weak](const web::ScriptValue& value, const core::OptionalError& error) {
-    if (error) return logScriptError(error, "JavaScript Error: ");
+    if (error) return logPageScriptError(weak, error);
     auto state = value.asText();
     if (!state) return;
     core::onMain(weak, [playing = *state == "playing"](PlayerVC& self) {
@@ -310,8 +318,8 @@ void PlayerVC::action_play() { togglePlayPause(); }
 void PlayerVC::action_sliderValueChanged(ui::Slider& sender) {
   if (!webView || closed_) return;
   webView->evaluateJavaScript(player_script::seek(sender.value()),
-                              [](const web::ScriptValue&, const core::OptionalError& error) {
-                                logScriptError(error, "JavaScript Error: ");
+                              [weak = weakSelf()](const web::ScriptValue&, const core::OptionalError& error) {
+                                logPageScriptError(weak, error);
                               });
 }
 
@@ -324,9 +332,25 @@ void PlayerVC::viewDidDisappear(bool animated) {
   if (auto table = table_related.lock()) table->reloadData();
 }
 
+void PlayerVC::logScriptError(const core::Error& error) {
+  // A dead page fails every script twice a second until the screen closes: the first line
+  // says so, the rest are counted.
+  if (error.domain == web::kWKErrorDomain && error.code == web::kWKErrorWebContentProcessTerminated) {
+    if (deadPageErrors_++ > 0) return;
+  }
+  core::print("JavaScript Error: " + error.localizedDescription);
+}
+
+void PlayerVC::reportDeadPageErrors() {
+  if (deadPageErrors_ > 1)
+    core::print("Ignored " + std::to_string(deadPageErrors_ - 1) + " more script errors: The web content process terminated");
+  deadPageErrors_ = 0;
+}
+
 void PlayerVC::close() {
   if (closed_) return;
   closed_ = true;
+  reportDeadPageErrors();
   ++loadGeneration_;
   if (sliderUpdateTimer) sliderUpdateTimer->invalidate();
   if (hideTimer) hideTimer->invalidate();

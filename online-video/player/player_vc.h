@@ -100,6 +100,8 @@ class PlayerVC : public ui::ViewController,
   // Ends the screen's work for good (see the header comment). Done by the dismissal; safe twice.
   void close();
   bool isClosed() const { return closed_; }
+  // Logs a script's error; a dead page's are logged once and then counted (main thread).
+  void logScriptError(const core::Error& error);
 
   // Navigation.
   void didStartProvisionalNavigation(web::WebView& webView) override;
@@ -123,7 +125,12 @@ class PlayerVC : public ui::ViewController,
   void after(double delay, std::function<void(PlayerVC&)> task);
   void evaluate(const char* script, web::ScriptCompletion completion = nullptr);
 
+  // Logs how many more dead-page errors came after the first, and starts the count again.
+  void reportDeadPageErrors();
+
   bool closed_ = false;
+  // Script errors of a dead page since it was last told (main thread).
+  int deadPageErrors_ = 0;
   // Counts loads; a reply or retry that belongs to an earlier load is dropped.
   int loadGeneration_ = 0;
   std::vector<core::TaskId> pendingTasks_;

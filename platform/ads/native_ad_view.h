@@ -16,7 +16,12 @@ class MediaView : public ui::View {
   using ui::View::View;
   std::string className() const override { return "MediaView"; }
   std::shared_ptr<MediaContent> mediaContent() const { return mediaContent_; }
-  void setMediaContent(std::shared_ptr<MediaContent> content) { mediaContent_ = std::move(content); }
+  void setMediaContent(std::shared_ptr<MediaContent> content) {
+    mediaContent_ = std::move(content);
+    setNeedsDisplay();
+  }
+  // The main image, as large as fits the view's bounds with its own aspect, centred.
+  void draw(const ui::Rect& rect) override;
 
  private:
   std::shared_ptr<MediaContent> mediaContent_;

@@ -1,14 +1,19 @@
 #pragma once
 // The video range slider: given a movie's address it lets the user pick a start and an end time
 // with two handles, shows a progress indicator that the screen moves to the play time, and
-// reports the chosen range and the indicator's position (seconds) through its delegate. The
-// handles and the indicator are sliders named "slider_start", "slider_end" and
-// "slider_progress", so the device console can `slide` them. Main thread only.
+// reports the chosen range and the indicator's position (seconds) through its delegate.
+// It is drawn as one control: a track with the chosen range framed by the border image between
+// the start and end handles (their images, with a chevron pointing outwards), the indicator (its
+// image) as a bar across the track, and the bubble with the start time above the start handle.
+// Over the track lie three clear sliders named "slider_start", "slider_end" and
+// "slider_progress", one band each, that take the finger (and the console's `slide`).
+// Main thread only.
 #include <memory>
 #include <optional>
 
 #include "platform/foundation/url.h"
 #include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/view.h"
@@ -39,6 +44,8 @@ class TimeView : public ui::View {
   double marginRight = 5;
   std::shared_ptr<ui::Label> timeLabel() const { return timeLabel_; }
   void layoutSubviews() override;
+  // A placeholder laid over the bubble goes under its time, so the time still reads on it.
+  void didAddSubview(ui::View& subview) override;
 
  private:
   std::shared_ptr<ui::Label> timeLabel_;
@@ -72,10 +79,11 @@ class VideoRangeSlider : public ui::View {
 
   std::shared_ptr<TimeView> startTimeView() const { return startTimeView_; }
 
-  void setStartIndicatorImage(ui::ImagePtr image) { startIndicatorImage_ = std::move(image); }
-  void setEndIndicatorImage(ui::ImagePtr image) { endIndicatorImage_ = std::move(image); }
-  void setBorderImage(ui::ImagePtr image) { borderImage_ = std::move(image); }
-  void setProgressIndicatorImage(ui::ImagePtr image) { progressIndicatorImage_ = std::move(image); }
+  // The pictures of the parts; without one a part takes its default colour.
+  void setStartIndicatorImage(ui::ImagePtr image);
+  void setEndIndicatorImage(ui::ImagePtr image);
+  void setBorderImage(ui::ImagePtr image);
+  void setProgressIndicatorImage(ui::ImagePtr image);
   const ui::ImagePtr& startIndicatorImage() const { return startIndicatorImage_; }
   const ui::ImagePtr& endIndicatorImage() const { return endIndicatorImage_; }
   const ui::ImagePtr& borderImage() const { return borderImage_; }
@@ -93,9 +101,19 @@ class VideoRangeSlider : public ui::View {
 
   void layoutSubviews() override;
 
+  // Where a time lies along the track, in this view's coordinates.
+  double positionOf(double seconds) const;
+
+  // Heights of the parts, top to bottom.
+  static constexpr double kBubbleHeight = 22;
+  static constexpr double kTrackTop = 26;
+  static constexpr double kBandHeight = 16;  // one slider band; the track holds three
+  static constexpr double kHandleWidth = 16;
+
  private:
   void build();
   void syncHandles();
+  void placeParts();
   double minimumRange() const;
 
   std::weak_ptr<VideoRangeSliderDelegate> delegate_;
@@ -108,6 +126,13 @@ class VideoRangeSlider : public ui::View {
   std::shared_ptr<ui::Slider> startHandle_;
   std::shared_ptr<ui::Slider> endHandle_;
   std::shared_ptr<ui::Slider> progressHandle_;
+  std::shared_ptr<ui::View> track_;
+  std::shared_ptr<ui::View> selection_;
+  std::shared_ptr<ui::ImageView> topBorder_;
+  std::shared_ptr<ui::ImageView> bottomBorder_;
+  std::shared_ptr<ui::ImageView> startPicture_;
+  std::shared_ptr<ui::ImageView> endPicture_;
+  std::shared_ptr<ui::ImageView> progressPicture_;
   ui::ImagePtr startIndicatorImage_;
   ui::ImagePtr endIndicatorImage_;
   ui::ImagePtr borderImage_;

@@ -12,7 +12,9 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/device/prompt_board.h"
 #include "platform/device/screen_snapshot.h"
+#include "platform/device/system_switches.h"
 
 namespace device {
 namespace {
@@ -260,11 +262,12 @@ LineOutcome Console::handleLine(const std::string& line) {
     while (true) {
       std::string text;
       // A screen that changes on the way is printed, the one that holds the text included.
+      // The app quitting meanwhile (a signal) is no text that failed to show.
       if (!onMain([&] {
             printScreen(Print::IfChanged);
             text = lastScreen_;
           }))
-        break;
+        return {true, true};
       if (text.find(cmd.args[0]) != std::string::npos) {
         onMain([this] { printScreen(Print::Settle); });
         return {};
@@ -272,6 +275,7 @@ LineOutcome Console::handleLine(const std::string& line) {
       if (onMainThread || std::chrono::steady_clock::now() >= until) break;
       std::this_thread::sleep_for(kPollStep);
     }
+    if (mainEnded_) return {true, true};
     onMain([this] { printScreen(Print::Whole); });
     output_.write("error: expected '" + cmd.args[0] + "' on screen within " + cmd.args[1] + " s");
     return {false, false};
@@ -322,6 +326,21 @@ LineOutcome Console::handleLine(const std::string& line) {
     onMain([this] { output_.write(driver_.tree()); });
     return {};
   }
+  if (cmd.name == "reminders") {
+    output_.write(pendingRemindersText());
+    return {};
+  }
+  if (cmd.name == "pick") {
+    // The picker asks once its presentation has ended: wait for it as `expect` would.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kDefaultExpectSeconds));
+    bool showing = false;
+    const auto look = [&] {
+      printScreen(Print::IfChanged);
+      showing = PromptBoard::shared().moviePickerWaiting();
+    };
+    while (onMain(look) && !showing && !onMainThread && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(kPollStep);
+  }
 
   std::string error;
   size_t wholeBefore = 0;
@@ -335,6 +354,12 @@ LineOutcome Console::handleLine(const std::string& line) {
   if (!error.empty()) {
     output_.write("error: " + error);
     return {false, false};
+  }
+  // An answered question leaves the screen before the app is active again: show what follows it.
+  if ((cmd.name == "allow" || cmd.name == "deny") && !onMainThread) {
+    bool fading = true;
+    while (onMain([&] { fading = PromptBoard::shared().reactivationPending(); }) && fading)
+      std::this_thread::sleep_for(kPollStep);
   }
   // Let what the command queued for now run before showing the result.
   if (onMainThread)

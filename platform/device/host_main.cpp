@@ -26,12 +26,12 @@
 #include "platform/device/quit_signals.h"
 #include "platform/device/screen_window.h"
 #include "platform/device/stand_in_services.h"
+#include "platform/device/system_switches.h"
 #include "platform/device/ui_screen_driver.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/settings.h"
 #include "platform/web/chromium_engine.h"
-#include "platform/network/host_network.h"
 #include "platform/ui/application.h"
 
 namespace device {
@@ -103,6 +103,8 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
     // "off" (or "0") serves the configuration with the download switch off.
     const auto downloadSwitch = foundation::Settings::shared().find("standin_download_switch");
     if (downloadSwitch && (*downloadSwitch == "off" || *downloadSwitch == "0")) standInOptions.downloadSwitch = 0;
+    // A later version than the installed one makes the update prompt due.
+    if (auto latest = foundation::Settings::shared().find("standin_latest_version")) standInOptions.latestVersion = *latest;
     standIns = std::make_unique<StandInServices>(std::move(standInOptions));
     std::string error;
     if (standIns->start(error)) {
@@ -122,7 +124,8 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
     delegateName = kFallbackDelegate;
   }
 
-  if (options.network) network::setForcedState(*options.network);
+  // From the first request on: the monitor's first report and every transfer see it.
+  if (options.network) switchDeviceNetwork(*options.network);
 
   UiScreenDriver driver;
   Console console(output, driver);

@@ -24,17 +24,22 @@ const char* promptTitle(notifications::PromptKind kind) {
   return "permission";
 }
 
-// A picked file: a path as given, else a file of that name in the photo-library folder.
-// A file by path, a file of the library by name, or the library's N-th video counted from the
-// newest, as the phone's picker lists them.
-std::optional<std::filesystem::path> pickedFile(const std::string& file) {
+// A picked file, as the phone's picker offers them: a video of the photo library by its file name
+// first, then a file by path, then the library's N-th video counted from the newest. `note` says
+// which file was taken when a name fits both the library and a file here.
+std::optional<std::filesystem::path> pickedFile(const std::string& file, std::string& note) {
   std::error_code ec;
   std::filesystem::path given(file);
-  if (std::filesystem::is_regular_file(given, ec)) return std::filesystem::absolute(given, ec);
-  if (given.has_filename() && given.filename() == given) {
+  const bool bareName = given.has_filename() && given.filename() == given && file != "." && file != "..";
+  if (bareName) {
     auto inLibrary = photos::PhotoLibrary::folder() / given;
-    if (std::filesystem::is_regular_file(inLibrary, ec)) return inLibrary;
+    if (std::filesystem::is_regular_file(inLibrary, ec)) {
+      if (std::filesystem::is_regular_file(given, ec))
+        note = "took " + file + " from the photo library; for the file in this folder, give ./" + file;
+      return inLibrary;
+    }
   }
+  if (std::filesystem::is_regular_file(given, ec)) return std::filesystem::absolute(given, ec);
   if (!file.empty() && file.size() <= 6 && file.find_first_not_of("0123456789") == std::string::npos) {
     auto videos = photos::PhotoLibrary::assetFiles();
     size_t n = std::stoul(file);
@@ -65,16 +70,22 @@ HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
       answer(allowed ? photos::AuthorizationStatus::Authorized : photos::AuthorizationStatus::Denied);
     });
   });
-  ui::ImagePickerController::setSource([](const std::weak_ptr<ui::ImagePickerController>& weak) {
-    PromptBoard::shared().askForMovie("choose a video", [weak](const std::string& file) -> std::string {
+  ui::ImagePickerController::setSource([this](const std::weak_ptr<ui::ImagePickerController>& weak) {
+    auto stillOpen = [weak] {
+      auto picker = weak.lock();
+      return picker && picker->isPresented();
+    };
+    PromptBoard::shared().askForMovie("choose a video", [this, weak](const std::string& file) -> std::string {
       auto picker = weak.lock();
       if (!picker || !picker->isPresented()) return "";
-      auto path = pickedFile(file);
+      std::string note;
+      auto path = pickedFile(file, note);
       if (!path) return "no such file: " + file;
       if (!photos::PhotoLibrary::isSupportedVideo(*path)) return "not a video: " + file;
+      if (!note.empty()) output_.write("│ pick: " + note);
       picker->pickMovie(*path);
       return "";
-    });
+    }, stillOpen);
   });
   openObserver_ = ui::Application::shared().addOpenURLObserver([this](const ui::OpenedURL& opened) {
     output_.write("│ open: " + opened.url + (opened.accepted ? "" : " (refused)"));

@@ -5,12 +5,21 @@
 
 #include "platform/av/image_generator.h"
 #include "platform/av/player.h"
+#include "platform/ui/image_renderer.h"
 #include "platform/ui/picture_signature.h"
 #include "platform/ui/view_drawing.h"
 #include "platform/web/web_view.h"
 
 namespace device {
 namespace {
+
+// A page not drawn yet is blank, as a fresh web view is: white, with no text of ours on it.
+ui::ImagePtr pagePlaceholder(const web::WebView& view) {
+  const ui::Size size = view.bounds().size;
+  if (size.width <= 0 || size.height <= 0) return nullptr;
+  return ui::GraphicsImageRenderer(size).image(
+      [&](ui::GraphicsContext& g) { g.fill(ui::Rect({0, 0}, size), ui::Color::white()); });
+}
 
 // The frame last decoded, per asset and time: a paused player is not decoded again each redraw.
 struct FrameCache {
@@ -49,11 +58,10 @@ void installMediaPictures() {
     ui::setViewPictureProvider([](ui::View& view) -> ui::ImagePtr {
       auto* page = dynamic_cast<web::WebView*>(&view);
       if (!page) return nullptr;
-      // The picture drawn now is the latest one; the next drawing gets the fresh one. Until the
-      // browser has drawn the page, the view shows what it would show anyway: its own background,
-      // else what lies behind it.
+      // The picture drawn now is the latest one; the next drawing gets the fresh one.
       page->refreshSnapshot();
-      return page->snapshot();
+      if (auto shot = page->snapshot()) return shot;
+      return pagePlaceholder(*page);
     });
     // A page changes by itself (a playing video, an animation): its picture is never taken as unchanged.
     ui::setLiveViewTest([](ui::View& view) { return dynamic_cast<web::WebView*>(&view) != nullptr; });

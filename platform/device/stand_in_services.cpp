@@ -18,6 +18,7 @@
 
 #include "platform/device/stand_in_media.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/json.h"
 
 namespace device {
 namespace {
@@ -108,7 +109,7 @@ struct StandInServices::Impl {
       if (body.is_discarded() || !body.is_object() || !body.contains("app_id") || !body["app_id"].is_string())
         return json(res, 400, nlohmann::json{{"status", false}, {"message", "app_id is required"}}.dump());
       std::string text = fixture("app_detail");
-      substitute(text, "VERSION", options.appVersion);
+      substitute(text, "VERSION", options.latestVersion.empty() ? options.appVersion : options.latestVersion);
       substitute(text, "DOWNLOAD_KEY", options.downloadKey);
       if (options.downloadSwitch != 1) {
         auto reply = nlohmann::json::parse(text, nullptr, false);
@@ -295,13 +296,14 @@ bool serviceSettingsGiven(const std::filesystem::path& home) {
     const char* value = std::getenv(envName(key).c_str());
     if (value && *value) return true;
   }
-  std::string text = readFile(home / "settings.json");
-  if (text.empty()) return false;
-  auto settings = nlohmann::json::parse(text, nullptr, false);
-  if (!settings.is_object()) return false;
-  for (const auto& key : serviceKeys())
-    if (settings.contains(key) && settings[key].is_string() && !settings[key].get<std::string>().empty())
-      return true;
+  // Read as the settings themselves are: bounded, and never waiting on a FIFO in the file's place.
+  std::string problem;
+  auto settings = foundation::readJSONObjectFile(home / "settings.json", problem);
+  if (!settings) return false;
+  for (const auto& key : serviceKeys()) {
+    auto it = settings->find(key);
+    if (it != settings->end() && it->is_string() && !it->get<std::string>().empty()) return true;
+  }
   return false;
 }
 

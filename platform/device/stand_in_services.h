@@ -24,6 +24,8 @@ class StandInServices {
     std::chrono::milliseconds replyDelay{0};
     // The configuration's download switch: 1 lets pasted links be downloaded.
     int downloadSwitch = 1;
+    // Served as the latest version instead of appVersion, when not empty.
+    std::string latestVersion = {};
   };
 
   struct Request {

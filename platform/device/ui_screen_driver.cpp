@@ -11,7 +11,7 @@
 #include "platform/ads/ad_screen.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
-#include "platform/network/host_network.h"
+#include "platform/device/system_switches.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/audio_services.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/haptics.h"
+#include "platform/ui/image_picker_controller.h"
 #include "platform/ui/list_cell.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pasteboard.h"
@@ -483,6 +484,11 @@ std::string runClose() {
     ad->close();
     return "";
   }
+  // The picker's Cancel: its delegate hears it and takes the picker away.
+  if (auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(top.controller)) {
+    picker->cancel();
+    return "";
+  }
   if (top.kind == ScreenLayer::Kind::Sheet) {
     top.controller->dismiss(true);
     return "";
@@ -516,9 +522,10 @@ std::string UiScreenDriver::run(const Command& c) {
   if (c.name == "back") return runBack();
   if (c.name == "close") return runClose();
   if (c.name == "network") {
-    network::setForcedState(c.args[0] == "on");
+    switchDeviceNetwork(c.args[0] == "on");
     return "";
   }
+  if (c.name == "background" || c.name == "foreground") return moveApp(c.name == "foreground");
   if (c.name == "paste") {
     ui::Pasteboard::general().setString(c.args[0]);
     return "";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include <curl/curl.h>
@@ -45,9 +46,16 @@ size_t collect(char* ptr, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+}  // namespace
+
+Data toData(std::string_view text) { return Data(text.begin(), text.end()); }
+
+std::string toString(const Data& data) { return std::string(data.begin(), data.end()); }
+
 // Plain POSIX reads: a stream would throw on a folder or a read error, and nothing here may throw.
-std::optional<Data> readFile(const std::filesystem::path& path, int& errorNumber) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int64_t maximumBytes, int& errorNumber) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     errorNumber = errno;
     return std::nullopt;
@@ -55,6 +63,11 @@ std::optional<Data> readFile(const std::filesystem::path& path, int& errorNumber
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     errorNumber = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (info.st_size > maximumBytes) {
+    errorNumber = EFBIG;
     ::close(fd);
     return std::nullopt;
   }
@@ -70,17 +83,17 @@ std::optional<Data> readFile(const std::filesystem::path& path, int& errorNumber
       return std::nullopt;
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the same bound.
+    if (static_cast<std::int64_t>(data.size()) + n > maximumBytes) {
+      errorNumber = EFBIG;
+      ::close(fd);
+      return std::nullopt;
+    }
     data.insert(data.end(), buffer, buffer + n);
   }
   ::close(fd);
   return data;
 }
-
-}  // namespace
-
-Data toData(std::string_view text) { return Data(text.begin(), text.end()); }
-
-std::string toString(const Data& data) { return std::string(data.begin(), data.end()); }
 
 std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
   auto fail = [&](core::Error e) -> std::optional<Data> {
@@ -90,7 +103,7 @@ std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
   if (url.isFileURL()) {
     std::filesystem::path path = url.filesystemPath();
     int errorNumber = 0;
-    auto data = readFile(path, errorNumber);
+    auto data = readRegularFile(path, std::numeric_limits<std::int64_t>::max(), errorNumber);
     if (data) return data;
     if (errorNumber == ENOENT || errorNumber == ENOTDIR) {
       return fail(fileError(260, "The file " + quoted(path) +
@@ -104,6 +117,8 @@ std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
     return fail(fileError(256, "The file " + quoted(path) + " couldn\xE2\x80\x99t be opened."));
   }
   if (!url.isHTTP()) return fail(urlError(kURLErrorUnsupportedURL));
+  // No network on the device: nothing is fetched, as with a session's task.
+  if (networkCutOff()) return fail(urlError(kURLErrorNotConnectedToInternet));
   CURL* curl = curl_easy_init();
   if (!curl) return fail(urlError(kURLErrorUnknown));
   Collected collected;

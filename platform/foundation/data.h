@@ -1,6 +1,7 @@
 #pragma once
 // Bytes as the platform's Data: reply bodies, request bodies, file contents.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ std::string toString(const Data& data);
 // Data(contentsOf:): a file URL is read from disk; an http(s) URL is fetched (blocking, so never
 // on the main queue). Any other scheme fails. On failure `error` (when given) gets the reason.
 std::optional<Data> dataContentsOf(const URL& url, core::Error* error = nullptr);
+
+// A local file's bytes when it is a regular file of at most `maximumBytes`. Opening never waits: a
+// FIFO or a device in the file's place is refused at once, unread. On failure `errorNumber` says
+// why: ENOENT or ENOTDIR (no file), EISDIR (a folder), EINVAL (not a regular file), EFBIG (larger
+// than the bound), or the system's own error.
+std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int64_t maximumBytes, int& errorNumber);
 
 enum class WritingOptions { none, atomic };
 // Data.write(to:): a file URL only. Atomic writes go through a temporary file and a rename.

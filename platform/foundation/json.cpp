@@ -1,6 +1,7 @@
 #include "platform/foundation/json.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <system_error>
 
@@ -71,16 +72,30 @@ std::optional<JSONValue> parseJSON(const Data& data, std::string* problem) {
 
 std::optional<JSONValue> readJSONObjectFile(const std::filesystem::path& path, std::string& problem) {
   problem.clear();
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    problem = "it is a folder, not a file";
-    return std::nullopt;
-  }
-  core::Error error;
-  auto data = dataContentsOf(URL::fileURL(path), &error);
+  int errorNumber = 0;
+  // Bounded as a reply is: a larger file is a damaged one, refused before it is read.
+  auto data = readRegularFile(path, static_cast<std::int64_t>(kJSONMaximumBytes), errorNumber);
   if (!data) {
-    // "No such file" (260) is a file never written, not a damaged one.
-    if (error.code != 260) problem = error.localizedDescription;
+    switch (errorNumber) {
+      case ENOENT:
+      case ENOTDIR:
+        break;  // a file never written, not a damaged one
+      case EISDIR:
+        problem = "it is a folder, not a file";
+        break;
+      case EINVAL:
+        problem = "it is not a regular file";
+        break;
+      case EFBIG:
+        problem = "it is larger than " + std::to_string(kJSONMaximumBytes) + " bytes";
+        break;
+      default: {
+        const std::string name = "\xE2\x80\x9C" + path.filename().string() + "\xE2\x80\x9D";
+        problem = errorNumber == EACCES || errorNumber == EPERM
+                      ? "The file " + name + " couldn\xE2\x80\x99t be opened because you don\xE2\x80\x99t have permission to view it."
+                      : "The file " + name + " couldn\xE2\x80\x99t be opened.";
+      }
+    }
     return std::nullopt;
   }
   std::string limit;

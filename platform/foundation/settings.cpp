@@ -6,7 +6,6 @@
 
 #include "platform/core/module_state.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/data.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 
@@ -25,10 +24,9 @@ core::Guarded<Overrides>& overrides() {
 }
 
 std::optional<std::string> fromFile(const std::filesystem::path& path, std::string_view key) {
-  auto data = dataContentsOf(URL::fileURL(path));
-  if (!data) return std::nullopt;
-  auto parsed = parseJSON(*data);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
+  std::string problem;
+  auto parsed = readJSONObjectFile(path, problem);
+  if (!parsed) return std::nullopt;
   auto it = parsed->find(std::string(key));
   if (it == parsed->end() || it->is_null()) return std::nullopt;
   if (it->is_string()) return it->get<std::string>();

@@ -151,6 +151,12 @@ std::shared_ptr<core::DispatchQueue> replyDecodingQueue();
 // The same completion, run on replyDecodingQueue() with its own copy of the outcome.
 DataTaskCompletion onReplyDecodingQueue(DataTaskCompletion completion);
 
+// The device without a network (the console's `network off`): while cut off, every transfer in
+// flight fails with kURLErrorNotConnectedToInternet and a task resumed meanwhile fails the same way
+// at once, without a connection. Thread-safe; a test reset gives the network back.
+void setNetworkCutOff(bool cutOff);
+bool networkCutOff();
+
 class URLSession : public std::enable_shared_from_this<URLSession> {
  public:
   // The shared session: default configuration, no delegate, its own serial callback queue.

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/core/log.h"
 #include "platform/foundation/damaged_file.h"
+#include "platform/foundation/data.h"
+#include "platform/foundation/json.h"
 
 namespace notifications::detail {
 
@@ -34,13 +37,21 @@ nlohmann::json readStore(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(status)) {
     problem = "not a file";
   } else {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    value = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (!in) problem = "cannot be opened";
-    else if (value.is_discarded()) problem = "not JSON";
-    else if (!value.is_object()) problem = "not a set of keys";
+    // Bounded as a reply is, and never waiting on what replaced the file after the look above.
+    int errorNumber = 0;
+    auto bytes = foundation::readRegularFile(path, static_cast<std::int64_t>(foundation::kJSONMaximumBytes), errorNumber);
+    if (!bytes) {
+      problem = errorNumber == EFBIG ? "larger than " + std::to_string(foundation::kJSONMaximumBytes) + " bytes"
+                : errorNumber == EINVAL || errorNumber == EISDIR ? "not a file"
+                                                                  : "cannot be opened";
+    } else if (auto beyond = foundation::exceedsJSONLimits(
+                   std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+      problem = "not JSON (" + *beyond + ")";
+    } else {
+      value = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
+      if (value.is_discarded()) problem = "not JSON";
+      else if (!value.is_object()) problem = "not a set of keys";
+    }
   }
   if (problem.empty()) return value;
   // Kept beside under a new name, so the next answer cannot overwrite what it held.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -100,8 +101,17 @@ std::optional<std::filesystem::path> addVideo(const std::filesystem::path& sourc
   fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(part, target, ec);
   if (ec) {
+    // A full disk is named in the system's own words, so the user learns what to free. The copy
+    // may report it as an input/output error, so the room left decides as well.
+    std::error_code ignored;
+    const auto room = fs::space(dir, ignored);
+    const auto size = fs::file_size(source, ignored);
+    const bool full = ec == std::errc::no_space_on_device || ec.value() == EDQUOT ||
+                      (!ignored && room.available < size);
+    *error = full ? core::Error{kPhotosErrorDomain, kPhotosErrorNotEnoughSpace,
+                                std::make_error_code(std::errc::no_space_on_device).message()}
+                  : core::Error{kPhotosErrorDomain, -1, "The operation couldn’t be completed."};
     fs::remove(part, ec);
-    *error = core::Error{kPhotosErrorDomain, -1, "The operation couldn’t be completed."};
     return std::nullopt;
   }
   return target;

@@ -20,7 +20,11 @@ namespace photos {
 enum class AuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3, Limited = 4 };
 
 inline constexpr const char* kPhotosErrorDomain = "PHPhotosErrorDomain";
-enum PhotosErrorCode { kPhotosErrorInvalidResource = 3302, kPhotosErrorAccessUserDenied = 3311 };
+enum PhotosErrorCode {
+  kPhotosErrorInvalidResource = 3302,
+  kPhotosErrorNotEnoughSpace = 3305,
+  kPhotosErrorAccessUserDenied = 3311
+};
 
 class PhotoLibrary {
  public:

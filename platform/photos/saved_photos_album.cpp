@@ -14,8 +14,11 @@ void saveVideoAtPathToSavedPhotosAlbum(const std::string& path,
         error = core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryAccessUserDenied, "User denied access"};
       } else {
         core::Error e;
-        if (!detail::addVideo(path, detail::freshIdentifier(), &e))
-          error = core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryWriteInvalidData, "Invalid data"};
+        if (!detail::addVideo(path, detail::freshIdentifier(), &e)) {
+          error = e.code == kPhotosErrorNotEnoughSpace
+                      ? core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryWriteDiskSpace, e.localizedDescription}
+                      : core::Error{kAssetsLibraryErrorDomain, kAssetsLibraryWriteInvalidData, "Invalid data"};
+        }
       }
       if (completion) completion(path, error);
     });

@@ -11,7 +11,11 @@
 namespace photos {
 
 inline constexpr const char* kAssetsLibraryErrorDomain = "ALAssetsLibraryErrorDomain";
-enum AssetsLibraryErrorCode { kAssetsLibraryWriteInvalidData = -3302, kAssetsLibraryAccessUserDenied = -3311 };
+enum AssetsLibraryErrorCode {
+  kAssetsLibraryWriteInvalidData = -3302,
+  kAssetsLibraryWriteDiskSpace = -3305,
+  kAssetsLibraryAccessUserDenied = -3311
+};
 
 void saveVideoAtPathToSavedPhotosAlbum(const std::string& path,
                                        std::function<void(const std::string&, std::optional<core::Error>)> completion);

@@ -7,6 +7,7 @@
 #include "platform/core/dispatch.h"
 #include "platform/core/log.h"
 #include "platform/core/module_state.h"
+#include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/view_controller.h"
@@ -129,22 +130,29 @@ std::shared_ptr<ApplicationDelegate> Application::makeDelegate(const std::string
 void Application::becomeActive() {
   state_ = State::Active;
   if (auto delegate = delegate_) delegate->applicationDidBecomeActive(*this);
+  core::NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
+}
+
+void Application::resignActive() {
+  if (state_ != State::Active) return;
+  state_ = State::Inactive;
+  if (auto delegate = delegate_) delegate->applicationWillResignActive(*this);
+  core::NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
 }
 
 void Application::enterBackground() {
-  auto delegate = delegate_;
-  if (state_ == State::Active) {
-    state_ = State::Inactive;
-    if (delegate) delegate->applicationWillResignActive(*this);
-  }
+  if (state_ == State::Background) return;
+  resignActive();
   state_ = State::Background;
-  if (delegate) delegate->applicationDidEnterBackground(*this);
+  if (auto delegate = delegate_) delegate->applicationDidEnterBackground(*this);
+  core::NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
   if (state_ == State::Background) {
     state_ = State::Inactive;
     if (auto delegate = delegate_) delegate->applicationWillEnterForeground(*this);
+    core::NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
   }
   becomeActive();
 }

@@ -21,6 +21,12 @@ class Window;
 using LaunchOptions = std::map<std::string, std::any>;
 using OpenURLOptions = std::map<std::string, std::any>;
 
+// The notifications the application posts on the default centre after telling its delegate.
+inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+
 // UIApplicationDelegate. The window slot is filled by the application main before launching.
 class ApplicationDelegate : public Responder {
  public:
@@ -78,12 +84,17 @@ class Application {
   static void registerDelegateClass(const std::string& className, DelegateFactory factory);
   static std::shared_ptr<ApplicationDelegate> makeDelegate(const std::string& className);
 
-  // --- Activation (the console and tests trigger these) ----------------------------------------------
+  // --- Activation (the console, the system's prompts and tests trigger these) ------------------------
+  // Each step tells the delegate, then posts its notification, as the phone does.
   // The application becomes active: applicationDidBecomeActive on the delegate.
   void becomeActive();
-  // The application leaves the foreground: willResignActive, then didEnterBackground.
+  // An active application becomes inactive (a system alert over it): willResignActive. Nothing
+  // happens in any other state.
+  void resignActive();
+  // The application leaves the foreground: willResignActive when it was active, then
+  // didEnterBackground. Nothing happens when it is in the background already.
   void enterBackground();
-  // Back to the foreground: willEnterForeground, then becomeActive().
+  // Back to the foreground: willEnterForeground when it was in the background, then becomeActive().
   void enterForeground();
 
   // --- URLs ---------------------------------------------------------------------------------------

@@ -9,22 +9,10 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> d) {
   setScrollDelegate(std::move(d));
 }
 
-void CollectionView::registerCell(const std::string& id, CellBuilder builder) { builders_[id] = std::move(builder); }
+void CollectionView::registerCell(const std::string& id, CellBuilder builder) { cells_.registerCell(id, std::move(builder)); }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& id, const IndexPath&) {
-  auto& pool = pool_[id];
-  if (!pool.empty()) {
-    auto cell = pool.back();
-    pool.pop_back();
-    ++cell->reuseCount_;
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto it = builders_.find(id);
-  if (it == builders_.end() || !it->second) return nullptr;
-  auto cell = it->second();
-  if (cell) cell->setReuseIdentifier(id);
-  return cell;
+  return cells_.dequeue(id);
 }
 
 int CollectionView::numberOfItems(int section) const {
@@ -83,7 +71,7 @@ void CollectionView::reloadData() {
   for (auto& [ip, cell] : visible_) {
     cell->removeFromSuperview();
     cell->setSelected(false);
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+    cells_.enqueue(cell);
   }
   visible_.clear();
   selected_.clear();
@@ -102,35 +90,21 @@ void CollectionView::updateVisibleCells() {
   auto ds = dataSource();
   CGFloat h = bounds().height() > 0 ? bounds().height() : kReferenceScreenHeight;
   Rect viewport(contentOffset(), Size{std::max<CGFloat>(bounds().width(), 1), h});
-  std::vector<IndexPath> wanted;
+  std::vector<std::pair<IndexPath, Rect>> wanted;
   for (auto& [ip, f] : frames_)
     if (f.minY() < viewport.maxY() && f.maxY() > viewport.minY() && f.minX() < viewport.maxX() &&
         f.maxX() > viewport.minX())
-      wanted.push_back(ip);
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (std::find(wanted.begin(), wanted.end(), it->first) != wanted.end()) {
-      ++it;
-      continue;
-    }
-    auto cell = it->second;
-    it = visible_.erase(it);
-    cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
-  }
-  for (auto& ip : wanted) {
-    if (!ds) break;
-    if (auto it = visible_.find(ip); it != visible_.end()) {
-      it->second->setFrame(frames_[ip]);
-      continue;
-    }
-    auto cell = ds->cellForItem(*this, ip);
-    if (!cell) continue;
-    cell->setFrame(frames_[ip]);
-    cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
-    addSubview(cell);
-    visible_[ip] = cell;
-    if (auto d = delegate()) d->willDisplay(*this, *cell, ip);
-  }
+      wanted.push_back({ip, f});
+  ui::updateVisibleCells<CollectionViewCell>(
+      *this, visible_, wanted, selected_,
+      [&](const IndexPath& ip) { return ds ? ds->cellForItem(*this, ip) : nullptr; },
+      [this](const std::shared_ptr<CollectionViewCell>& cell, const IndexPath&) {
+        cell->removeFromSuperview();
+        cells_.enqueue(cell);
+      },
+      [this](CollectionViewCell& cell, const IndexPath& ip) {
+        if (auto d = delegate()) d->willDisplay(*this, cell, ip);
+      });
   updating_ = false;
 }
 
@@ -195,9 +169,6 @@ void CollectionView::layoutSubviews() {
   updateVisibleCells();
 }
 
-size_t CollectionView::pooledCellCount(const std::string& id) const {
-  auto it = pool_.find(id);
-  return it == pool_.end() ? 0 : it->second.size();
-}
+size_t CollectionView::pooledCellCount(const std::string& id) const { return cells_.count(id); }
 
 }  // namespace ui

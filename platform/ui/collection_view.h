@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/cell_reuse.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/storyboard.h"
@@ -100,8 +101,7 @@ class CollectionView : public ScrollView {
 
   std::weak_ptr<CollectionViewDataSource> dataSource_;
   std::weak_ptr<CollectionViewDelegate> delegate_;
-  std::map<std::string, CellBuilder> builders_;
-  std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
+  CellReusePool<CollectionViewCell> cells_;
   std::vector<int> counts_;
   std::map<IndexPath, Rect> frames_;
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;

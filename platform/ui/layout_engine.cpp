@@ -479,6 +479,11 @@ void constraintsChanged(const LayoutConstraint& constraint) {
 
 void geometryChanged() { ++gGeneration; }
 
+void layoutRequested(View& view) {
+  if (auto window = std::dynamic_pointer_cast<Window>(view.rootView()); window && window->isVisible())
+    scheduleDisplayCycle();
+}
+
 uint64_t constraintGeneration() { return gConstraintGeneration; }
 
 void updateConstraintsIfNeeded(View& view) {

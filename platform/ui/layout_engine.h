@@ -25,6 +25,9 @@ namespace layout {
 void constraintsChanged(const LayoutConstraint& constraint);
 // A frame, a size or the hierarchy changed, so the next pass solves again.
 void geometryChanged();
+// `view` was marked as needing layout by a change no constraint tells of (a stack's arranged view
+// shown or hidden): in a shown window the pass runs on the next main-queue turn.
+void layoutRequested(View& view);
 // Solves the constraints of `view`'s whole tree when anything changed since its last solve.
 void updateConstraintsIfNeeded(View& view);
 // Counts constraint changes; a pass repeats while code run by the pass changes constraints.

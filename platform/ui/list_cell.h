@@ -32,8 +32,8 @@ class ListCell : public View {
   void boundsSizeChanged() override;
 
  private:
-  friend class TableView;
-  friend class CollectionView;
+  template <typename>
+  friend class CellReusePool;
   std::shared_ptr<View> contentView_;
   std::string reuseIdentifier_;
   bool selected_ = false;

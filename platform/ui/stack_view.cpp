@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/layout_engine.h"
+
 namespace ui {
 
 void StackView::addArrangedSubview(const std::shared_ptr<View>& view) { insertArrangedSubview(view, arranged_.size()); }
@@ -26,8 +28,10 @@ void StackView::willRemoveSubview(View& subview) {
 }
 
 void StackView::subviewVisibilityChanged(View& subview) {
-  if (std::any_of(arranged_.begin(), arranged_.end(), [&](const auto& v) { return v.get() == &subview; }))
+  if (std::any_of(arranged_.begin(), arranged_.end(), [&](const auto& v) { return v.get() == &subview; })) {
     setNeedsLayout();
+    layout::layoutRequested(*this);
+  }
 }
 
 void StackView::layoutSubviews() {

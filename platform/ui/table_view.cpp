@@ -10,23 +10,11 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
 }
 
 void TableView::registerCell(const std::string& reuseIdentifier, CellBuilder builder) {
-  builders_[reuseIdentifier] = std::move(builder);
+  cells_.registerCell(reuseIdentifier, std::move(builder));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier) {
-  auto& pool = pool_[reuseIdentifier];
-  if (!pool.empty()) {
-    auto cell = pool.back();
-    pool.pop_back();
-    ++cell->reuseCount_;
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto it = builders_.find(reuseIdentifier);
-  if (it == builders_.end() || !it->second) return nullptr;
-  auto cell = it->second();
-  if (cell) cell->setReuseIdentifier(reuseIdentifier);
-  return cell;
+  return cells_.dequeue(reuseIdentifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath&) {
@@ -51,7 +39,7 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexP
   cell->removeFromSuperview();
   cell->setSelected(false);
   if (auto d = delegate()) d->didEndDisplaying(*this, *cell, ip);
-  if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+  cells_.enqueue(cell);
 }
 
 void TableView::reloadData() {
@@ -112,32 +100,13 @@ void TableView::updateVisibleCells() {
       if (h > 0 && y < bottom && y + h > top) wanted.push_back({IndexPath{s, r}, Rect(0, y, bounds().width(), h)});
       y += h;
     }
-  // Rows that scrolled away free their cells first, so the new rows can reuse them.
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    bool keep = std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == it->first; });
-    if (keep) {
-      ++it;
-      continue;
-    }
-    auto cell = it->second;
-    auto ip = it->first;
-    it = visible_.erase(it);
-    enqueue(cell, ip);
-  }
-  for (auto& [ip, rect] : wanted) {
-    if (auto it = visible_.find(ip); it != visible_.end()) {
-      it->second->setFrame(rect);  // the table may have changed width
-      continue;
-    }
-    if (!ds) continue;
-    auto cell = ds->cellForRow(*this, ip);
-    if (!cell) continue;
-    cell->setFrame(rect);
-    cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
-    addSubview(cell);
-    visible_[ip] = cell;
-    if (auto d = delegate()) d->willDisplay(*this, *cell, ip);
-  }
+  ui::updateVisibleCells<TableViewCell>(
+      *this, visible_, wanted, selected_,
+      [&](const IndexPath& ip) { return ds ? ds->cellForRow(*this, ip) : nullptr; },
+      [this](const std::shared_ptr<TableViewCell>& cell, const IndexPath& ip) { enqueue(cell, ip); },
+      [this](TableViewCell& cell, const IndexPath& ip) {
+        if (auto d = delegate()) d->willDisplay(*this, cell, ip);
+      });
   updating_ = false;
 }
 
@@ -246,9 +215,6 @@ void TableView::layoutSubviews() {
   updateVisibleCells();
 }
 
-size_t TableView::pooledCellCount(const std::string& id) const {
-  auto it = pool_.find(id);
-  return it == pool_.end() ? 0 : it->second.size();
-}
+size_t TableView::pooledCellCount(const std::string& id) const { return cells_.count(id); }
 
 }  // namespace ui

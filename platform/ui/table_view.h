@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/cell_reuse.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/storyboard.h"
@@ -116,8 +117,7 @@ class TableView : public ScrollView {
   Style style_ = Style::Plain;
   std::weak_ptr<TableViewDataSource> dataSource_;
   std::weak_ptr<TableViewDelegate> delegate_;
-  std::map<std::string, CellBuilder> builders_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
+  CellReusePool<TableViewCell> cells_;
   std::vector<int> rowCounts_;
   std::vector<std::vector<CGFloat>> heights_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;

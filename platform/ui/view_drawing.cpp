@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <set>
 
@@ -62,15 +63,27 @@ void shadow(cairo_t* cr, const Layer& layer) {
   // A blur as a few widening, fainter copies of the shape.
   const int steps = radius > 0 ? std::clamp(static_cast<int>(radius), 2, 6) : 1;
   // The shadow follows what the layer shows: its own rounded background, or, when it has none (a
-  // clear holder), the rounded bodies of the layers it holds.
+  // clear holder), the rounded bodies of the layers it holds, through clear holders inside it too.
+  // A holder that shows none of them (its body hidden) casts none; a bare layer casts its bounds.
   std::vector<std::pair<Rect, double>> shapes;
   if (auto bg = layer.backgroundColor(); bg && bg->a > 0) {
     shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+  } else if (layer.sublayers().empty()) {
+    shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
   } else {
-    for (const auto& sub : layer.sublayers())
-      if (auto sbg = sub->backgroundColor(); sbg && sbg->a > 0 && !sub->isHidden() && sub->opacity() >= 0.01)
-        shapes.emplace_back(sub->frame(), sub->cornerRadius());
-    if (shapes.empty()) shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+    std::function<void(const Layer&, Point)> collect = [&](const Layer& holder, Point origin) {
+      for (const auto& sub : holder.sublayers()) {
+        if (sub->isHidden() || sub->opacity() < 0.01) continue;
+        const Rect f = sub->frame();
+        const Rect placed(origin.x + f.minX(), origin.y + f.minY(), f.width(), f.height());
+        if (auto sbg = sub->backgroundColor(); sbg && sbg->a > 0)
+          shapes.emplace_back(placed, sub->cornerRadius());
+        else
+          collect(*sub, {placed.minX() - sub->bounds().minX(), placed.minY() - sub->bounds().minY()});
+      }
+    };
+    collect(layer, {0, 0});
+    if (shapes.empty()) return;
   }
   cairo_save(cr);
   cairo_translate(cr, off.width, off.height);

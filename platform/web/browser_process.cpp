@@ -80,7 +80,55 @@ std::map<pid_t, pid_t> parents() {
   return result;
 }
 
+constexpr const char* kProfilePrefix = "lumora-browser-";
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 }  // namespace
+
+std::filesystem::path BrowserProcess::resolveWrapper(const std::filesystem::path& executable) {
+  std::ifstream in(executable, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line) || line.rfind("#!", 0) != 0) return executable;
+  std::optional<std::filesystem::path> target;
+  size_t read = line.size();
+  while (std::getline(in, line)) {
+    read += line.size() + 1;
+    if (read > 4096) return executable;  // not the one-line kind
+    line = trimmed(line);
+    if (line.empty() || line[0] == '#') continue;
+    if (target) return executable;  // more than one command
+    if (line.rfind("exec ", 0) == 0) line = trimmed(line.substr(5));
+    const auto blank = line.find(' ');
+    if (blank == std::string::npos || trimmed(line.substr(blank)) != "\"$@\"") return executable;
+    const std::filesystem::path program = line.substr(0, blank);
+    if (!program.is_absolute() || !isExecutable(program)) return executable;
+    target = program;
+  }
+  return target.value_or(executable);
+}
+
+void BrowserProcess::removeStaleProfiles(const std::filesystem::path& parent, uid_t owner) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kProfilePrefix, 0) != 0) continue;
+    // lumora-browser-<pid of the program>-XXXXXX
+    const std::string rest = name.substr(std::strlen(kProfilePrefix));
+    const auto dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash) continue;
+    const pid_t program = static_cast<pid_t>(std::strtol(rest.substr(0, dash).c_str(), nullptr, 10));
+    if (program <= 0 || program == getpid() || kill(program, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != owner) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
 
 std::optional<std::filesystem::path> BrowserProcess::findExecutable() {
   if (auto configured = foundation::Settings::shared().find("web_browser"); configured && !configured->empty()) {
@@ -125,7 +173,9 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
   std::error_code ec;
   const std::filesystem::path parent = account ? std::filesystem::temp_directory_path(ec) : profileParent;
   std::filesystem::create_directories(parent, ec);
-  std::string pattern = (parent / "lumora-browser-XXXXXX").string();
+  removeStaleProfiles(parent, account ? account->uid : geteuid());
+  // Named for this program, so the next start can tell a folder whose program has ended.
+  std::string pattern = (parent / (kProfilePrefix + std::to_string(getpid()) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) return fail("cannot make the browser profile folder");
   profile_ = pattern;  // mkdtemp makes it private (0700)
   if (account && chown(profile_.c_str(), account->uid, account->gid) != 0) {
@@ -143,7 +193,8 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
   int ours = moveHigh(commands[0]), theirsIn = moveHigh(commands[1]);
   int theirsOut = moveHigh(events[0]), fromBrowser = moveHigh(events[1]);
 
-  std::vector<std::string> args = {executable.string(),
+  const std::filesystem::path program = resolveWrapper(executable);
+  std::vector<std::string> args = {program.string(),
                                    "--headless",
                                    "--remote-debugging-pipe",
                                    "--user-data-dir=" + profile_.string(),
@@ -171,7 +222,12 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
     if (account && (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0)) continue;
     envText.emplace_back(entry);
   }
-  if (account) envText.push_back("HOME=" + profile_.string());
+  if (account) {
+    envText.push_back("HOME=" + profile_.string());
+    // Its runtime files (the sound server's among them) go with the profile too, not into a
+    // pulse-… folder of the system's temporary folder that nothing removes.
+    envText.push_back("XDG_RUNTIME_DIR=" + profile_.string());
+  }
   std::vector<char*> envp;
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -179,7 +235,7 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
   // Everything the child needs is prepared before fork: between fork and exec it only makes
   // system calls.
   const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  const char* file = executable.c_str();
+  const char* file = program.c_str();
   pid_t pid = fork();
   if (pid == 0) {
     sigset_t none;

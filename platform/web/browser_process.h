@@ -3,7 +3,8 @@
 // on its fd 3 and writes replies and events on its fd 4. Never a debugging port, which any local
 // process could take over. The sandbox and site isolation are on. A program running as root
 // starts the browser as the unprivileged system user kBrowserUser, whose private profile folder is
-// made for it and removed at stop().
+// made for it and removed at stop(); one left behind by a program that crashed is removed by the
+// next start.
 #include <sys/types.h>
 
 #include <chrono>
@@ -35,6 +36,15 @@ class BrowserProcess {
   // The browser to run: the "web_browser" setting when given, else the first of
   // chromium-headless-shell, chromium, chromium-browser found on PATH. Nothing when none is.
   static std::optional<std::filesystem::path> findExecutable();
+  // The program a distribution's one-line wrapper script runs (`/usr/lib/x/browser "$@"`, with
+  // or without exec), so the process watched is the browser itself and its end reads as the
+  // browser's own (a wrapper that waits would turn "killed by signal 9" into "exited with status
+  // 137"). Anything else is returned unchanged.
+  static std::filesystem::path resolveWrapper(const std::filesystem::path& executable);
+  // Removes the profile folders under `parent` that browsers of programs no longer running left
+  // behind (a crash leaves cookies and history there): only folders owned by `owner` and named
+  // for a process that has ended.
+  static void removeStaleProfiles(const std::filesystem::path& parent, uid_t owner);
   // The package that brings the browser.
   static constexpr const char* kPackage = "chromium-headless-shell";
   // The system user the browser runs as when the program runs as root (scripts/install-deps.sh).

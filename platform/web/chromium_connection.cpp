@@ -63,6 +63,20 @@ void ChromiumConnection::send(const std::string& method, Json params, const std:
   });
 }
 
+std::vector<std::pair<std::string, Json>> ChromiumConnection::networkCutOffCommands(bool cutOff) {
+  Json conditions = {{"offline", cutOff}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}};
+  if (cutOff) return {{"Network.enable", Json::object()}, {"Network.emulateNetworkConditions", conditions}};
+  return {{"Network.emulateNetworkConditions", conditions}, {"Network.disable", Json::object()}};
+}
+
+void ChromiumConnection::applyNetworkCutOff(bool cutOff) {
+  if (stopped_ || !process_.isRunning()) return;
+  for (const auto& [sessionId, page] : sessions_) {
+    if (page.expired()) continue;
+    for (auto& [method, params] : networkCutOffCommands(cutOff)) send(method, params, sessionId, nullptr);
+  }
+}
+
 void ChromiumConnection::shutdown(std::chrono::steady_clock::time_point deadline) {
   stopped_ = true;
   process_.stop(deadline);

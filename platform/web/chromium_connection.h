@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/web/browser_process.h"
@@ -47,6 +48,12 @@ class ChromiumConnection : public std::enable_shared_from_this<ChromiumConnectio
   }
   const std::set<std::string>& origins() const { return origins_; }
   void forgetOrigin(const std::string& origin) { origins_.erase(origin); }
+
+  // The device's network cut off or given back: sent to every page and frame session. The browser
+  // applies offline conditions only to sessions whose network domain is on, so it is on while off.
+  void applyNetworkCutOff(bool cutOff);
+  // The commands that bring a new session to the device's network state (none while it is on).
+  static std::vector<std::pair<std::string, Json>> networkCutOffCommands(bool cutOff);
 
   // After shutdown nothing of the app runs: replies still awaited are dropped unanswered.
   void shutdown(std::chrono::steady_clock::time_point deadline);

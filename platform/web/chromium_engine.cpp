@@ -131,6 +131,8 @@ void ChromiumEngine::removeData(const std::set<std::string>& dataTypes, const st
   });
 }
 
+void ChromiumEngine::networkCutOffChanged(bool cutOff) { connection_->applyNetworkCutOff(cutOff); }
+
 void ChromiumEngine::shutdown() { shutdown(std::chrono::steady_clock::now() + std::chrono::seconds(3)); }
 
 void ChromiumEngine::shutdown(std::chrono::steady_clock::time_point deadline) { connection_->shutdown(deadline); }

@@ -47,6 +47,7 @@ class ChromiumEngine : public Engine {
   // The same within a deadline (the platform's shutdown order): a browser that has not closed by
   // then is killed.
   void shutdown(std::chrono::steady_clock::time_point deadline);
+  void networkCutOffChanged(bool cutOff) override;
 
   // Whether a browser could be found (nothing is started by asking).
   static bool browserAvailable();

@@ -350,6 +350,8 @@ void ChromiumPage::attached(const std::string& sessionId) {
   setup("Page.setLifecycleEventsEnabled", {{"enabled", true}});
   setup("Runtime.enable", Json::object());
   setup("Runtime.addBinding", {{"name", kBinding}});
+  if (networkCutOff())
+    for (auto& [method, params] : ChromiumConnection::networkCutOffCommands(true)) setup(method, params);
   installShim();
   for (const auto& script : userScripts_) {
     setup("Page.addScriptToEvaluateOnNewDocument", {{"source", wrapUserScript(script)}});
@@ -370,6 +372,8 @@ void ChromiumPage::frameAttached(const std::string& frameSession) {
   send("Page.enable", Json::object());
   send("Runtime.enable", Json::object());
   send("Runtime.addBinding", {{"name", kBinding}});
+  if (networkCutOff())
+    for (auto& [method, params] : ChromiumConnection::networkCutOffCommands(true)) send(method, params);
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", messageShim(handlerNames())}});
   for (const auto& script : userScripts_) {
     if (!script.forMainFrameOnly) send("Page.addScriptToEvaluateOnNewDocument", {{"source", wrapUserScript(script)}});

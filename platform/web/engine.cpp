@@ -1,5 +1,6 @@
 #include "platform/web/engine.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/core/module_state.h"
@@ -18,7 +19,12 @@ std::shared_ptr<Engine>& installed() {
   return e;
 }
 
-const bool kResetRegistered = core::registerResetHook([] { installEngine(nullptr); });
+std::atomic<bool> cutOffNow{false};
+
+const bool kResetRegistered = core::registerResetHook([] {
+  installEngine(nullptr);
+  cutOffNow = false;
+});
 
 }  // namespace
 
@@ -33,6 +39,14 @@ void installEngine(std::shared_ptr<Engine> e) {
   std::lock_guard lock(engineMutex());
   installed() = std::move(e);
 }
+
+void setNetworkCutOff(bool cutOff) {
+  (void)kResetRegistered;
+  if (cutOffNow.exchange(cutOff) == cutOff) return;
+  engine()->networkCutOffChanged(cutOff);
+}
+
+bool networkCutOff() { return cutOffNow; }
 
 std::shared_ptr<ScriptedEngine> installScriptedEngine() {
   auto e = std::make_shared<ScriptedEngine>();

@@ -85,11 +85,19 @@ class Engine {
                           std::function<void()> completion) = 0;
   // Stops the engine's processes and threads (shutdown). Pages made later fail their loads.
   virtual void shutdown() {}
+  // The device's network was cut off or given back (see setNetworkCutOff).
+  virtual void networkCutOffChanged(bool cutOff) { (void)cutOff; }
 };
 
 // The installed engine; a silent scripted engine when none is installed. nullptr restores it.
 // Tests start with a fresh scripted engine (reset hook).
 std::shared_ptr<Engine> engine();
 void installEngine(std::shared_ptr<Engine> engine);
+
+// The device without a network (the console's `network off`): while cut off, the pages of the
+// browser engine fetch nothing, so their loads fail as offline. Engines installed later start in
+// the state set here. Main thread; off again after a test reset.
+void setNetworkCutOff(bool cutOff);
+bool networkCutOff();
 
 }  // namespace web

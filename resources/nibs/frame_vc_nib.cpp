@@ -25,14 +25,27 @@ void registerFrameVCNib() {
     preview->setBackgroundColor(ui::Color::darkGray());
     preview->setClipsToBounds(true);
     area->addSubview(preview);
+    // The ratios sit on a light plate: the tool writes their titles in dark grey and the chosen one
+    // in the accent, and both read on it where they would not on the black screen.
+    auto plate = std::make_shared<ui::View>(ui::Rect{{12, rowTop - 4}, {width - 24, 52}});
+    plate->setOutletName("view_frameSizes");
+    plate->setBackgroundColor(ui::Color::white());
+    plate->layer()->setCornerRadius(14);
+    root->addSubview(plate);
     static const char* const kTitles[] = {"9:16", "4:5", "5:7", "3:4", "3:5", "2:3", "Original"};
-    const double buttonWidth = (width - 40) / 7;
+    constexpr double kInset = 6, kGap = 4, kRatioWidth = 44;
+    // "Original" takes the room the six short ratios leave.
+    const double originalWidth = plate->bounds().size.width - 2 * kInset - 6 * (kRatioWidth + kGap);
     std::vector<std::shared_ptr<ui::Button>> buttons;
+    double x = kInset;
     for (int tag = 0; tag < 7; ++tag) {
-      auto button = nibkit::makeButton(*root, {{20 + tag * buttonWidth, rowTop}, {buttonWidth - 4, 44}}, "btn_frameSize",
-                                       kTitles[tag]);
+      const double buttonWidth = tag < 6 ? kRatioWidth : originalWidth;
+      auto button = nibkit::makeButton(*plate, {{x, 6}, {buttonWidth, 40}}, "btn_frameSize", kTitles[tag]);
+      button->setTitleColor(ui::Color::darkGray(), ui::ControlStates::kNormal);
+      button->layer()->setCornerRadius(10);
       button->setTag(tag);
       buttons.push_back(button);
+      x += buttonWidth + kGap;
     }
     auto save = editorlayout::makeSaveButton(*root, "Save Video");
     auto weak = nibkit::owner<FrameVC>(owner);

@@ -3,6 +3,8 @@
 
 #include "platform/ui/collection_view.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/layout_constraint.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/storyboard.h"
 #include "resources/nibs/editor_tool_nibs.h"
 #include "resources/nibs/nib_kit.h"
@@ -13,13 +15,27 @@ namespace lumora {
 
 void registerSplitVideoVCNibs() {
   ui::Nib::registerNib(SplitVideoCVC::kNibName, [](ui::ViewController*) -> std::shared_ptr<ui::View> {
-    auto cell = std::make_shared<SplitVideoCVC>(ui::Rect{{0, 0}, {160, 240}});
-    auto thumb = std::make_shared<ui::ImageView>(cell->bounds());
+    // The size the screen gives its cells on the reference screen (half and two thirds of the
+    // collection's width); the constraints below follow any other.
+    const double collectionWidth = ui::Screen::main().bounds().size.width - 40;
+    auto cell = std::make_shared<SplitVideoCVC>(ui::Rect{{0, 0}, {collectionWidth * 0.5, collectionWidth / 1.5}});
+    cell->setClipsToBounds(true);
+    // The thumbnail fills the cell the screen sizes, a little inside it so neighbours stay apart.
+    constexpr double kInset = 3;
+    auto thumb = std::make_shared<ui::ImageView>(
+        ui::Rect{{kInset, kInset}, {cell->bounds().size.width - 2 * kInset, cell->bounds().size.height - 2 * kInset}});
     thumb->setOutletName("img_thumb");
+    thumb->layer()->setCornerRadius(8);
     thumb->setContentMode(ui::ContentMode::ScaleAspectFill);
     thumb->setClipsToBounds(true);
     thumb->setBackgroundColor(ui::Color::darkGray());
     cell->contentView()->addSubview(thumb);
+    using Attr = ui::LayoutConstraint::Attribute;
+    for (const auto& [edge, constant] : {std::pair{Attr::Top, kInset}, std::pair{Attr::Leading, kInset},
+                                         std::pair{Attr::Bottom, -kInset}, std::pair{Attr::Trailing, -kInset}})
+      ui::LayoutConstraint::make(thumb, edge, ui::LayoutConstraint::Relation::Equal, cell->contentView(), edge, 1,
+                                 constant)
+          ->setActive(true);
     cell->img_thumb = thumb;
     return cell;
   });

@@ -85,9 +85,7 @@ void registerHub() {
     }
     const double slotsTop = kTop + 5 * (kCardHeight + kGap);
     for (int slot = 0; slot < 2; ++slot) {
-      auto container = std::make_shared<ui::View>(ui::Rect{{kSide, slotsTop + slot * 96}, {width - 2 * kSide, 88}});
-      container->setOutletName("native");
-      container->setHidden(true);
+      auto container = scenekit::makeAdSlot({{kSide, slotsTop + slot * 96}, {width - 2 * kSide, 88}});
       view->addSubview(container);
       self->native.push_back(container);
     }

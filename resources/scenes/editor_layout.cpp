@@ -60,6 +60,13 @@ std::shared_ptr<ui::Button> makeSaveButton(ui::View& root, const std::string& ti
   button->setTitleColor(ui::Color::white(), ui::ControlStates::kNormal);
   button->setBackgroundColor(accentColor());
   button->layer()->setCornerRadius(kButtonHeight / 2);
+  // While it works ("Compressing...") the button is off, and looks it: a dim fill, a softer title.
+  button->setClipsToBounds(true);
+  const ui::Color accent = accentColor();
+  button->setBackgroundImage(
+      ui::Image::filled(ui::Color(accent.r * 0.45, accent.g * 0.45, accent.b * 0.45, 1), {1, 1}),
+      ui::ControlStates::kDisabled);
+  button->setTitleColor(ui::Color::white().withAlphaComponent(0.7), ui::ControlStates::kDisabled);
   root.addSubview(button);
   return button;
 }
@@ -69,7 +76,11 @@ std::shared_ptr<ui::View> makeLoader(ui::View& root) {
   loader->setOutletName("view_loader");
   loader->setBackgroundColor(ui::Color::black().withAlphaComponent(0.5));
   auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Large);
-  spinner->setCenter({root.bounds().size.width / 2, root.bounds().size.height / 2});
+  // The large spinner's own size, as the platform gives it; white on the dimmed screen.
+  constexpr double kSpinner = 37;
+  spinner->setFrame({{(root.bounds().size.width - kSpinner) / 2, (root.bounds().size.height - kSpinner) / 2},
+                     {kSpinner, kSpinner}});
+  spinner->color = ui::Color::white();
   spinner->setHidesWhenStopped(false);
   spinner->startAnimating();
   loader->addSubview(spinner);

@@ -64,12 +64,7 @@ std::shared_ptr<ui::LayoutConstraint> heightConstraint(const std::shared_ptr<ui:
   return constraint;
 }
 
-std::shared_ptr<ui::View> makeSlot(const ui::Rect& frame) {
-  auto slot = std::make_shared<ui::View>(frame);
-  slot->setOutletName("native");
-  slot->setHidden(true);
-  return slot;
-}
+std::shared_ptr<ui::View> makeSlot(const ui::Rect& frame) { return scenekit::makeAdSlot(frame); }
 
 void registerHome() {
   scenekit::registerScene<HomeVC>(HomeVC::kStoryboardIdentifier, [](const std::weak_ptr<HomeVC>& weak) {

@@ -22,7 +22,9 @@ void registerOpenAdVCScene() {
     track->setOutletName("view_track");
     track->setBackgroundColor(ui::Color::systemGray6());
     track->setClipsToBounds(true);
-    auto progress = std::make_shared<ui::View>(ui::Rect{0, 0, 60, 6});
+    // Centred in its track: the loading animation's start (half the difference of the two widths
+    // to the left) then puts the bar at the track's left edge.
+    auto progress = std::make_shared<ui::View>(ui::Rect{(200 - 60) / 2.0, 0, 60, 6});
     progress->setOutletName("view_progress");
     progress->setBackgroundColor(ui::Color::systemBlue());
     track->addSubview(progress);

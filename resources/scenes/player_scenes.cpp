@@ -68,30 +68,34 @@ void registerPlayer() {
     if (!self) return view;
     const double width = view->bounds().size.width;
     const double height = view->bounds().size.height;
-    const ui::Rect playerFrame{0, 47, width, 220};
+    // The picture ends where the details begin (the screen sets that distance by the notch).
+    const ui::Rect playerFrame{0, 47, width, 200};
 
     auto player = makeView(playerFrame, "playerView");
     player->setBackgroundColor(ui::Color::black());
 
-    auto loader = makeView(playerFrame, "view_loader");
-    auto loading = makeImage({width / 2 - 30, 80, 60, 60}, "img_loading");
+    // The loader lies in the picture over the page and under the controls: while a page loads the
+    // picture is black with the animation, and the white times and buttons still read on it.
+    auto loader = makeView({0, 0, width, playerFrame.size.height}, "view_loader");
+    loader->setBackgroundColor(ui::Color::black());
+    auto loading = makeImage({width / 2 - 30, 60, 60, 60}, "img_loading");
     loader->addSubview(loading);
     loader->setUserInteractionEnabled(false);
 
     // The overlay lies inside playerView, so a tap on the picture between the controls still reaches
     // playerView's tap recogniser; the controls themselves keep their taps.
     auto overlay = makeView({0, 0, width, playerFrame.size.height}, "view_control");
-    auto play = makeButton({width / 2 - 28, 82, 56, 56}, "btn_play", "");
+    auto play = makeButton({width / 2 - 28, 62, 56, 56}, "btn_play", "");
     onTap<PlayerVC>(play, weak, "action_play:", [](PlayerVC& s, ui::Control&) { s.action_play(); });
     scenekit::styleOverPicture(*play);
-    auto current = makeLabel({12, 156, 40, 16}, "lbl_currentTime", "00:00");
-    auto length = makeLabel({52, 156, 80, 16}, "lbl_duration", std::nullopt);
+    auto current = makeLabel({12, 146, 40, 16}, "lbl_currentTime", "00:00");
+    auto length = makeLabel({52, 146, 80, 16}, "lbl_duration", std::nullopt);
     for (const auto& label : {current, length}) label->setTextColor(ui::Color::white());
-    auto full = makeButton({width - 104, 150, 92, 28}, "btn_fullScreen", "Full screen");
+    auto full = makeButton({width - 104, 140, 92, 28}, "btn_fullScreen", "Full screen");
     scenekit::styleOverPicture(*full);
     full->titleLabel()->setFont(ui::Font::systemFont(13));
     onTap<PlayerVC>(full, weak, "action_fullScreen:", [](PlayerVC& s, ui::Control&) { s.action_fullScreen(); });
-    auto bar = std::make_shared<ui::Slider>(ui::Rect{12, 178, width - 24, 20});
+    auto bar = std::make_shared<ui::Slider>(ui::Rect{12, 170, width - 24, 20});
     bar->setOutletName("slider");
     bar->addTarget(weak, "action_sliderValueChanged:", [weak](ui::Control& sender) {
       auto screen = weak.lock();
@@ -104,7 +108,7 @@ void registerPlayer() {
     close->titleLabel()->setFont(ui::Font::systemFont(14));
     onTap<PlayerVC>(close, weak, "action_dismiss:", [](PlayerVC& s, ui::Control&) { s.action_dismiss(); });
 
-    auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 267, width, height - 267});
+    auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 247, width, height - 247});
     scroll->setOutletName("scrollView");
     auto thumb = makeImage({16, 12, 96, 54}, "img_thumb");
     auto title = makeLabel({124, 10, width - 140, 40}, "lbl_videoTitle", std::nullopt);
@@ -113,8 +117,7 @@ void registerPlayer() {
     // The player is dark: its details read light on it.
     title->setTextColor(ui::Color::white());
     for (const auto& label : {views, release}) label->setTextColor(ui::Color::systemGray2());
-    auto slot = makeView({16, 80, width - 32, 110}, "native");
-    slot->setHidden(true);
+    auto slot = scenekit::makeAdSlot({0, 80, width, 110});
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 200, width, 0});
     table->setOutletName("table_related");
     table->isScrollEnabled = false;
@@ -125,9 +128,17 @@ void registerPlayer() {
     scenekit::stackSlotOverList(slot, table, scroll, 80);
 
     overlay->addSubview(close);
+    player->addSubview(loader);
     player->addSubview(overlay);
-    for (const auto& sub : Views{player, loader, scroll}) view->addSubview(sub);
+    for (const auto& sub : Views{player, scroll}) view->addSubview(sub);
     auto top = constraint(scroll, Attribute::Top, player, Attribute::Top, 215);
+    // The picture sits under the notch; it, its loader and its controls grow with that distance.
+    ui::anchor(player, Attribute::Top).constraint(ui::safeAreaAnchor(view, Attribute::Top))->setActive(true);
+    constraint(player, Attribute::Bottom, scroll, Attribute::Top, 0);
+    for (const auto& layer : {loader, overlay}) {
+      constraint(layer, Attribute::Top, player, Attribute::Top, 0);
+      constraint(layer, Attribute::Bottom, player, Attribute::Bottom, 0);
+    }
 
     self->playerView = player;
     self->top_of_bottomContainer = top;
@@ -162,7 +173,6 @@ std::shared_ptr<ui::View> buildFeed(const std::shared_ptr<ui::View>& view, const
   auto like = makeLabel({width - 68, height - 330, 64, 16}, "lbl_like", std::nullopt, ui::TextAlignment::Center);
   auto comments = makeLabel({width - 68, height - 270, 64, 16}, "lbl_comments", std::nullopt,
                             ui::TextAlignment::Center);
-  // The feed plays on black: its caption and counts are light.
   // The feed plays on black; a dark plate keeps its caption and counts light on any frame.
   for (const auto& label : {title, subtitle, like, comments}) {
     label->setTextColor(ui::Color::white());

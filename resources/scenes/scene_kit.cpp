@@ -45,6 +45,25 @@ void styleOverPicture(ui::Button& button) {
   button.layer()->setCornerRadius(std::min(button.bounds().size.width, button.bounds().size.height) / 2);
 }
 
+namespace {
+
+class AdSlotView : public ui::View {
+ public:
+  using ui::View::View;
+  void layoutSubviews() override {
+    for (const auto& sub : subviews()) sub->setFrame(bounds());
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ui::View> makeAdSlot(const ui::Rect& frame) {
+  auto slot = std::make_shared<AdSlotView>(frame);
+  slot->setOutletName("native");
+  slot->setHidden(true);
+  return slot;
+}
+
 std::shared_ptr<ui::StackView> stackSlotOverList(const std::shared_ptr<ui::View>& slot,
                                                  const std::shared_ptr<ui::View>& list,
                                                  const std::shared_ptr<ui::ScrollView>& scroll, double top) {

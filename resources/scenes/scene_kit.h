@@ -51,6 +51,10 @@ void styleText(ui::Button& button, const ui::Color& colour = accent());
 // dark round, which reads on either.
 void styleOverPicture(ui::Button& button);
 
+// A native-ad slot container, hidden until an ad fills it. What it holds (the ad card) takes the
+// slot's size whenever the slot's size changes (a stack arranging it), in the same layout pass.
+std::shared_ptr<ui::View> makeAdSlot(const ui::Rect& frame);
+
 // A list under its native-ad slot, `top` points down a scroll view, in a vertical stack so the slot
 // takes no room while it is hidden. The list's bottom is the scroll view's content bottom, so the
 // content follows the list's height constraint; the stack is as tall as both, so every row stays

@@ -8,12 +8,19 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view.h"
 #include "resources/scenes/scene_kit.h"
 
 namespace lumora {
+namespace {
+
+// The tab bar with the home indicator under it, on the reference screen.
+constexpr double kTabBarHeight = 83;
+
+}  // namespace
 
 void registerSettingVCScene() {
   scenekit::registerScene<SettingVC>(SettingVC::kStoryboardIdentifier, [](const std::weak_ptr<SettingVC>& weak) {
@@ -25,18 +32,26 @@ void registerSettingVCScene() {
     auto title = std::make_shared<ui::Label>(ui::Rect{20, 60, width - 40, 28});
     title->setOutletName("lbl_title");
     title->setText("Settings");
-    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 100, width, 540}, ui::TableView::Style::Grouped);
+    // The banner is anchored above the tab bar; the list and the native-ad slot under it scroll
+    // above the banner, so neither slot ever lies over the other or under the bar.
+    const double bannerHeight = ads::currentOrientationAnchoredAdaptiveBanner(width).size.height;
+    const double bannerTop = bounds.size.height - kTabBarHeight - bannerHeight;
+    auto banner = std::make_shared<ads::BannerView>(ui::Rect{0, bannerTop, width, bannerHeight});
+    banner->setOutletName("banner");
+    auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 100, width, bannerTop - 100});
+    scroll->setOutletName("scroll_setting");
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, width, 540}, ui::TableView::Style::Grouped);
     table->setOutletName("table_setting");
+    table->isScrollEnabled = false;
     auto height = ui::LayoutConstraint::make(table, ui::LayoutConstraint::Attribute::Height,
                                              ui::LayoutConstraint::Relation::Equal, nullptr,
                                              ui::LayoutConstraint::Attribute::NotAnAttribute, 1, 540);
     height->setActive(true);
-    auto native = std::make_shared<ui::View>(ui::Rect{16, 650, width - 32, 110});
-    native->setOutletName("native");
-    native->setHidden(true);
-    auto banner = std::make_shared<ads::BannerView>(ui::Rect{0, bounds.size.height - 140, width, 60});
-    banner->setOutletName("banner");
-    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, table, native, banner})
+    auto native = scenekit::makeAdSlot({16, 550, width - 32, 110});
+    scroll->addSubview(table);
+    scroll->addSubview(native);
+    scroll->setContentSize({width, 670});
+    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, scroll, banner})
       view->addSubview(sub);
     self->lbl_title = title;
     self->table_setting = table;

@@ -1,5 +1,6 @@
 #include "resources/scenes/startup_scenes.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -99,9 +100,9 @@ Page makePage(const char* pictureOutlet, const char* picture, const char* titleO
       owner->lbl_downloadSubtitle.push_back(subtitle);
     }
   }
-  page.slot = std::make_shared<ui::View>(ui::Rect{16, 530, width - 32, 200});
-  page.slot->setOutletName("native");
-  page.slot->setHidden(true);
+  // Between the items and the button; on a short screen it gives up height, never the button's room.
+  const double slotHeight = std::clamp(bounds.size.height - 100 - 14 - 530, 0.0, 200.0);
+  page.slot = scenekit::makeAdSlot({16, 530, width - 32, slotHeight});
   page.view->addSubview(page.slot);
   page.button = makeButton({24, bounds.size.height - 100, width - 48, 52}, "btn_next", buttonTitle, tag);
   scenekit::styleFilled(*page.button);

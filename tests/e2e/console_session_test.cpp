@@ -1,17 +1,24 @@
 // End to end: the `lumora` program, a script of console commands, a private home folder and the
 // stand-in services the program starts for itself.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/av/testing/clip_maker.h"
+#include "platform/device/stand_in_services.h"
+#include "platform/foundation/bundle.h"
+#include "platform/testing/loopback_server.h"
+#include "platform/testing/small_disk.h"
 #include "platform/testing/temp_home.h"
 #include "platform/ui/image.h"
 #include "program_run.h"
@@ -133,6 +140,8 @@ TEST_F(ConsoleSession, AFailingCommandStopsTheScriptWithNonZeroStatus) {
 constexpr const char* kFirstRunToHome =
       "expect OnboardVC\n"
       "allow\n"
+      // An answered question makes the app active again: its app-open screen comes and goes.
+      "expect OnboardVC\n"
       "tap Next\n"
       "tap \"Get Started\"\n"
       "expect PolicyVC\n"
@@ -141,7 +150,8 @@ constexpr const char* kFirstRunToHome =
       "tap Continue\n"
       "expect HomeVC\n"
       "expect \"permission: tracking\" 10\n"
-      "allow\n";
+      "allow\n"
+      "expect HomeVC\n";
 
 // The whole offline road in one session: a fresh install pastes a link, downloads its video into
 // the photo library, opens the editor, picks that video (the newest), trims it and saves: two
@@ -317,7 +327,8 @@ constexpr const char* kStartToHome =
     "wait 5\n"
     "expect HomeVC\n"
     "expect permission: tracking\n"
-    "allow\n";
+    "allow\n"
+    "expect HomeVC\n";
 
 TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
   acceptPoliciesEarlier(home_.path());
@@ -339,7 +350,6 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
                   {"--network", "on"});
   ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
-  EXPECT_TRUE(s.inOrder("> tap btn_download", "%\"")) << s.output;
   auto documents = filesIn(home_.path() / "Documents");
   auto photos = filesIn(home_.path() / "Photos");
   ASSERT_EQ(documents.size(), 1u) << s.output;
@@ -365,8 +375,134 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
                       "quit\n",
                       {"--network", "on"});
   EXPECT_EQ(again.status, 0) << again.output;
+  // Without the photo question (whose answer brings the app-open screen over the sheet) the
+  // percentage shows as it climbs.
+  EXPECT_TRUE(again.inOrder("> tap btn_download", "%\"")) << again.output;
   EXPECT_FALSE(again.contains("permission:")) << again.output;
   EXPECT_EQ(filesIn(home_.path() / "Photos").size(), 2u) << again.output;
+}
+
+// A FIFO where a home file should be is a damaged file: the launch never waits to read it. The
+// defaults are kept aside with one line and the app starts from them; settings.json is named and
+// its keys are not read.
+TEST_F(ConsoleSession, AFifoInPlaceOfAHomeFileNeverHoldsTheLaunch) {
+  const auto settings = home_.path() / "settings.json";
+  const auto defaults = home_.path() / "Library" / "Preferences" / "defaults.json";
+  const struct {
+    std::filesystem::path fifo;
+    std::string said;
+  } cases[] = {
+      {defaults, "UserDefaults: " + defaults.string() + " could not be read (it is not a regular file); it was kept as "
+                 "defaults.damaged-"},
+      {settings, "The settings file " + settings.string() + " could not be read: it is not a regular file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo.filename().string());
+    std::filesystem::remove_all(home_.path() / "Library");
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(c.fifo.parent_path());
+    ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0600), 0);
+    // The wait lets the launch, which reads the defaults, run before the session ends.
+    Session s = run("wait 1\nscreen\nquit\n", {"--network", "on"});
+    EXPECT_EQ(s.status, 0) << s.output;
+    EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
+    EXPECT_TRUE(s.inOrder("> screen", "┌─ SplashVC")) << s.output;  // the first screen, as on any start
+    const auto said = s.output.find(c.said);
+    EXPECT_NE(said, std::string::npos) << s.output;
+    EXPECT_EQ(s.output.find(c.said, said + 1), std::string::npos) << s.output;  // once
+  }
+}
+
+// A link request that fails (the download service's port is closed) stops the loader and says
+// why in an alert, well within the request's time-out.
+TEST_F(ConsoleSession, AFailedLinkRequestStopsTheLoaderAndTellsTheUser) {
+  // The program's own version as the latest one, so no update prompt takes the link to a web search.
+  const auto version = foundation::Bundle::main().object("CFBundleShortVersionString");
+  device::StandInServices standIns(device::StandInServices::Options{
+      device::standInFixturesDir(), home_.path() / "stand-in", version && version->is_string() ? version->get<std::string>() : "1.0",
+      "standin-download-key"});
+  std::string error;
+  ASSERT_TRUE(standIns.start(error)) << error;
+  std::vector<std::string> env = {"LUMORA_HOME=" + home_.path().string()};
+  const std::string closed = "http://127.0.0.1:" + std::to_string(::testing::LoopbackServer::unusedPort());
+  for (const auto& [name, value] : standIns.settingsOverrides())
+    env.push_back(name + "=" + (name == "LUMORA_DOWNLOAD_API_BASE_URL" ? closed : value));
+  acceptPoliciesEarlier(home_.path());
+  auto scriptFile = home_.path() / "session.txt";
+  std::ofstream(scriptFile) << kStartToHome
+                            << "paste https://www.youtube.com/watch?v=standin\n"
+                               "tap btn_paste\n"
+                               "tap btn_search\n"
+                               "expect \"Could not connect to the server.\" 10\n"
+                               "tap OK\n"
+                               "screen\n"
+                               "quit\n";
+  e2e::ProgramRun program({LUMORA_PROGRAM, "--script", scriptFile.string(), "--network", "on"}, env);
+  ASSERT_TRUE(program.started());
+  program.closeInput();
+  Session s = program.finish(std::chrono::seconds(60));
+  standIns.stop();
+  ASSERT_FALSE(s.timedOut) << s.report();
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("log: Error Could not connect to the server.")) << s.output;
+  EXPECT_TRUE(s.contains("alert \"Error\": \"Could not connect to the server.\"")) << s.output;
+  EXPECT_FALSE(s.contains("DownloadVC")) << s.output;
+  // Once told, the loader is gone from the screen.
+  const auto last = s.output.rfind("> screen");
+  ASSERT_NE(last, std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find("loader img_loader", last), std::string::npos) << s.output;
+}
+
+// The photo library on a disk too small for the trimmed copy: the alert names the full disk and
+// the export does not stay behind in the temporary folder.
+TEST_F(ConsoleSession, AFullPhotoLibraryDuringAnExportSaysSoAndLeavesNoCopy) {
+  if (!testing::SmallDisk::available()) GTEST_SKIP() << "mounting a small disk needs root";
+  acceptPoliciesEarlier(home_.path());
+  const auto clip = home_.path() / "clip.mp4";
+  ASSERT_FALSE(testing::makeClip(clip, testing::largeClipSpec(2)));
+  ASSERT_GT(std::filesystem::file_size(clip), 8192u);
+  const auto photos = home_.path() / "Photos";
+  auto disk = std::make_unique<testing::SmallDisk>(photos);
+  ASSERT_TRUE(disk->mounted());
+  Session s = run(std::string(kStartToHome) +
+                  "tab Editing\n"
+                  "expect EditingVC\n"
+                  "tap Trim\n"
+                  "expect UploadVideoVC\n"
+                  "tap btn_upload\n"
+                  "expect \"permission: photos\"\n"
+                  "allow\n"
+                  "expect \"pick FILE\"\n"
+                  "pick " + clip.string() + "\n"
+                  "expect TrimVC\n"
+                  "tap btn_save\n"
+                  "expect \"Failed to save video: No space left on device\" 120\n"
+                  "tap OK\n"
+                  "quit\n",
+                  {"--network", "on"});
+  disk.reset();
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_FALSE(s.contains("Invalid data")) << s.output;
+  EXPECT_TRUE(filesIn(photos).empty()) << s.output;
+  EXPECT_FALSE(std::filesystem::exists(home_.path() / "tmp" / "myTrimmedVideo.mp4")) << s.output;
+}
+
+// A signal while `expect` waits quits the program as from anywhere else: no expectation failed,
+// so no timeout is claimed and the status is 0.
+TEST_F(ConsoleSession, ASignalWhileExpectWaitsIsNoFailedExpectation) {
+  auto scriptFile = home_.path() / "session.txt";
+  std::ofstream(scriptFile) << "expect NeverOnAnyScreen 60\nscreen\n";
+  e2e::ProgramRun program({LUMORA_PROGRAM, "--script", scriptFile.string(), "--network", "off"},
+                          {"LUMORA_HOME=" + home_.path().string()});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.readUntil("> expect NeverOnAnyScreen", std::chrono::seconds(60)));
+  program.signal(SIGTERM);
+  Session s = program.finish(std::chrono::seconds(60));
+  ASSERT_FALSE(s.timedOut) << s.report();
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("Quitting on SIGTERM.")) << s.output;
+  EXPECT_FALSE(s.contains("error: expected")) << s.output;
+  EXPECT_FALSE(s.contains("> screen")) << s.output;
 }
 
 TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {

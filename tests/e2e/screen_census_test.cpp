@@ -17,10 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "platform/testing/loopback_server.h"
 #include "platform/testing/temp_home.h"
 #include "platform/ui/image.h"
 #include "program_run.h"
@@ -254,18 +252,27 @@ std::vector<Step> walk(Ads ads) {
     steps.push_back({"close\nexpect OnboardVC\n", "onboarding-download"});
   } else {
     steps.push_back({"expect OnboardVC\n", "notification-question"});
-    steps.push_back({"allow\n", "onboarding-download"});
+    steps.push_back({"allow\nexpect OnboardVC\n", "onboarding-download"});
   }
-  const std::vector<Step> road = {
+  steps.insert(steps.end(), {
       {"tap Next\n", "onboarding-edit"},
       {"tap \"Get Started\"\nexpect PolicyVC\n", "policy"},
       {"tap btn_privacy\ntap btn_terms\n", "policy-accepted"},
       {"tap Continue\nexpect HomeVC\nexpect \"permission: tracking\" 10\n", "tracking-question"},
-      {"allow\n", "home"},
+  });
+  // An answered question makes the app active again: with ads filled the app-open screen comes up.
+  if (filled) {
+    steps.push_back({"allow\nexpect OpenAdVC\nexpect FullScreenAdVC\n", "app-open-screen"});
+    steps.push_back({"close\nexpect HomeVC\n", "home"});
+  } else {
+    steps.push_back({"allow\nexpect HomeVC\nwait 1\n", "home"});
+  }
+  const std::string afterPhotos = filled ? "allow\nexpect FullScreenAdVC\nclose\n" : "allow\n";
+  const std::vector<Step> road = {
       {"paste https://www.youtube.com/watch?v=standin\ntap btn_paste\n", "home-pasted"},
       {"tap btn_search\nexpect DownloadVC\n", "download-sheet"},
       {"tap btn_download\nexpect \"access to the photo library\"\n", "photos-question"},
-      {"allow\nexpect \"Saved successfully!\"\n", "download-toast"},
+      {afterPhotos + "expect \"Saved successfully!\"\n", "download-toast"},
       {"wait 3\ntap btn_video\nexpect PopularVideoVC\nwait 2\n", "popular"},
       {"back\nexpect HomeVC\ntap btn_seeMore\nexpect TrendingVC\nwait 2\n", "trending"},
       {"tab Home\ntype tf_search cats\nreturn\nexpect WebVC\nwait 3\n", "web-page"},
@@ -404,7 +411,7 @@ TEST(ScreenCensus, QuestionsRefusedThenALaunchWithAnUpdate) {
   auto failures = runCensus(
       {
           {"expect \"permission: notifications\"\ndeny\nexpect HomeVC\nexpect \"permission: tracking\" 10\n"
-           "deny\n",
+           "deny\nexpect HomeVC\nwait 1\n",
            "home-refused"},
           {"tab Editing\nexpect EditingVC\nwait 1\ntap Trim\nexpect UploadVideoVC\ntap btn_upload\n"
            "expect \"permission: photos\"\ndeny\nexpect \"Gallery Access Needed\"\n",
@@ -414,20 +421,10 @@ TEST(ScreenCensus, QuestionsRefusedThenALaunchWithAnUpdate) {
       home.path(), {}, known, "first-");
   // The splash shows no question now: its picture is snapped while its name slides in. This launch's
   // configuration names a later version, so Home asks for the update (a long alert, two buttons).
-  // TODO(lead): once the stand-ins serve a latest-version setting, use it here instead of this server.
-  std::ifstream fixture(fs::path(LUMORA_SOURCE_DIR) / "resources" / "fixtures" / "app_detail.json");
-  std::string config((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{{VERSION}}", "99.0"}, {"{{DOWNLOAD_KEY}}", "k"}})
-    if (auto at = config.find(key); at != std::string::npos) config.replace(at, key.size(), value);
-  ::testing::LoopbackServer service;
-  service.reply("POST", "/tarvendi/multiApp/api/app_detail", ::testing::ScriptedReply::json(config));
   auto again = runCensus({{"expect SplashVC\n", "splash", false},
                           {"expect HomeVC\nexpect \"Update Available\"\n", "update-prompt"},
                           {"tap Later\n", ""}},
-                         home.path(),
-                         {"LUMORA_CONFIG_BASE_URL=" + service.baseUrl(), "LUMORA_CONFIG_BEARER_TOKEN=census",
-                          "LUMORA_CONFIG_APP_ID=census"},
-                         known, "second-");
+                         home.path(), {"LUMORA_STANDIN_LATEST_VERSION=99.0"}, known, "second-");
   failures.insert(failures.end(), again.begin(), again.end());
   report(failures, known);
 }

@@ -134,7 +134,7 @@ TEST(Shutdown, ASignalQuitsInOrderWhileInputStaysOpen) {
 TEST(Shutdown, QuitDuringEachPermissionQuestionEndsAtOnce) {
   const std::string toHome =
       "network on\nexpect \"permission: notifications\"\nallow\nwait 5\nexpect HomeVC\n"
-      "expect \"permission: tracking\"\nallow\n";
+      "expect \"permission: tracking\"\nallow\nexpect HomeVC\n";
   const struct {
     const char* question;
     std::string script;

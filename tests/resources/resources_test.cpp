@@ -1,6 +1,7 @@
 // The bundle contents: the "Main" storyboard's first screens, the asset catalog and the GIFs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/font.h"
 #include "platform/ui/label.h"
+#include "platform/ui/image.h"
 #include "platform/ui/image_source.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/storyboard.h"
@@ -36,6 +38,7 @@ TEST_F(ResourcesTest, TheMainStoryboardStartsWithTheSplashInANavigationControlle
   ASSERT_NE(nav->topViewController(), nullptr);
   EXPECT_EQ(nav->topViewController()->className(), "SplashVC");
   EXPECT_EQ(nav->topViewController()->storyboard()->name(), "Main");
+  EXPECT_TRUE(nav->isNavigationBarHidden()) << "no empty bar over the splash";
 
   // Launched through the application main, the splash is the top screen of the key window.
   ui::Application::registerDelegateClass("ResourcesTestDelegate",
@@ -92,6 +95,19 @@ TEST_F(ResourcesTest, TheBundledGifsAreAnimatedWithFrameDelays) {
       ASSERT_TRUE(properties && properties->gif && properties->gif->unclampedDelayTime) << name << " frame " << i;
       EXPECT_GT(*properties->gif->unclampedDelayTime, 0.0);
     }
+    // It moves: the frames half a cycle apart differ in more than a few pixels.
+    auto first = source->createImage(0);
+    auto half = source->createImage(source->count() / 2);
+    ASSERT_TRUE(first && half) << name;
+    const ui::PixelBuffer& a = first->pixels();
+    const ui::PixelBuffer& b = half->pixels();
+    ASSERT_EQ(a.width, b.width) << name;
+    ASSERT_EQ(a.height, b.height) << name;
+    size_t differing = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        if (!std::equal(a.at(x, y), a.at(x, y) + 4, b.at(x, y))) ++differing;
+    EXPECT_GT(differing, static_cast<size_t>(a.width * a.height / 50)) << name << ": the animation does not move";
   }
 }
 

@@ -1,8 +1,11 @@
 // The frame-size, speed and compress tools on small generated clips.
+#include <atomic>
 #include <cmath>
 
 #include "editor_test_util.h"
+#include "platform/av/export_session.h"
 #include "platform/av/image_generator.h"
+#include "platform/av/mutable_composition.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "video-editing/compare_vc.h"
 #include "video-editing/editor_services.h"
@@ -245,6 +248,40 @@ TEST_F(SpeedVCTest, RefusalAndFailuresAreLoggedAndTheScreenStays) {
   EXPECT_TRUE(components::Toast::shownToasts().empty());
 }
 
+// Sound that cannot be put into the copy leaves its empty track there, so the copy is silent
+// rather than the export failing, and the line says why.
+TEST_F(SpeedVCTest, SoundThatCannotBeInsertedLeavesAnEmptySoundTrackAndASilentCopy) {
+  auto asset = av::URLAsset::make(clip("movie.mp4", editortest::clipSettings(1, true)));
+  const auto picture = asset->tracks(av::MediaType::Video).front();
+  const av::TimeRange whole(av::Time::zero(), picture->timeRange().duration);
+  const av::Time target = whole.duration.multiplyByFloat64(2.0);
+  auto composition = av::MutableComposition::make();
+  auto video = composition->addMutableTrack(av::MediaType::Video);
+  ASSERT_FALSE(video->insertTimeRange(whole, picture, av::Time::zero()));
+  video->scaleTimeRange(whole, target);
+
+  // A picture track offered as sound is refused by the composition.
+  SpeedVC::insertScaledAudio(*composition, picture, whole, target);
+  auto sound = composition->tracks(av::MediaType::Audio);
+  ASSERT_EQ(sound.size(), 1u);
+  EXPECT_EQ(sound[0]->timeRange().duration, av::Time::zero());
+  EXPECT_EQ(env.log().count("⚠️ Skipping audio track due to error: "), 1u);
+
+  auto session = av::ExportSession::make(composition, av::kExportPresetHighestQuality);
+  ASSERT_TRUE(session);
+  const auto output = tmp() / "silent_copy.mp4";
+  session->setOutputURL(foundation::URL::fileURL(output));
+  session->setOutputFileType(av::kFileTypeMPEG4);
+  std::atomic<bool> done{false};
+  session->exportAsynchronously([&done] { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done.load(); }));
+  ASSERT_EQ(session->status(), av::ExportStatus::Completed);
+  auto info = testing::inspectClip(output);
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->hasAudio);
+  EXPECT_NEAR(info->videoDuration, 2.0, 0.12);
+}
+
 TEST(CompressLimitTest, HalfTheDataRateWithAFloorOverTheWholeDuration) {
   struct Case {
     double seconds;
@@ -330,6 +367,26 @@ TEST_F(CompareVCTest, RefusalAndFailureGiveTheButtonBack) {
   EXPECT_TRUE(button(*corrupt)->isEnabled());
   EXPECT_TRUE(env.log().contains("❌ Compression failed: Failed to create export session."));
   EXPECT_FALSE(corrupt->isCompressing());
+}
+
+// A compression that fails is told on screen with its cause, and the button comes back.
+TEST_F(CompareVCTest, AFailedCompressionIsToldWithItsCause) {
+  auto corrupt = open(junk("corrupt.mp4"));
+  button(*corrupt)->sendActions(ui::ControlEvent::kTouchUpInside);
+  env.runUntilIdle();
+  EXPECT_EQ(toastTitles(), std::vector<std::string>{"Compression failed: Failed to create export session."});
+  components::Toast::hideCurrent();
+
+  root_->dismiss(false);
+  env.runUntilIdle();
+  auto cut = open(truncated("cut.mp4"));
+  button(*cut)->sendActions(ui::ControlEvent::kTouchUpInside);
+  ASSERT_TRUE(waitFor([&] { return toastTitles().size() == 2; }));
+  EXPECT_EQ(toastTitles()[1].rfind("Compression failed: ", 0), 0u) << toastTitles()[1];
+  EXPECT_EQ(title(*cut), "Compress Video");
+  EXPECT_TRUE(button(*cut)->isEnabled());
+  EXPECT_FALSE(cut->isCompressing());
+  EXPECT_TRUE(library().empty());
 }
 
 }  // namespace

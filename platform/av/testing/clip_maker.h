@@ -29,6 +29,15 @@ struct ClipSpec {
 };
 
 std::optional<core::Error> makeClip(const std::filesystem::path& path, const ClipSpec& spec);
+// A clip of moving noise at 320 × 240, tens of KiB a second: more than a small test disk holds.
+inline ClipSpec largeClipSpec(double seconds = 1.0) {
+  ClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.seconds = seconds;
+  spec.texture = true;
+  return spec;
+}
 
 struct ClipInfo {
   double duration = 0;        // container duration, seconds

@@ -47,7 +47,7 @@ TEST_F(AdsManagerTest, PreloadLoadsAnInterstitialThenAnAppOpenAdTwoSecondsAfterT
   testing::LoopbackServer server;
   server.reply("POST", "/tarvendi/multiApp/api/app_detail", testing::ScriptedReply::json(configReply()));
   foundation::Settings::shared().setOverride(foundation::setting::kConfigBaseUrl, server.baseUrl());
-  installAdsPreload();
+  NetworkManager::setConfigurationLoadedHook([] { scheduleAdsLoad(); });
   isShowAds = false;
 
   NetworkManager::shared()->fetchRemoteConfiguration();

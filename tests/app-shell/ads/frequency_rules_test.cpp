@@ -2,9 +2,11 @@
 
 #include "ads_fixture.h"
 #include "app-shell/ads/ad_counters.h"
+#include "app-shell/ads/banner_manager.h"
 #include "app-shell/ads/ads_manager.h"
 #include "app-shell/ads/show_native_ad.h"
 #include "app-shell/config/app_flags.h"
+#include "app-shell/config/config_entries.h"
 #include "platform/ads/ad_screen.h"
 
 namespace lumora::test {
@@ -152,6 +154,47 @@ TEST_F(FrequencyRulesTest, InterstitialCounterPastALoweredCountPresentsNextAndRe
   for (int t = 5; t <= 9; ++t)
     if (tap()) presenting.insert(t);
   EXPECT_EQ(presenting, (std::set<int>{1, 5, 7, 9}));
+}
+
+// The settings banner under its own counter: served on request 1 and then every Nth; a skipped
+// request leaves the banner view as it was and asks for nothing.
+TEST_F(FrequencyRulesTest, BannerRequestsAreServedOn1ThenEveryNth) {
+  showWindow();
+  struct Case {
+    int64_t count;
+    int calls;
+    std::set<int> served;
+    std::vector<int64_t> read;  // the counter each request prints
+  } cases[] = {
+      {2, 5, {1, 3, 5}, {0, 1, 2, 1, 2}},
+      {3, 7, {1, 4, 7}, {0, 1, 2, 3, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    bannerAdCounter = 0;
+    auto e = configEntries();
+    e.bannerAds = entry(1, c.count, std::string("banner-unit"));
+    storeConfigEntries(e);
+    std::set<int> served;
+    for (int call = 1; call <= c.calls; ++call) {
+      auto banner = std::make_shared<ads::BannerView>(ui::Rect{0, 0, 390, 60});
+      auto manager = std::make_shared<BannerManager>();
+      env.log().clear();
+      const size_t before = scripted->loadCount(ads::AdKind::Banner);
+      loadBannerAd(banner, root, manager);
+      EXPECT_TRUE(env.log().contains("Banner Count:: " + std::to_string(c.read[static_cast<size_t>(call - 1)])));
+      if (scripted->loadCount(ads::AdKind::Banner) > before) {
+        served.insert(call);
+        EXPECT_EQ(manager->view, banner);
+        EXPECT_EQ(banner->adUnitID(), "banner-unit");
+      } else {
+        EXPECT_FALSE(banner->isHidden()) << "a skipped request leaves the banner as it was";
+        EXPECT_FALSE(manager->view);
+        EXPECT_FALSE(env.log().contains("Banner get load..."));
+      }
+    }
+    EXPECT_EQ(served, c.served);
+  }
 }
 
 }  // namespace

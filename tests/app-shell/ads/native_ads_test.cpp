@@ -4,9 +4,12 @@
 #include "app-shell/ads/show_native_ad.h"
 #include "app-shell/config/app_flags.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphics_context.h"
+#include "platform/ui/image_renderer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
+#include "platform/ui/view_drawing.h"
 
 namespace lumora::test {
 namespace {
@@ -70,6 +73,67 @@ TEST_F(NativeAdsTest, AServedSlotShowsTheArrivingAdInTheFilledCard) {
   EXPECT_FLOAT_EQ(adView->layer()->shadowOpacity(), 0.2f);
   EXPECT_EQ(adView->layer()->shadowRadius(), 5);
   EXPECT_EQ(adView->backgroundColor(), ui::Color::systemGray6());
+}
+
+// The card fills slots of every height the screens give it, lays its assets out inside, and draws
+// nothing past the slot: a control just under the slot stays whole.
+TEST_F(NativeAdsTest, ACardTakesItsSlotsSizeAndDrawsNothingOutsideIt) {
+  for (double height : {88.0, 110.0, 200.0, 300.0}) {
+    SCOPED_TRACE(height);
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 390, 420});
+    root->setBackgroundColor(ui::Color::white());
+    const ui::Rect slotFrame{16, 60, 358, height};
+    auto screen = std::make_shared<SlotScreen>();
+    auto slot = screen->native[0];
+    slot->setFrame(slotFrame);
+    auto next = std::make_shared<ui::View>(ui::Rect{16, slotFrame.maxY(), 358, 40});
+    next->setBackgroundColor(ui::Color::red());
+    root->addSubview(slot);
+    root->addSubview(next);
+    showNativeAd(slot, screen, screen->objNative[0], 0);
+    env.runUntilIdle();
+    root->layoutIfNeeded();
+
+    auto card = screen->objNative[0]->nativeView;
+    ASSERT_FALSE(slot->isHidden());
+    EXPECT_EQ(card->frame(), slot->bounds());
+    EXPECT_TRUE(card->clipsToBounds());
+    auto adView = card->adUIView.lock();
+    for (const char* outlet : {"img_icon", "lbl_headline", "lbl_body", "view_media", "btn_action"}) {
+      auto asset = card->viewWithOutletName(outlet);
+      ASSERT_TRUE(asset) << outlet;
+      if (asset->isHidden()) continue;
+      const ui::Rect inCard = asset->convert(asset->bounds(), card.get());
+      EXPECT_GT(inCard.size.width * inCard.size.height, 0) << outlet;
+      const ui::Rect b = card->bounds();
+      EXPECT_TRUE(inCard.minX() >= b.minX() && inCard.minY() >= b.minY() && inCard.maxX() <= b.maxX() &&
+                  inCard.maxY() <= b.maxY())
+          << outlet << " lies outside the card";
+    }
+    auto action = card->viewWithOutletName("btn_action");
+    EXPECT_FALSE(action->isHidden()) << "the call to action shows in every slot";
+    EXPECT_EQ(card->viewWithOutletName("view_media")->isHidden(), height < 140) << "no media in a row";
+
+    auto picture = ui::GraphicsImageRenderer(root->bounds()).image([&](ui::GraphicsContext&) {
+      ui::drawHierarchy(*root, root->bounds());
+    });
+    int outside = 0, red = 0, actionBlue = 0;
+    const auto& px = picture->pixels();
+    for (int y = 0; y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x) {
+        const ui::Color c = picture->pixelColor(x, y);
+        const bool isRed = c.r > 0.95 && c.g < 0.05 && c.b < 0.05;
+        red += isRed ? 1 : 0;
+        if (slotFrame.contains(ui::Point{x + 0.5, y + 0.5})) {
+          actionBlue += (c.r < 0.05 && c.g > 0.4 && c.g < 0.55 && c.b > 0.95) ? 1 : 0;
+        } else if (!isRed && !(c.r > 0.99 && c.g > 0.99 && c.b > 0.99)) {
+          ++outside;
+        }
+      }
+    EXPECT_EQ(outside, 0) << "the card or its shadow drew past its slot";
+    EXPECT_EQ(red, 358 * 40) << "the control under the slot is covered";
+    EXPECT_GT(actionBlue, 100) << "the call to action is drawn";
+  }
 }
 
 TEST_F(NativeAdsTest, AServedSlotShowsTheHeldAdAtOnceThenTheFreshOneWithoutPilingConstraints) {

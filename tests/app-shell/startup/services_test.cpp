@@ -1,10 +1,13 @@
 // The launch's service steps: permission statuses, the notification request and the daily
 // reminder, and the gallery check with its settings alert.
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "app-shell/config/app_flags.h"
 #include "app-shell/defualt_notification_manager.h"
 #include "app-shell/permission_manager.h"
+#include "platform/core/module_state.h"
 #include "platform/notifications/permission_prompt.h"
 #include "platform/notifications/system_permissions.h"
 #include "platform/notifications/user_notification_center.h"
@@ -143,6 +146,24 @@ TEST_F(ServicesTest, EachLaunchReplacesTheReminderAndItsTimeStaysInTheWindows) {
     const auto& texts = DefualtNotificationManager::reminderTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), pending[0].content.body), texts.end());
   }
+}
+
+// A reminder the system cannot keep (its store cannot be written) is reported in one line with
+// the error's text; nothing is pending and nothing is retried.
+TEST_F(ServicesTest, AReminderThatCannotBeScheduledPrintsTheError) {
+  // A file where the store's folder should be: the request cannot be saved.
+  const auto folder = env.home().path() / "Library" / "UserNotifications";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder.parent_path());
+  std::ofstream(folder) << "not a folder";
+  core::runResetHooks();
+
+  DefualtNotificationManager::shared()->scheduleDailyNotifications();
+  ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error scheduling notification: "); }));
+  env.runUntilIdle();
+  EXPECT_EQ(env.log().count("Error scheduling notification: The notification request could not be saved."), 1u)
+      << ::testing::PrintToString(env.log().lines());
+  EXPECT_TRUE(UserNotificationCenter::current().pendingRequests().empty());
 }
 
 TEST_F(ServicesTest, DeniedNotificationsLogOnceAndScheduleNothing) {

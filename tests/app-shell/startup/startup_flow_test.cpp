@@ -310,7 +310,7 @@ TEST_F(WaitingSplashTest, RoutesWhenTheNetworkIsReportedGoneAfterTheMark) {
   EXPECT_EQ(presented(), std::vector<std::string>{"InternetVC"});
 }
 
-TEST_F(StartupFlowTest, ActivationPresentsOneAppOpenScreenOnlyAfterTheSplash) {
+TEST_F(StartupFlowTest, ActivationPresentsAnAppOpenScreenOnlyAfterTheSplashAndStacksThem) {
   launchLater(1, "0.1");
   // Launch activation came while the splash was up: nothing.
   env.runUntilIdle();
@@ -326,10 +326,12 @@ TEST_F(StartupFlowTest, ActivationPresentsOneAppOpenScreenOnlyAfterTheSplash) {
   ui::Application::shared().becomeActive();
   ui::Application::shared().becomeActive();
   env.runUntilIdle();
-  ASSERT_EQ(presented(), std::vector<std::string>{"OpenAdVC"});
+  // Two activations in quick succession: the second screen over the first.
+  ASSERT_EQ(presented(), (std::vector<std::string>{"OpenAdVC", "OpenAdVC"}));
   auto screen = std::dynamic_pointer_cast<OpenAdVC>(window->rootViewController()->presentedViewController());
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+  EXPECT_TRUE(std::dynamic_pointer_cast<OpenAdVC>(screen->presentedViewController()));
 }
 
 TEST_F(StartupFlowTest, ActivationWithTheAppOpenEntryOffPresentsNothing) {

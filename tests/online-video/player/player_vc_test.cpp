@@ -9,6 +9,8 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
 #include "platform/web/bundled_script.h"
+#include "platform/web/navigation.h"
+#include "platform/web/scripted_engine.h"
 #include "tests/online-video/player/player_fixture.h"
 
 namespace lumora::test {
@@ -183,6 +185,8 @@ TEST_F(PlayerVCTest, ProbeEndsOnNoVideoErrorsAndNonNumbersAndALiveStreamKeepsThe
       {"text", ScriptValue::text("x"), nullptr, false},
       // The seek bar keeps its finite maximum; the position still ticks.
       {"live stream", ScriptValue::number(INFINITY), nullptr, true},
+      // Beyond a float's range: as long as a live stream for the seek bar, never 0…inf.
+      {"longer than the seek bar can hold", ScriptValue::number(1e300), nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +209,36 @@ TEST_F(PlayerVCTest, ProbeEndsOnNoVideoErrorsAndNonNumbersAndALiveStreamKeepsThe
     player->action_dismiss();
     settleTransition();
   }
+}
+
+// A page whose browser has died fails every script twice a second: the first failure is logged,
+// the rest are counted and told in one line when the screen closes.
+TEST_F(PlayerVCTest, ADeadPageIsLoggedOnceAndItsLaterFailuresCounted) {
+  auto player = open(makeVideo("abc"));
+  page()->finish();
+  env.fastForwardBy(0.5);
+  ASSERT_TRUE(answer(script::kDurationProbe, ScriptValue::number(100)));
+  env.runUntilIdle();
+  ASSERT_TRUE(player->sliderUpdateTimer);
+  page()->setResponder([](const std::string&) {
+    return web::ScriptedPage::Answer{
+        {}, core::Error{web::kWKErrorDomain, web::kWKErrorWebContentProcessTerminated, "The web content process terminated"}};
+  });
+  env.log().clear();
+  env.fastForwardBy(30.0);  // two queries a tick
+  EXPECT_EQ(env.log().count("JavaScript Error: The web content process terminated"), 1u);
+  // Other errors are still logged each time.
+  page()->setResponder(nullptr);
+  for (int i = 0; i < 2; ++i) {
+    player->togglePlayPause();
+    ASSERT_TRUE(answerError(script::kToggle, "boom"));
+    env.runUntilIdle();
+  }
+  EXPECT_EQ(env.log().count("JavaScript Error: boom"), 2u);
+  player->action_dismiss();
+  settleTransition();
+  EXPECT_TRUE(env.log().contains("Ignored 59 more script errors: The web content process terminated"))
+      << ::testing::PrintToString(env.log().lines());
 }
 
 TEST_F(PlayerVCTest, OverlayFadesOutFiveSecondsAfterTheLastTap) {

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -9,6 +6,7 @@
 #include "platform/av/testing/clip_maker.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/photos/photo_library.h"
+#include "platform/testing/small_disk.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/haptics.h"
 #include "platform/ui/image.h"
@@ -159,42 +157,26 @@ INSTANTIATE_TEST_SUITE_P(Table, DownloadFailureTest,
                                            FailureCase{"RedirectToAFile", redirectToFile()}),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// Where the test may mount, it does so in a mount namespace of its own, made before any thread
-// starts, so a mount never outlives the test program, even one that crashes.
-const bool kPrivateMounts = [] {
-  return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}();
-
 // Documents on a disk too small for the clip: a tiny tmpfs where the test may mount one, else a
 // Documents that cannot take files at all.
 class FullDocuments {
  public:
-  explicit FullDocuments(std::filesystem::path folder) : folder_(std::move(folder)) {
+  explicit FullDocuments(const std::filesystem::path& folder) : disk_(folder) {
+    if (disk_.mounted()) return;
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    mounted_ = kPrivateMounts && ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") == 0;
-    if (mounted_) return;
-    std::filesystem::remove_all(folder_, ec);
-    std::ofstream(folder_) << "not a folder";
+    std::filesystem::remove_all(folder, ec);
+    std::ofstream(folder) << "not a folder";
   }
-  ~FullDocuments() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
+  bool mounted() const { return disk_.mounted(); }
 
  private:
-  std::filesystem::path folder_;
-  bool mounted_ = false;
+  testing::SmallDisk disk_;
 };
 
 TEST_F(DownloadTest, AFailedCopyIntoDocumentsEndsWithTheRedBannerAndNothingSaved) {
   // A clip larger than the 4 KiB disk.
-  testing::ClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.texture = true;
   const auto clip = env.home().path() / "large.mp4";
-  ASSERT_FALSE(testing::makeClip(clip, spec));
+  ASSERT_FALSE(testing::makeClip(clip, testing::largeClipSpec()));
   const std::string video = read(clip);
   ASSERT_GT(video.size(), 4096u);
   serveInPieces(video, 1, std::chrono::milliseconds(0));
@@ -207,6 +189,32 @@ TEST_F(DownloadTest, AFailedCopyIntoDocumentsEndsWithTheRedBannerAndNothingSaved
   EXPECT_EQ(banner->view_alert.lock()->backgroundColor(), ui::Color::systemRed());
   EXPECT_TRUE(env.log().contains("Failed to copy file to documents directory: ")) << (full.mounted() ? "tmpfs" : "file");
   EXPECT_TRUE(documents().empty());
+  EXPECT_TRUE(library().empty());
+}
+
+// The photo library refuses the downloaded video (it cannot take files): the banner is up before
+// the sheet has finished closing and ends red; the copy in Documents stays, nothing is added and
+// no success tick plays.
+TEST_F(DownloadTest, ARefusedPhotoLibrarySaveEndsWithTheRedBannerAndKeepsTheCopy) {
+  const std::string video = clipBytes();
+  serveInPieces(video, 1, std::chrono::milliseconds(0));
+  const auto folder = photos::PhotoLibrary::folder();
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  auto screen = openSheet(modelFor(url("/clip.mp4")));
+  screen->action_download();
+  ASSERT_TRUE(env.runUntil([&] { return DownloadPopup::shared().activeView() != nullptr; }));
+  // Shown before the sheet has finished closing: the banner's tick and text come after that.
+  EXPECT_EQ(ui::haptics::count(ui::HapticEvent::Kind::Impact, "light"), 0u);
+  settleTransition();
+  EXPECT_FALSE(sheet());
+  EXPECT_EQ(ui::haptics::count(ui::HapticEvent::Kind::Impact, "light"), 1u);
+  EXPECT_EQ(bannerText(), "Saving failed! Try again.");
+  EXPECT_EQ(DownloadPopup::shared().activeView()->view_alert.lock()->backgroundColor(), ui::Color::systemRed());
+  ASSERT_EQ(documents().size(), 1u);
+  EXPECT_EQ(read(documents()[0]), video);
+  EXPECT_EQ(ui::haptics::count(ui::HapticEvent::Kind::Impact, "medium"), 0u);
+  std::filesystem::remove(folder);
   EXPECT_TRUE(library().empty());
 }
 

@@ -4,7 +4,10 @@
 #include "app-shell/config/config_entries.h"
 #include "app-shell/config/constant_lists.h"
 #include "online-video/web_vc.h"
+#include "platform/foundation/settings.h"
 #include "platform/notifications/permission_prompt.h"
+#include "platform/testing/loopback_server.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/device.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/screen.h"
@@ -118,19 +121,77 @@ INSTANTIATE_TEST_SUITE_P(
 
 using HomeTest = OnlineVideoTest;
 
-TEST_F(HomeTest, AFailedLinkRequestIsLoggedAndLeavesTheLoaderAndAUsableScreen) {
-  server.reply("POST", "/v1/social/autolink", testing::ScriptedReply::json("<html>busy</html>", 503));
+struct LinkFailureCase {
+  const char* name;
+  std::optional<testing::ScriptedReply> reply;  // nothing: the service's port is closed
+  double stallSeconds;                          // virtual time the request is left to wait
+  const char* message;                          // the start of what the log and the alert say
+};
+
+testing::ScriptedReply linkReply(const std::string& body, int status, std::chrono::seconds delay = {}) {
+  testing::ScriptedReply reply = testing::ScriptedReply::json(body, status);
+  reply.delay = delay;  // the server's wait, cut short when the test ends
+  return reply;
+}
+
+class HomeLinkFailureTest : public OnlineVideoTest, public ::testing::WithParamInterface<LinkFailureCase> {};
+
+// A link request that brings no sheet stops the loader and says why in the kit's error alert,
+// within the request's time-out; the field is already empty and the screen stays usable.
+TEST_P(HomeLinkFailureTest, StopsTheLoaderAndTellsTheUser) {
+  const LinkFailureCase& c = GetParam();
+  if (c.reply) {
+    server.reply("POST", "/v1/social/autolink", *c.reply);
+  } else {
+    foundation::Settings::shared().setOverride(
+        foundation::setting::kDownloadApiBaseUrl,
+        "http://127.0.0.1:" + std::to_string(testing::LoopbackServer::unusedPort()));
+  }
   showTabs();
   auto screen = home();
   screen->tf_search.lock()->setText(kLink);
   screen->action_search();
-  ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error The server replied with HTTP status 503."); }));
-  env.runUntilIdle();
   auto loader = screen->view_loader.lock();
   EXPECT_FALSE(loader->isHidden());
-  // The loader takes no touches: the screen under it stays usable.
-  EXPECT_FALSE(loader->isUserInteractionEnabled());
+  if (c.stallSeconds > 0) {
+    ASSERT_TRUE(env.runUntil([&] { return server.requestCount() > 0; }));
+    env.fastForwardBy(c.stallSeconds);
+  }
+  ASSERT_TRUE(env.runUntil([&] { return env.log().contains(std::string("Error ") + c.message); }))
+      << ::testing::PrintToString(env.log().lines());
+  settleTransition();
+  EXPECT_TRUE(loader->isHidden());
+  auto alert = std::dynamic_pointer_cast<ui::AlertController>(root->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Error");
+  EXPECT_EQ(alert->message().value_or("").rfind(c.message, 0), 0u) << alert->message().value_or("");
+  ASSERT_EQ(alert->actions().size(), 1u);
+  EXPECT_EQ(alert->actions()[0]->title(), "OK");
   EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(screen->tf_search.lock()->text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HomeLinkFailureTest,
+    ::testing::Values(
+        LinkFailureCase{"HttpError", linkReply("<html>busy</html>", 503), 0, "The server replied with HTTP status 503."},
+        LinkFailureCase{"MistypedReply", linkReply(R"({"title": 7})", 200), 0, "Failed to parse response: "},
+        LinkFailureCase{"ClosedPort", std::nullopt, 0, "Could not connect to the server."},
+        LinkFailureCase{"TimeOut", linkReply("{}", 200, std::chrono::seconds(120)), 61, "The request timed out."}),
+    [](const ::testing::TestParamInfo<LinkFailureCase>& info) { return std::string(info.param.name); });
+
+// A decoded reply that also reports an error opens its sheet; the failure is only logged.
+TEST_F(HomeTest, AReplyWithItsErrorFlagOpensTheSheetAndNoAlert) {
+  server.reply("POST", "/v1/social/autolink", testing::ScriptedReply::json(R"({"error":true,"medias":[]})"));
+  showTabs();
+  auto screen = home();
+  screen->tf_search.lock()->setText(kLink);
+  screen->action_search();
+  ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error Looks like account is not private."); }));
+  settleTransition();
+  EXPECT_TRUE(sheet());
+  EXPECT_TRUE(screen->view_loader.lock()->isHidden());
+  EXPECT_FALSE(std::dynamic_pointer_cast<ui::AlertController>(sheet()->presentedViewController()));
 }
 
 TEST_F(HomeTest, AsksForTrackingOneSecondAfterLoading) {

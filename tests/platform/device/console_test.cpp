@@ -6,9 +6,11 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/core/dispatch.h"
 #include "platform/core/log.h"
 #include "platform/device/prompt_board.h"
 #include "platform/testing/task_environment.h"
+#include "platform/ui/application.h"
 
 namespace device {
 namespace {
@@ -216,6 +218,54 @@ TEST(PromptBoardTest, AnswersOldestFirstAndKeepsRefusedPicks) {
   EXPECT_EQ(board.waiting().size(), 1u);  // still open after a refused file
   EXPECT_EQ(board.pick("clip.mp4"), "");
   EXPECT_EQ(board.pick("clip.mp4"), "no movie picker is showing");
+}
+
+// Tells each life-cycle call of the application.
+class ActivationRecorder : public ui::ApplicationDelegate {
+ public:
+  std::vector<std::string> calls;
+  void applicationDidBecomeActive(ui::Application&) override { calls.push_back("active"); }
+  void applicationWillResignActive(ui::Application&) override { calls.push_back("resign"); }
+};
+
+// A question is a system alert: the app is inactive while any shows, and active again once the last
+// one has been answered and has left the screen, after what the answer started.
+TEST(PromptBoardTest, QuestionsMakeTheAppInactiveUntilTheLastIsAnsweredAndGone) {
+  ::testing::TaskEnvironment env;
+  auto& app = ui::Application::shared();
+  auto recorder = std::make_shared<ActivationRecorder>();
+  app.setDelegate(recorder);
+  app.becomeActive();
+  recorder->calls.clear();
+
+  PromptBoard board;
+  board.ask("Notifications", [recorder](bool) {
+    core::DispatchQueue::main()->async([recorder] { recorder->calls.push_back("answered"); });
+  });
+  board.ask("Tracking", [](bool) {});
+  env.runUntilIdle();
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"resign"}));
+  EXPECT_EQ(app.applicationState(), ui::Application::State::Inactive);
+
+  EXPECT_TRUE(board.answer(true));
+  env.runUntilIdle();
+  EXPECT_FALSE(board.reactivationPending());  // the second question still shows
+  EXPECT_TRUE(board.answer(false));
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"resign", "answered"}));
+  EXPECT_TRUE(board.reactivationPending());
+  env.runUntilIdle();
+  EXPECT_EQ(app.applicationState(), ui::Application::State::Inactive);
+  env.fastForwardBy(PromptBoard::kAlertFadeSeconds);
+  EXPECT_FALSE(board.reactivationPending());
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"resign", "answered", "active"}));
+
+  // A question answered while the app is away leaves it in the background.
+  board.ask("Photos", [](bool) {});
+  env.runUntilIdle();
+  app.enterBackground();
+  board.answer(true);
+  env.fastForwardBy(PromptBoard::kAlertFadeSeconds);
+  EXPECT_EQ(app.applicationState(), ui::Application::State::Background);
 }
 
 }  // namespace

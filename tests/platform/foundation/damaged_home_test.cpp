@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/testing/task_environment.h"
@@ -44,28 +45,38 @@ class DamagedHomeTest : public ::testing::Test {
 };
 
 TEST_F(DamagedHomeTest, ADamagedDefaultsFileIsKeptAsideAndTheAppStartsFromDefaults) {
+  // What stands where the file should be.
+  enum class Kind { file, folder, fifo };
+  const std::string oversized = "{" + std::string(kJSONMaximumBytes, ' ') + "}";
   const struct {
     const char* name;
-    std::string bytes;  // empty with `folder` set: a folder stands where the file should be
-    bool folder;
+    std::string bytes;  // the file's bytes, for Kind::file
+    Kind kind;
     const char* logged;
   } cases[] = {
-      {"truncated", R"({"isLogin":true,"name":"Ann)", false, "(it is not valid JSON)"},
-      {"empty", "", false, "(it is not valid JSON)"},
-      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, "(it is not valid JSON)"},
-      {"an array", R"([{"isLogin":true}])", false, "(it does not hold a set of keys)"},
-      {"bad UTF-8", "{\"name\":\"\xC3\x28\xFF\"}", false, "(it is not valid JSON)"},
-      {"nested too deep", std::string(300, '[') + std::string(300, ']'), false,
+      {"truncated", R"({"isLogin":true,"name":"Ann)", Kind::file, "(it is not valid JSON)"},
+      {"empty", "", Kind::file, "(it is not valid JSON)"},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), Kind::file, "(it is not valid JSON)"},
+      {"an array", R"([{"isLogin":true}])", Kind::file, "(it does not hold a set of keys)"},
+      {"bad UTF-8", "{\"name\":\"\xC3\x28\xFF\"}", Kind::file, "(it is not valid JSON)"},
+      {"nested too deep", std::string(300, '[') + std::string(300, ']'), Kind::file,
        "(it is not valid JSON (nested deeper than 128 levels))"},
-      {"a folder", "", true, "(it is a folder, not a file)"},
+      // Refused by its size before a byte is read, as a reply of that size would be.
+      {"larger than a reply may be", oversized, Kind::file, "(it is larger than 16777216 bytes)"},
+      {"a folder", "", Kind::folder, "(it is a folder, not a file)"},
+      // Reading a FIFO would wait for a writer for ever.
+      {"a FIFO", "", Kind::fifo, "(it is not a regular file)"},
   };
   const fs::path path = UserDefaults::storePath();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(path.parent_path());
     env.log().clear();
-    if (c.folder) {
+    if (c.kind == Kind::folder) {
       fs::create_directories(path / "inside");
+    } else if (c.kind == Kind::fifo) {
+      fs::create_directories(path.parent_path());
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     } else {
       writeBytes(path, c.bytes);
     }
@@ -75,8 +86,10 @@ TEST_F(DamagedHomeTest, ADamagedDefaultsFileIsKeptAsideAndTheAppStartsFromDefaul
     EXPECT_FALSE(defaults.boolForKey("isLogin"));  // starts from the defaults
     auto copies = damagedCopies(path.parent_path());
     ASSERT_EQ(copies.size(), 1u);
-    if (c.folder) {
+    if (c.kind == Kind::folder) {
       EXPECT_TRUE(fs::is_directory(copies[0] / "inside"));
+    } else if (c.kind == Kind::fifo) {
+      EXPECT_TRUE(fs::is_fifo(copies[0]));
     } else {
       EXPECT_EQ(readBytes(copies[0]), c.bytes);  // kept byte for byte
     }
@@ -119,12 +132,17 @@ TEST_F(DamagedHomeTest, ADamagedSettingsFileIsNamedAndItsKeysAreNotRead) {
       {"malformed", R"({"search_engine_base_url":"https://search.local")", false, "it is not valid JSON"},
       {"an array", R"(["search_engine_base_url"])", false, "it does not hold a set of keys"},
       {"a folder", "", true, "it is a folder, not a file"},
+      {"a FIFO", "", false, "it is not a regular file"},
+      {"larger than a reply may be", "{" + std::string(kJSONMaximumBytes, ' ') + "}", false,
+       "it is larger than 16777216 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(path);
     if (c.folder) {
       fs::create_directories(path);
+    } else if (std::string(c.name) == "a FIFO") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     } else if (std::string(c.name) != "absent") {
       writeBytes(path, c.bytes);
     }

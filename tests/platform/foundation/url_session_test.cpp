@@ -397,6 +397,53 @@ TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(temporaryDirectoryPath()));
 }
 
+// The device's network switched off: what is under way fails offline and leaves no file, what
+// starts meanwhile fails at once without reaching the server, and switching it on restores both.
+TEST_F(URLSessionTest, ACutOffNetworkFailsTransfersInFlightAndNewOnesAtOnceUntilItIsBack) {
+  ScriptedReply slow;
+  slow.body = std::string(4000, 'v');
+  slow.chunkSize = 1000;
+  slow.chunkDelay = std::chrono::seconds(30);
+  server.reply("GET", "/slow.mp4", slow);
+  server.reply("GET", "/config", ScriptedReply::json(R"({"ok":true})"));
+
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  session->downloadTask(URLRequest(url("/slow.mp4")))->resume();
+  ASSERT_TRUE(env.runUntil([&] { return !delegate->record.get().written.empty(); }));
+  setNetworkCutOff(true);
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
+  auto r = delegate->record.get();
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->domain, kURLErrorDomain);
+  EXPECT_EQ(r.error->code, kURLErrorNotConnectedToInternet);
+  EXPECT_EQ(r.error->localizedDescription, "The Internet connection appears to be offline.");
+  EXPECT_EQ(r.finished, 0);
+
+  start(URLRequest(url("/config")));
+  Outcome o = waitForCompletion();
+  ASSERT_TRUE(o.error);
+  EXPECT_EQ(o.error->code, kURLErrorNotConnectedToInternet);
+  EXPECT_FALSE(o.response);
+  EXPECT_EQ(server.requests().size(), 1u);  // the download alone
+
+  // A plain read of an address is cut off the same way.
+  core::Error readError;
+  EXPECT_FALSE(dataContentsOf(url("/config"), &readError));
+  EXPECT_EQ(readError.code, kURLErrorNotConnectedToInternet);
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  setNetworkCutOff(false);
+  outcome.set({});
+  start(URLRequest(url("/config")));
+  o = waitForCompletion();
+  EXPECT_FALSE(o.error);
+  EXPECT_EQ(server.requests().size(), 2u);
+  session->invalidateAndCancel();
+  env.runUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(temporaryDirectoryPath()));
+}
+
 TEST_F(URLSessionTest, DownloadOfUnknownSizeReportsTheTotalAsUnknown) {
   ScriptedReply file;
   file.body = std::string(3000, 'v');

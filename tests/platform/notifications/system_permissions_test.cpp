@@ -1,6 +1,7 @@
 #include "platform/notifications/system_permissions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "platform/core/module_state.h"
 #include "platform/core/run_loop.h"
+#include "platform/foundation/json.h"
 #include "platform/notifications/permission_prompt.h"
 #include "platform/notifications/user_notification_center.h"
 #include "platform/testing/task_environment.h"
@@ -93,6 +95,33 @@ TEST_F(SystemPermissionsTest, DamagedStoresAreKeptAsideAndNothingIsDecided) {
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream in(aside[0]);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+  }
+}
+
+// What is not a small regular file is a damaged store too, and is never read: a FIFO would wait
+// for a writer for ever, and a file larger than a reply may be would cost its size in memory.
+TEST_F(SystemPermissionsTest, StoresThatAreFifosOrTooLargeAreKeptAsideUnread) {
+  namespace fs = std::filesystem;
+  const fs::path store = env.home().path() / "Library" / "Permissions" / "permissions.json";
+  fs::create_directories(store.parent_path());
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "too large");
+    for (const auto& e : fs::directory_iterator(store.parent_path())) fs::remove(e.path());
+    env.log().clear();
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+    } else {
+      std::ofstream(store, std::ios::trunc) << R"({"tracking": 3,)" << std::string(foundation::kJSONMaximumBytes, ' ') << "}";
+    }
+    core::runResetHooks();
+    EXPECT_EQ(TrackingManager::trackingAuthorizationStatus(), TrackingAuthorizationStatus::notDetermined);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(store)));
+    size_t aside = 0;
+    for (const auto& e : fs::directory_iterator(store.parent_path()))
+      aside += e.path().filename().string().rfind("permissions.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1u);
+    EXPECT_TRUE(env.log().contains(fifo ? "could not be read (not a file)" : "could not be read (larger than 16777216 bytes)"))
+        << ::testing::PrintToString(env.log().lines());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/photos/asset_change_request.h"
 #include "platform/photos/saved_photos_album.h"
 #include "platform/testing/outcome.h"
+#include "platform/testing/small_disk.h"
 #include "platform/testing/task_environment.h"
 
 namespace {
@@ -229,6 +230,39 @@ TEST_F(PhotoLibraryTest, AlbumSaveAddsOrReportsWhy) {
   ASSERT_TRUE(denied);
   EXPECT_EQ(denied->code, photos::kAssetsLibraryAccessUserDenied);
   EXPECT_EQ(PhotoLibrary::assetFiles().size(), 1u);
+}
+
+// A library on a disk too small for the video: both ways of adding say the disk is full, in the
+// system's words, and leave no part of the copy behind.
+TEST_F(PhotoLibraryTest, AFullDiskIsNamedByBothWaysOfAdding) {
+  if (!testing::SmallDisk::available()) GTEST_SKIP() << "mounting a small disk needs root";
+  const auto large = env.home().path() / "large.mp4";
+  ASSERT_FALSE(testing::makeClip(large, testing::largeClipSpec()));
+  ASSERT_GT(fs::file_size(large), 8192u);
+  const fs::path folder = PhotoLibrary::folder();
+  testing::SmallDisk disk(folder);
+  ASSERT_TRUE(disk.mounted());
+  PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
+
+  auto [ok, err] = add({large});
+  EXPECT_FALSE(ok);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->domain, photos::kPhotosErrorDomain);
+  EXPECT_EQ(err->code, photos::kPhotosErrorNotEnoughSpace);
+  EXPECT_EQ(err->localizedDescription, "No space left on device");
+
+  testing::Outcome<std::optional<core::Error>> saved;
+  photos::saveVideoAtPathToSavedPhotosAlbum(large.string(), [saved](const std::string&, std::optional<core::Error> e) {
+    saved.set(e);
+  });
+  ASSERT_TRUE(env.runUntil([&] { return saved.done(); }));
+  ASSERT_TRUE(saved.get());
+  EXPECT_EQ(saved.get()->domain, photos::kAssetsLibraryErrorDomain);
+  EXPECT_EQ(saved.get()->code, photos::kAssetsLibraryWriteDiskSpace);
+  EXPECT_EQ(saved.get()->localizedDescription, "No space left on device");
+
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_empty(folder, ec));
 }
 
 // The answer is the user's setting: a new run on the same home gets it without asking, and a store

@@ -227,6 +227,31 @@ TEST_F(ChromiumWebViewTest, UnreachableHostFailsProvisionallyWithoutFinish) {
   }
 }
 
+TEST_F(ChromiumWebViewTest, WhileTheDevicesNetworkIsCutOffLoadsFailOfflineAndLoadAgainAfter) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><head><title>Back</title></head><body>hi</body></html>"));
+  auto before = makeView();  // a page open before the cut, and one opened during it
+  ASSERT_TRUE(loadAndWait(*before, server.baseUrl() + "/page"));
+  setNetworkCutOff(true);
+  auto during = makeView();
+  for (auto* view : {before.get(), during.get()}) {
+    recorder->lastError.reset();
+    ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+    ASSERT_TRUE(recorder->lastError);
+    EXPECT_EQ(recorder->lastError->code, -1009);
+    EXPECT_EQ(recorder->lastError->localizedDescription, "The Internet connection appears to be offline.");
+  }
+  EXPECT_EQ(server.requests().size(), 1u);  // only the load before the cut reached the server
+
+  setNetworkCutOff(false);
+  for (auto* view : {before.get(), during.get()}) {
+    size_t finishes = recorder->count("finish");
+    ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+    EXPECT_EQ(recorder->count("finish"), finishes + 1);
+    EXPECT_EQ(view->title(), "Back");
+  }
+}
+
 TEST_F(ChromiumWebViewTest, PoliciesSeeRequestsAndResponsesAndCanCancel) {
   LUMORA_REQUIRE_BROWSER(engine);
   ::testing::ScriptedReply video;

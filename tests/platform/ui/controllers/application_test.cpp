@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/module_state.h"
+#include "platform/core/notification_center.h"
 #include "platform/foundation/settings.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/alert_controller.h"
@@ -138,6 +139,50 @@ TEST_F(ApplicationTest, ApplicationMainSetsTheRootBeforeLaunchingAndMakesItKeyAf
   EXPECT_EQ(journal->lines.back(), "didBecomeActive key=1");
   ui::Storyboard::unregisterStoryboard("Main");
   LaunchRecorder::journal.reset();
+}
+
+// Tells the journal each life-cycle call and notification, in the order they come.
+class LifeCycleRecorder : public ui::ApplicationDelegate {
+ public:
+  explicit LifeCycleRecorder(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+  void applicationDidBecomeActive(ui::Application&) override { journal_->add("didBecomeActive"); }
+  void applicationWillResignActive(ui::Application&) override { journal_->add("willResignActive"); }
+  void applicationDidEnterBackground(ui::Application&) override { journal_->add("didEnterBackground"); }
+  void applicationWillEnterForeground(ui::Application&) override { journal_->add("willEnterForeground"); }
+
+ private:
+  std::shared_ptr<Journal> journal_;
+};
+
+TEST_F(ApplicationTest, LifeCycleStepsComeInThePhonesOrderEachWithItsNotification) {
+  auto& app = ui::Application::shared();
+  app.setDelegate(std::make_shared<LifeCycleRecorder>(journal));
+  for (const char* name : {ui::kApplicationWillResignActiveNotification, ui::kApplicationDidEnterBackgroundNotification,
+                           ui::kApplicationWillEnterForegroundNotification, ui::kApplicationDidBecomeActiveNotification}) {
+    core::NotificationCenter::defaultCenter().addObserver(
+        name, [this](const core::Notification& note) { journal->add("posted " + note.name); });
+  }
+  app.becomeActive();
+  journal->clear();
+
+  // A system alert: inactive while it shows, active again when answered.
+  app.resignActive();
+  EXPECT_EQ(app.applicationState(), ui::Application::State::Inactive);
+  app.resignActive();  // already inactive: nothing
+  app.becomeActive();
+  EXPECT_EQ(journal->lines, (Lines{"willResignActive", "posted UIApplicationWillResignActiveNotification",
+                                   "didBecomeActive", "posted UIApplicationDidBecomeActiveNotification"}));
+  journal->clear();
+
+  app.enterBackground();
+  EXPECT_EQ(app.applicationState(), ui::Application::State::Background);
+  app.enterBackground();  // already there: nothing
+  app.enterForeground();
+  EXPECT_EQ(app.applicationState(), ui::Application::State::Active);
+  EXPECT_EQ(journal->lines, (Lines{"willResignActive", "posted UIApplicationWillResignActiveNotification",
+                                   "didEnterBackground", "posted UIApplicationDidEnterBackgroundNotification",
+                                   "willEnterForeground", "posted UIApplicationWillEnterForegroundNotification",
+                                   "didBecomeActive", "posted UIApplicationDidBecomeActiveNotification"}));
 }
 
 TEST_F(ApplicationTest, ApplicationMainRefusesUnknownClasses) {

@@ -456,4 +456,30 @@ TEST(Drawing, AShadowFollowsTheRoundedShapeItIsCastBy) {
   EXPECT_EQ(image->pixelColor(11, 12), Color::white());   // the body's own corner is round too
 }
 
+// A banner whose rounded body sits in a clear content view casts the body's rounded shadow, and
+// none while the body is hidden (a clear holder showing nothing has nothing to shade).
+TEST(Drawing, AShadowFollowsBodiesInsideClearContentAndIsGoneWhileTheyAreHidden) {
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 100, 100));
+  root->setBackgroundColor(Color::white());
+  auto banner = std::make_shared<ui::View>(Rect(10, 10, 80, 60));
+  banner->layer()->setShadowColor(Color::black());
+  banner->layer()->setShadowOpacity(1);
+  banner->layer()->setShadowOffset({0, 10});
+  banner->layer()->setShadowRadius(0);
+  auto content = std::make_shared<ui::View>(banner->bounds());
+  auto body = std::make_shared<ui::View>(content->bounds());
+  body->setBackgroundColor(Color::blue());
+  body->layer()->setCornerRadius(20);
+  content->addSubview(body);
+  banner->addSubview(content);
+  root->addSubview(banner);
+  auto image = draw(*root);
+  EXPECT_EQ(image->pixelColor(50, 75), Color::black());  // under the body's straight bottom edge
+  EXPECT_EQ(image->pixelColor(11, 78), Color::white());  // beside its rounded corner
+  body->setHidden(true);
+  image = draw(*root);
+  EXPECT_EQ(image->pixelColor(50, 75), Color::white());
+  EXPECT_EQ(image->pixelColor(50, 40), Color::white());
+}
+
 }  // namespace

@@ -245,6 +245,31 @@ TEST_F(LayoutTest, InAShownWindowAChangedConstantIsLaidOutOnTheNextMainTurn) {
   EXPECT_EQ(env.pendingTaskCount(), 0u);
 }
 
+TEST_F(LayoutTest, InAShownWindowAStackArrangesAgainOnTheNextMainTurnWhenAViewIsHidden) {
+  auto window = Window::make();
+  window->makeKeyAndVisible();
+  auto stack = std::make_shared<StackView>(Rect(0, 0, 390, 400));
+  stack->axis = StackView::Axis::Vertical;
+  stack->spacing = 10;
+  auto slot = std::make_shared<View>(Rect(0, 0, 390, 110));
+  auto list = std::make_shared<View>(Rect(0, 120, 390, 280));
+  stack->addArrangedSubview(slot);
+  stack->addArrangedSubview(list);
+  window->addSubview(stack);
+  env.runUntilIdle();
+  window->layoutIfNeeded();
+  EXPECT_EQ(list->frame().minY(), 120);
+  // A slot hidden by a late answer, with nothing else changing: no gap stays where it was.
+  slot->setHidden(true);
+  EXPECT_EQ(list->frame().minY(), 120);  // nothing inside the call
+  env.runUntilIdle();
+  EXPECT_EQ(list->frame().minY(), 0);
+  slot->setHidden(false);
+  env.runUntilIdle();
+  EXPECT_EQ(list->frame().minY(), 120);
+  EXPECT_EQ(env.pendingTaskCount(), 0u);
+}
+
 // The home screen's grid: after each pass the height constraint takes the content's height.
 struct GridHost : View {
   std::shared_ptr<CollectionView> grid;

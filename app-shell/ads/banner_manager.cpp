@@ -1,4 +1,4 @@
-#include "app-shell/banner_manager.h"
+#include "app-shell/ads/banner_manager.h"
 
 #include "app-shell/ads/ad_counters.h"
 #include "app-shell/config/app_flags.h"

@@ -1,0 +1,233 @@
+// End to end: the phone's life cycle and switches on the console (background and foreground, the
+// system's questions, the network switch, the stand-ins' latest version, the movie picker and the
+// reminders), each walked through the `lumora` program on a fresh home.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/av/testing/clip_maker.h"
+#include "platform/testing/loopback_server.h"
+#include "platform/testing/temp_home.h"
+#include "program_run.h"
+
+namespace {
+
+using e2e::Session;
+
+// Starts with the policies accepted on an earlier run: the splash goes straight to the tabs.
+constexpr const char* kToHome =
+    "expect permission: notifications\n"
+    "allow\n"
+    "expect HomeVC\n"
+    "expect permission: tracking\n";
+
+class LifeCycleSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
+      ::unsetenv(name);
+    std::filesystem::create_directories(home_.path() / "Library" / "Preferences");
+    std::ofstream(home_.path() / "Library" / "Preferences" / "defaults.json") << R"({"isLogin": true})";
+  }
+
+  Session run(const std::string& script, std::vector<std::string> env = {}) {
+    env.push_back("LUMORA_HOME=" + home_.path().string());
+    Session s = e2e::runScript(LUMORA_PROGRAM, home_.path().string(), script, {"--network", "on"}, env,
+                               std::chrono::seconds(120));
+    EXPECT_FALSE(s.timedOut) << s.report();
+    EXPECT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
+    return s;
+  }
+
+  size_t countOf(const Session& s, const std::string& text) const {
+    size_t n = 0;
+    for (size_t at = s.output.find(text); at != std::string::npos; at = s.output.find(text, at + text.size())) ++n;
+    return n;
+  }
+
+  std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) const {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    return files;
+  }
+
+  ::testing::TempHome home_;
+};
+
+// Every activation after the splash puts the app-open screen over the top screen; closing its ad
+// returns there. Activations during the splash show nothing, and an answered question is one.
+TEST_F(LifeCycleSession, ActivationsAfterTheSplashShowTheAppOpenScreenOverTheTopScreen) {
+  Session s = run(
+      "expect permission: notifications\n"
+      "allow\n"
+      "background\n"
+      "foreground\n"
+      "screen\n"
+      // The splash's own app-open ad, then Home with its tracking question.
+      "expect FullScreenAdVC\n"
+      "close\n"
+      "expect permission: tracking\n"
+      "allow\n"
+      "expect OpenAdVC\n"
+      "expect FullScreenAdVC\n"
+      "close\n"
+      "expect HomeVC\n"
+      "background\n"
+      "foreground\n"
+      "expect OpenAdVC\n"
+      "expect FullScreenAdVC\n"
+      "close\n"
+      "expect HomeVC\n"
+      "screen\n"
+      "foreground\n"
+      "quit\n",
+      {"LUMORA_ADS_OUTCOME=fill"});
+  EXPECT_EQ(s.status, 1) << s.output;  // the last `foreground` is refused: the app is in front
+  EXPECT_TRUE(s.contains("error: the app is not in the background")) << s.output;
+  // Nothing over the splash, one screen for the answered question, one for the return.
+  const auto splashAd = s.output.find("> expect FullScreenAdVC");
+  ASSERT_NE(splashAd, std::string::npos) << s.output;
+  EXPECT_EQ(s.output.substr(0, splashAd).find("OpenAdVC"), std::string::npos) << s.output;
+  EXPECT_EQ(countOf(s, "Open Ads ID:"), 2u) << s.output;
+  // Closing the ad closes the app-open screen with it: Home is on top again.
+  const auto last = s.output.rfind("> screen");
+  ASSERT_NE(last, std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find("┌─ HomeVC", last), last + std::string("> screen\n").size()) << s.output;
+}
+
+// With the app-open entry off, neither a return nor an answered question shows anything.
+TEST_F(LifeCycleSession, WithTheAppOpenEntryOffActivationsShowNothing) {
+  std::ifstream in(std::filesystem::path(LUMORA_SOURCE_DIR) / "resources" / "fixtures" / "app_detail.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string reply = text.str();
+  const std::string version = "\"{{VERSION}}\"", key = "\"{{DOWNLOAD_KEY}}\"";
+  reply.replace(reply.find(version), version.size(), "\"1.0\"");
+  reply.replace(reply.find(key), key.size(), "\"key\"");
+  // The first entry is the app-open one.
+  const auto status = reply.find("\"status\"");
+  ASSERT_NE(status, std::string::npos);
+  reply.replace(reply.find_first_of("0123456789", status), 1, "0");
+  ::testing::LoopbackServer server;
+  server.reply("POST", "/tarvendi/multiApp/api/app_detail", ::testing::ScriptedReply::json(reply));
+
+  Session s = run(std::string(kToHome) +
+                      "allow\n"
+                      "wait 2\n"
+                      "background\n"
+                      "foreground\n"
+                      "wait 2\n"
+                      "screen\n"
+                      "quit\n",
+                  {"LUMORA_ADS_OUTCOME=fill", "LUMORA_APP_VERSION=1.0", "LUMORA_CONFIG_BASE_URL=" + server.baseUrl(),
+                   "LUMORA_SEARCH_API_BASE_URL=" + server.baseUrl(), "LUMORA_DOWNLOAD_API_BASE_URL=" + server.baseUrl()});
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_FALSE(s.contains("OpenAdVC")) << s.output;
+  EXPECT_TRUE(s.inOrder("> screen", "┌─ HomeVC")) << s.output;
+}
+
+// The network switched off mid-download: the transfer fails as the phone's does and the sheet
+// ends in the red toast, with nothing kept; requests made while off fail at once.
+TEST_F(LifeCycleSession, NetworkOffCutsADownloadInFlightAndNewRequestsFailAtOnce) {
+  Session s = run(std::string(kToHome) +
+                      "allow\n"
+                      "expect HomeVC\n"
+                      "paste https://www.youtube.com/watch?v=standin\n"
+                      "tap btn_paste\n"
+                      "tap btn_search\n"
+                      "expect DownloadVC\n"
+                      "tap btn_download\n"
+                      "expect \"access to the photo library\"\n"
+                      "allow\n"
+                      "wait 1\n"
+                      "network off\n"
+                      "wait 3\n"
+                      "network on\n"
+                      "wait 2\n"
+                      "screen\n"
+                      "quit\n",
+                  {"LUMORA_STAND_IN_REPLY_DELAY_MS=4000"});
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(filesIn(home_.path() / "Documents").empty()) << s.output;
+  EXPECT_TRUE(filesIn(home_.path() / "Photos").empty()) << s.output;
+  EXPECT_FALSE(s.contains("Saved successfully!")) << s.output;
+  // The failure's road: the sheet closed and the red toast came with its light tap (the
+  // no-internet screen, which the path monitor puts up at the same time, may cover it), and no
+  // success tap.
+  const auto cut = s.output.find("> network off");
+  ASSERT_NE(cut, std::string::npos) << s.output;
+  EXPECT_NE(s.output.find("system: haptic feedback (impact, light)", cut), std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find("system: haptic feedback (impact, medium)"), std::string::npos) << s.output;
+  const auto last = s.output.rfind("> screen");
+  ASSERT_NE(last, std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find("sheet DownloadVC", last), std::string::npos) << s.output;
+
+  // Off from the start: the launch requests fail with the phone's offline error, without waiting
+  // for the stand-ins' held replies.
+  auto start = std::chrono::steady_clock::now();
+  Session off = e2e::runScript(LUMORA_PROGRAM, home_.path().string(), "wait 2\nquit\n", {"--network", "off"},
+                               {"LUMORA_HOME=" + home_.path().string(), "LUMORA_STAND_IN_REPLY_DELAY_MS=30000"},
+                               std::chrono::seconds(60));
+  EXPECT_EQ(off.status, 0) << off.output;
+  EXPECT_TRUE(off.contains("Error fetching videos: The Internet connection appears to be offline.")) << off.output;
+  EXPECT_FALSE(off.contains("arrTrending")) << off.output;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+}
+
+// The stand-ins serve a later latest version: Home shows the update prompt.
+TEST_F(LifeCycleSession, TheStandInsLatestVersionBringsTheUpdatePrompt) {
+  Session s = run(
+      "expect permission: notifications\n"
+      "allow\n"
+      "expect \"Update Available\"\n"
+      "tap Later\n"
+      "expect permission: tracking\n"
+      "quit\n",
+      {"LUMORA_STANDIN_LATEST_VERSION=99.0"});
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.contains("A new version of the app is available.")) << s.output;
+}
+
+// `pick` waits for the picker and takes the library's file by name; `close` is the picker's
+// cancel, after which the next picker answers. `reminders` shows the reminder scheduled at launch.
+TEST_F(LifeCycleSession, PickWaitsForThePickerCloseCancelsItAndRemindersAreListed) {
+  std::filesystem::create_directories(home_.path() / "Photos");
+  ::testing::ClipSpec spec;
+  spec.seconds = 2;
+  ASSERT_FALSE(::testing::makeClip(home_.path() / "Photos" / "clip.mp4", spec));
+  Session s = run(std::string(kToHome) +
+                      "allow\n"
+                      "expect HomeVC\n"
+                      "reminders\n"
+                      "tab Editing\n"
+                      "expect EditingVC\n"
+                      "tap Trim\n"
+                      "expect UploadVideoVC\n"
+                      "tap btn_upload\n"
+                      "expect \"access to the photo library\"\n"
+                      "allow\n"
+                      "expect \"pick FILE\"\n"
+                      // The answer brought the app-open screen over the picker; it closes by itself.
+                      "expect UIImagePickerController\n"
+                      "close\n"
+                      "expect UploadVideoVC\n"
+                      "wait 2\n"
+                      "tap btn_upload\n"
+                      "pick clip.mp4\n"
+                      "expect TrimVC\n"
+                      "quit\n");
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.inOrder("> reminders", "reminder: \"")) << s.output;
+  EXPECT_TRUE(s.inOrder("> reminders", "(every day at ")) << s.output;
+  EXPECT_TRUE(s.contains("Selected video URL: ")) << s.output;
+  EXPECT_TRUE(s.contains("clip.mp4")) << s.output;
+}
+
+}  // namespace
