@@ -178,18 +178,12 @@ struct KnownFault {
   const char* fault;
 };
 const KnownFault kKnownFaults[] = {
-    // TODO(looks): entries below go once the screens' looks are mended.
-    {"splash", "img_splash shows one flat colour"},
-    // The busy overlay's spinner has no size, and the overlay dims the button under it.
-    {"tool-RepeatVC-busy", "UIActivityIndicatorView  is 0 x 0"},
+    // TODO(looks): the busy overlay dims the save button under it below 3:1; either the overlay
+    // leaves the button readable or the census counts a dimmed screen as one under a sheet.
     {"tool-RepeatVC-busy", "btn_save \"Reverse Video\" contrast"},
-    {"tool-RepeatVC-saving", "UIActivityIndicatorView  is 0 x 0"},
     {"tool-RepeatVC-saving", "btn_save \"Download Video\" contrast"},
-    {"tool-ClearityVC-saving", "UIActivityIndicatorView  is 0 x 0"},
     {"tool-ClearityVC-saving", "btn_save \"Save Video\" contrast"},
-    // The other ratios' titles after a tap, on the tool's black screen.
-    {"tool-FrameVC-", "UIButton btn_frameSize"},
-    // The stand-in native ad's icon.
+    // TODO(looks): the stand-in native ad's icon is one flat colour.
     {"ads-popular", "img_icon shows one flat colour"},
     {"ads-player", "img_icon shows one flat colour"},
 };
@@ -245,11 +239,16 @@ const Tool kTools[] = {
 std::vector<Step> walk(Ads ads) {
   const bool filled = ads == Ads::Filled;
   std::vector<Step> steps;
+  // With ads filled, an answered question makes the app active again and brings the app-open
+  // screen, which loads its ad (5 s, as the pass sets) and shows it over itself.
+  const std::string appOpenAd = "expect OpenAdVC\nexpect FullScreenAdVC\nsettle\nclose\nsettle\n";
   if (filled) {
-    // The app-open ad the splash shows, under the notification question.
+    // The app-open ad the splash shows, under the notification question; the answer brings a
+    // second one over it.
     steps.push_back({"expect FullScreenAdVC 30\n", "notification-question"});
-    steps.push_back({"allow\n", "app-open-ad"});
-    steps.push_back({"close\nexpect OnboardVC\n", "onboarding-download"});
+    steps.push_back({"allow\nexpect OpenAdVC\n", "app-open-screen"});
+    steps.push_back({"expect FullScreenAdVC\n", "app-open-ad"});
+    steps.push_back({"close\nsettle\nclose\nexpect OnboardVC\n", "onboarding-download"});
   } else {
     steps.push_back({"expect OnboardVC\n", "notification-question"});
     steps.push_back({"allow\nexpect OnboardVC\n", "onboarding-download"});
@@ -261,18 +260,13 @@ std::vector<Step> walk(Ads ads) {
       {"tap Continue\nexpect HomeVC\nexpect \"permission: tracking\" 10\n", "tracking-question"},
   });
   // An answered question makes the app active again: with ads filled the app-open screen comes up.
-  if (filled) {
-    steps.push_back({"allow\nexpect OpenAdVC\nexpect FullScreenAdVC\n", "app-open-screen"});
-    steps.push_back({"close\nexpect HomeVC\n", "home"});
-  } else {
-    steps.push_back({"allow\nexpect HomeVC\nwait 1\n", "home"});
-  }
-  const std::string afterPhotos = filled ? "allow\nexpect FullScreenAdVC\nclose\n" : "allow\n";
+  steps.push_back({"allow\n" + (filled ? appOpenAd : "") + "expect HomeVC\nwait 1\n", "home"});
   const std::vector<Step> road = {
       {"paste https://www.youtube.com/watch?v=standin\ntap btn_paste\n", "home-pasted"},
       {"tap btn_search\nexpect DownloadVC\n", "download-sheet"},
       {"tap btn_download\nexpect \"access to the photo library\"\n", "photos-question"},
-      {afterPhotos + "expect \"Saved successfully!\"\n", "download-toast"},
+      // The finished download closes its sheet, and with it the app-open screen still loading its ad.
+      {"allow\nexpect \"Saved successfully!\"\n", "download-toast"},
       {"wait 3\ntap btn_video\nexpect PopularVideoVC\nwait 2\n", "popular"},
       {"back\nexpect HomeVC\ntap btn_seeMore\nexpect TrendingVC\nwait 2\n", "trending"},
       {"tab Home\ntype tf_search cats\nreturn\nexpect WebVC\nwait 3\n", "web-page"},
@@ -387,14 +381,17 @@ TEST(ScreenCensus, EveryScreenReadsAndShowsItsPictures) {
   report(failures, known);
 }
 
-// The same road with every ad filled: the app-open ad, the native-ad cards in their slots and the
-// settings banner. Interstitials stay unfilled so the road's tab taps are not interrupted.
+// The same road with every ad filled: the app-open ads (the splash's and the app-open screen's after
+// each answered question), the native-ad cards in their slots and the settings banner.
+// Interstitials stay unfilled so the road's tab taps are not interrupted.
 TEST(ScreenCensus, EveryScreenWithAdsFilled) {
   if (!readyToRun()) return skipWithoutBrowser();
   ::testing::TempHome home;
   std::vector<std::string> known;
   const auto failures = runCensus(walk(Ads::Filled), home.path(),
-                                  {"LUMORA_ADS_OUTCOME=fill", "LUMORA_ADS_OUTCOME_INTERSTITIAL=no_fill"}, known,
+                                  {"LUMORA_ADS_OUTCOME=fill", "LUMORA_ADS_OUTCOME_INTERSTITIAL=no_fill",
+                                   "LUMORA_ADS_LOAD_DELAY=5"},
+                                  known,
                                   "ads-");
   report(failures, known);
 }
