@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the whole suite under ASan+UBSan, then the threaded suites under
-# TSan, then a short run of each reply-decoder fuzzer where clang is present.
+# TSan, then the program-running tests (label e2e) again in the optimised build, then a short run
+# of each reply-decoder fuzzer where clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,9 +25,14 @@ cmake --build build/tsan -j "$jobs" --target $tsan_targets
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tsan.supp" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan | tee build/tsan/ctest-summary.log
 
-# The optimised build the README names for benchmarks must build too (built, not run).
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=ON
-cmake --build build/bench -j "$jobs"
+# The optimised build the README names for benchmarks must build too (built, not run). It also
+# runs the tests that run the program (label e2e): a test that passes only in a slow build fails here.
+bench_targets=$(sed -n 's/^ *add_executable(\(bench_[A-Za-z0-9_]*\).*/\1/p' bench/CMakeLists.txt)
+e2e_targets=$(sed -n 's/^ *lumora_test(\([A-Za-z0-9_]*\).*/\1/p' tests/e2e/CMakeLists.txt)
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_TESTS=ON -DLUMORA_BUILD_BENCH=ON
+# shellcheck disable=SC2086
+cmake --build build/bench -j "$jobs" --target lumora $bench_targets $e2e_targets
+ctest --test-dir build/bench --output-on-failure -j "$jobs" -L e2e | tee build/bench/ctest-summary.log
 
 if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
@@ -50,7 +56,8 @@ if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   done
 fi
 
-# Both CTest runs passed (any failure stopped the script above): one closing line for the whole run.
+# Every CTest run passed (any failure stopped the script above): one closing line for the whole run.
 ran=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/asan/ctest-summary.log build/tsan/ctest-summary.log \
+  build/bench/ctest-summary.log \
   | awk '{n += $1} END {print n + 0}')
 echo "tests: $ran passed, 0 failed"

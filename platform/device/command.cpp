@@ -10,7 +10,7 @@
 namespace device {
 namespace {
 
-enum class Args { None, Text, NameIndex, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff };
+enum class Args { None, Text, NameIndex, OptionalText, NameText, NameRow, NameDirection, Tab, NameNumber, Seconds, OnOff, TextSeconds, OptionalOnOff, OptionalSeconds };
 
 struct CommandEntry {
   CommandInfo info;
@@ -44,6 +44,9 @@ const std::vector<CommandEntry>& commandEntries() {
        Args::None},
       {{"wait", "wait SECONDS", "let SECONDS (0 to 600) of real time pass: timers fire, replies arrive", "wait 2"},
        Args::Seconds},
+      {{"settle", "settle [SECONDS]",
+        "wait until the screen's transitions and animations have ended (at most SECONDS, default 20)", "settle"},
+       Args::OptionalSeconds},
       {{"network", "network on|off",
         "switch the device's network on or off (off: transfers and page loads fail as offline)", "network off"},
        Args::OnOff},
@@ -324,6 +327,13 @@ ParseResult parseCommand(std::string_view line) {
       if (value.empty() || !trim(rest).empty()) return usage();
       if (!parseSeconds(value)) return fail(secondsError(value));
       cmd.args.push_back(value);
+      break;
+    }
+    case Args::OptionalSeconds: {
+      std::string value = takeWord(rest);
+      if (!trim(rest).empty()) return usage();
+      if (!value.empty() && !parseSeconds(value)) return fail(secondsError(value));
+      cmd.args.push_back(value.empty() ? plain(kDefaultExpectSeconds) : value);
       break;
     }
     case Args::TextSeconds: {

@@ -280,6 +280,27 @@ LineOutcome Console::handleLine(const std::string& line) {
     output_.write("error: expected '" + cmd.args[0] + "' on screen within " + cmd.args[1] + " s");
     return {false, false};
   }
+  if (cmd.name == "settle") {
+    // Polled on the main queue between its turns, so the app's timers and transitions run on.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(std::strtod(cmd.args[0].c_str(), nullptr)));
+    std::string moving;
+    while (true) {
+      if (!onMain([&] { moving = screenMotion(); })) break;
+      if (moving.empty() || onMainThread || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(kPollStep);
+      onMain([this] { printScreen(Print::IfChanged); });
+    }
+    if (onMainThread && !moving.empty()) {
+      core::RunLoop::main().runDueTasks();
+      moving = screenMotion();
+    }
+    onMain([this] { printScreen(Print::Settle); });
+    if (moving.empty()) return {};
+    output_.write("error: the screen still moves after " + cmd.args[0] + " s (" + moving + ")");
+    return {false, false};
+  }
   if (cmd.name == "screen") {
     onMain([this] { printScreen(Print::Whole); });
     return {};

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 
 #include "platform/device/media_pictures.h"
@@ -14,9 +15,13 @@
 #include "platform/device/snap_sidecar.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/cairo_drawing.h"
+#include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/graphics_context.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/view_drawing.h"
 #include "platform/ui/window.h"
 #include "platform/web/web_view.h"
@@ -29,15 +34,20 @@ struct AlertButton {
   bool destructive = false;
 };
 
-// Where the platform's centred alert puts its panel and buttons: one row for two actions, else a
-// column, under the title and message.
+// Where the platform's centred alert puts its panel, texts and buttons: one row for two actions,
+// else a column, under the title and the message, each wrapped whole. The panel is as tall as its
+// texts; only a message too long for the screen is cut, at its last whole line.
 struct AlertLayout {
   ui::Rect panel;
-  double titleHeight = 0;
-  double messageHeight = 0;
-  double textHeight = 0;
+  ui::Rect title;
+  ui::Rect message;
+  bool messageCut = false;
   std::vector<ui::Rect> buttons;
 };
+
+constexpr double kAlertWidth = 270;
+constexpr double kAlertTextInset = 16;
+constexpr double kAlertButtonHeight = 44;
 
 ui::TextAttributes alertTitleStyle() {
   ui::TextAttributes a;
@@ -53,74 +63,116 @@ ui::TextAttributes alertMessageStyle() {
   return a;
 }
 
-AlertLayout layoutAlert(const std::string& title, const std::optional<std::string>& message, size_t actions,
-                        ui::Size screen) {
-  constexpr double kWidth = 270;
-  AlertLayout l;
-  const bool row = actions == 2;
-  const double buttons = actions == 0 ? 0 : (row ? 44 : 44.0 * static_cast<double>(actions));
+ui::TextAttributes alertButtonStyle(bool destructive) {
+  ui::TextAttributes a;
+  a.font = ui::Font::systemFont(17);
+  a.foregroundColor = destructive ? ui::Color::systemRed() : ui::Color::systemBlue();
+  return a;
+}
+
+ui::draw::TextBox alertTextBox(const ui::Rect& rect) {
   ui::draw::TextBox box;
   box.alignment = ui::TextAlignment::Center;
-  box.rect = ui::Rect(0, 0, kWidth - 32, 0);
-  l.titleHeight = ui::draw::measure(ui::AttributedString(title), alertTitleStyle(), box).height;
-  // The message is shown whole, as the phone's alert does.
-  if (message) l.messageHeight = ui::draw::measure(ui::AttributedString(*message), alertMessageStyle(), box).height;
-  l.textHeight = 20 + l.titleHeight + (message ? l.messageHeight + 4 : 0) + 18;
-  const double height = l.textHeight + buttons;
-  l.panel = ui::Rect((screen.width - kWidth) / 2, (screen.height - height) / 2, kWidth, height);
+  box.lineBreak = ui::LineBreakMode::ByWordWrapping;
+  box.rect = rect;
+  return box;
+}
+
+double wrappedHeight(const std::string& text, const ui::TextAttributes& style, double width) {
+  return ui::draw::measure(ui::AttributedString(text), style, alertTextBox(ui::Rect(0, 0, width, 0))).height;
+}
+
+AlertLayout layoutAlert(const std::string& title, const std::optional<std::string>& message, size_t actions,
+                        ui::Size screen) {
+  constexpr double kTop = 19, kGap = 3, kBottom = 18;
+  AlertLayout l;
+  const bool row = actions == 2;
+  const double buttons = actions == 0 ? 0 : (row ? kAlertButtonHeight : kAlertButtonHeight * static_cast<double>(actions));
+  const double textWidth = kAlertWidth - 2 * kAlertTextInset;
+  const double titleHeight = title.empty() ? 0 : wrappedHeight(title, alertTitleStyle(), textWidth);
+  double messageHeight = message && !message->empty() ? wrappedHeight(*message, alertMessageStyle(), textWidth) : 0;
+  // The panel stays inside the safe area; a message that cannot fit keeps the lines that do.
+  const double room = screen.height - 2 * 56;
+  const double fixed = kTop + titleHeight + (messageHeight > 0 ? kGap : 0) + kBottom + buttons;
+  if (fixed + messageHeight > room) {
+    const double lineHeight = wrappedHeight("X", alertMessageStyle(), textWidth);
+    messageHeight = std::max(lineHeight, std::floor((room - fixed) / lineHeight) * lineHeight);
+    l.messageCut = true;
+  }
+  const double textHeight = fixed - buttons + messageHeight;
+  const double height = textHeight + buttons;
+  l.panel = ui::Rect((screen.width - kAlertWidth) / 2, (screen.height - height) / 2, kAlertWidth, height);
+  l.title = ui::Rect(l.panel.minX() + kAlertTextInset, l.panel.minY() + kTop, textWidth, titleHeight);
+  l.message = ui::Rect(l.panel.minX() + kAlertTextInset, l.title.maxY() + (messageHeight > 0 ? kGap : 0), textWidth,
+                       messageHeight);
   for (size_t i = 0; i < actions; ++i) {
-    const double w = row ? kWidth / 2 : kWidth;
+    const double w = row ? kAlertWidth / 2 : kAlertWidth;
     l.buttons.emplace_back(l.panel.minX() + (row ? w * static_cast<double>(i) : 0),
-                           l.panel.minY() + l.textHeight + (row ? 0 : 44.0 * static_cast<double>(i)), w, 44);
+                           l.panel.minY() + textHeight + (row ? 0 : kAlertButtonHeight * static_cast<double>(i)), w,
+                           kAlertButtonHeight);
   }
   return l;
+}
+
+// One text the picture draws itself, listed as the views' texts are: its frame, whether it shows
+// whole, its length on one line and the characters no font can draw.
+SnapItem drawnText(const std::string& owner, const std::string& outlet, const std::string& text,
+                   const ui::TextAttributes& style, const ui::Rect& frame, bool cut) {
+  SnapItem item{"text", owner, outlet, text, frame, frame};
+  ui::draw::TextBox line;
+  line.wrap = false;
+  item.lineWidth = ui::draw::measure(ui::AttributedString(text), style, line).width;
+  item.cut = cut;
+  item.missingGlyphs = ui::draw::missingGlyphs(ui::AttributedString(text), style);
+  return item;
 }
 
 // The platform's centred alert over a dimmed screen: a rounded panel, title, message, buttons.
 void alert(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
            const std::vector<AlertButton>& actions, ui::Size screen, std::vector<SnapItem>* items) {
-  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
-    if (items && !text.empty()) items->push_back({"text", "alert", outlet, text, frame, frame});
+  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::TextAttributes& style,
+                             const ui::Rect& frame, bool cut) {
+    if (items && !text.empty()) items->push_back(drawnText("alert", outlet, text, style, frame, cut));
   };
   cairo_rectangle(cr, 0, 0, screen.width, screen.height);
   ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
   cairo_fill(cr);
   const AlertLayout l = layoutAlert(title, message, actions.size(), screen);
-  ui::TextAttributes messageStyle = alertMessageStyle(), buttonStyle;
-  buttonStyle.font = ui::Font::systemFont(17);
   ui::draw::roundedRect(cr, l.panel, 14);
   ui::draw::setColor(cr, ui::Color(0.97, 0.97, 0.97, 1));
   cairo_fill(cr);
-  ui::draw::TextBox box;
-  box.alignment = ui::TextAlignment::Center;
-  box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 19, l.panel.width() - 32, l.titleHeight);
-  ui::draw::text(cr, ui::AttributedString(title), alertTitleStyle(), box);
-  shown("title", title, box.rect);
-  if (message) {
-    box.rect = ui::Rect(l.panel.minX() + 16, l.panel.minY() + 21 + l.titleHeight, l.panel.width() - 32,
-                        l.messageHeight);
-    ui::draw::text(cr, ui::AttributedString(*message), messageStyle, box);
-    shown("message", *message, box.rect);
+  ui::draw::text(cr, ui::AttributedString(title), alertTitleStyle(), alertTextBox(l.title));
+  shown("title", title, alertTitleStyle(), l.title, false);
+  if (message && !message->empty()) {
+    ui::draw::TextBox box = alertTextBox(l.message);
+    box.fitHeight = true;
+    ui::draw::text(cr, ui::AttributedString(*message), alertMessageStyle(), box);
+    shown("message", *message, alertMessageStyle(), l.message, l.messageCut);
   }
   for (size_t i = 0; i < actions.size(); ++i) {
     const ui::Rect& cell = l.buttons[i];
     ui::draw::setColor(cr, ui::Color::systemGray4());
     cairo_rectangle(cr, cell.minX(), cell.minY(), cell.width(), 0.5);
     cairo_fill(cr);
-    buttonStyle.foregroundColor = actions[i].destructive ? ui::Color::systemRed() : ui::Color::systemBlue();
-    box.rect = cell;
+    const ui::TextAttributes style = alertButtonStyle(actions[i].destructive);
+    ui::draw::TextBox box = alertTextBox(cell);
+    box.lineBreak = ui::LineBreakMode::ByTruncatingTail;
     box.maxLines = 1;
     box.centreVertically = true;
-    ui::draw::text(cr, ui::AttributedString(actions[i].title), buttonStyle, box);
-    shown("button", actions[i].title, cell);
+    ui::draw::text(cr, ui::AttributedString(actions[i].title), style, box);
+    ui::draw::TextBox line;
+    line.wrap = false;
+    const double width = ui::draw::measure(ui::AttributedString(actions[i].title), style, line).width;
+    shown("button", actions[i].title, style, cell, width > cell.width() - 2 * 8 + 0.5);
   }
 }
 
 // The system's share sheet, drawn by the system rather than by the app's views: a panel at the
 // bottom naming what is shared, with its close button.
 void shareSheet(cairo_t* cr, const std::vector<std::string>& texts, ui::Size screen, std::vector<SnapItem>* items) {
-  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::Rect& frame) {
-    if (items && !text.empty()) items->push_back({"text", "share sheet", outlet, text, frame, frame});
+  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::TextAttributes& style,
+                             const ui::Rect& frame, bool cut = false) {
+    if (items && !text.empty()) items->push_back(drawnText("share sheet", outlet, text, style, frame, cut));
   };
   const double height = 300;
   const ui::Rect panel(0, screen.height - height, screen.width, height + 20);
@@ -137,7 +189,7 @@ void shareSheet(cairo_t* cr, const std::vector<std::string>& texts, ui::Size scr
   box.maxLines = 1;
   box.rect = ui::Rect(20, panel.minY() + 16, screen.width - 40, 24);
   ui::draw::text(cr, ui::AttributedString("Share"), titleStyle, box);
-  shown("title", "Share", box.rect);
+  shown("title", "Share", titleStyle, box.rect);
   box.alignment = ui::TextAlignment::Left;
   box.maxLines = 2;
   double y = panel.minY() + 56;
@@ -145,7 +197,10 @@ void shareSheet(cairo_t* cr, const std::vector<std::string>& texts, ui::Size scr
     if (y > screen.height - 130) break;
     box.rect = ui::Rect(20, y, screen.width - 40, 40);
     ui::draw::text(cr, ui::AttributedString(text), itemStyle, box);
-    shown("item", text, box.rect);
+    ui::draw::TextBox whole = box;
+    whole.maxLines = 0;
+    shown("item", text, itemStyle, box.rect,
+          ui::draw::measure(ui::AttributedString(text), itemStyle, whole).height > box.rect.height() + 0.5);
     y += 48;
   }
   const ui::Rect close(20, screen.height - 34 - 56, screen.width - 40, 50);
@@ -157,7 +212,7 @@ void shareSheet(cairo_t* cr, const std::vector<std::string>& texts, ui::Size scr
   box.maxLines = 1;
   box.centreVertically = true;
   ui::draw::text(cr, ui::AttributedString("Close"), closeStyle, box);
-  shown("close", "Close", close);
+  shown("close", "Close", closeStyle, close);
 }
 
 std::shared_ptr<ui::AlertController> topAlert(const std::shared_ptr<ui::Window>& window) {
@@ -254,6 +309,35 @@ std::optional<std::string> alertActionAt(ui::Point at) {
   for (size_t i = 0; i < l.buttons.size(); ++i)
     if (l.buttons[i].contains(at)) return a->actions()[i]->title();
   return std::nullopt;
+}
+
+std::string screenMotion() {
+  size_t transitions = 0, scrolling = 0;
+  std::set<const ui::ViewController*> moving;
+  if (auto window = displayedWindow()) {
+    ui::walkViews(window, [&](ui::View& v, int) {
+      // A screen's view stays on the window until its transition has ended.
+      if (auto owner = std::dynamic_pointer_cast<ui::ViewController>(v.owningController())) {
+        const auto state = owner->appearanceState();
+        if ((state == ui::ViewController::AppearanceState::Appearing ||
+             state == ui::ViewController::AppearanceState::Disappearing) &&
+            moving.insert(owner.get()).second)
+          ++transitions;
+      }
+      if (auto* scroll = dynamic_cast<ui::ScrollView*>(&v); scroll && (scroll->isDecelerating() || scroll->isDragging()))
+        ++scrolling;
+      return true;
+    });
+  }
+  std::string out;
+  const auto add = [&out](size_t n, const char* one, const char* many) {
+    if (n == 0) return;
+    out += (out.empty() ? "" : ", ") + (n == 1 ? std::string(one) : std::to_string(n) + " " + many);
+  };
+  add(ui::animation::endingCount(), "an animation", "animations");
+  add(transitions, "a screen in transition", "screens in transition");
+  add(scrolling, "a list scrolling", "lists scrolling");
+  return out;
 }
 
 PagePicturesRequest PagePicturesRequest::forVisiblePages() {

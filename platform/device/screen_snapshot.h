@@ -34,6 +34,12 @@ ui::ImagePtr snapScreen(double scale = 0, std::vector<SnapItem>* items = nullptr
 std::shared_ptr<ui::AlertController> alertShown();
 std::optional<std::string> alertActionAt(ui::Point at);
 
+// What still moves on the displayed window by itself: view animations that end (repeating ones
+// never do), screens in a transition (push, pop, present, dismiss), lists still scrolling. Empty
+// when the screen is still, else what moves ("2 animations, a screen transition"). Animated
+// pictures and spinners go on for ever and do not count. Main thread only.
+std::string screenMotion();
+
 // Pages on screen are drawn as the browser last drew them. Asks every visible page for a fresh
 // picture; `arrived()` holds once each has answered (or gone). Main thread only.
 class PagePicturesRequest {

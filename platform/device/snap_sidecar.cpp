@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
+#include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cairo_drawing.h"
@@ -25,11 +28,13 @@
 namespace device {
 namespace {
 
-// Views the app defines draw something of their own; the platform's plain containers do not.
+// Views the app defines draw something of their own; the platform's plain containers do not. A
+// spinning loader draws its spokes.
 bool isOwnControl(const ui::View& view) {
   if (dynamic_cast<const ui::Slider*>(&view) || dynamic_cast<const ui::Switch*>(&view) ||
       dynamic_cast<const ui::ProgressView*>(&view))
     return true;
+  if (auto* spinner = dynamic_cast<const ui::ActivityIndicatorView*>(&view)) return spinner->isAnimating();
   return view.className().rfind("UI", 0) != 0;
 }
 
@@ -41,22 +46,54 @@ bool coversWhatIsBehind(const ui::View& view) {
   return view.alpha() >= 0.99 && colour && colour->a >= 0.99;
 }
 
-// The part of `frame` that no later opaque view across its whole width hides (a list row going
-// under the tab bar keeps the part above it).
-ui::Rect uncovered(ui::View& view, ui::Rect frame) {
-  forEachViewDrawnAbove(view, [&frame](const std::shared_ptr<ui::View>& above) {
-    if (!coversWhatIsBehind(*above)) return false;
-    const ui::Rect cover = above->convert(above->bounds(), nullptr);
-    if (cover.minX() > frame.minX() || cover.maxX() < frame.maxX()) return false;
-    if (cover.maxY() <= frame.minY() || cover.minY() >= frame.maxY()) return false;
+// The part of a view's bounds its clipping containers leave, in screen points.
+ui::Rect clippedOnScreen(ui::View& view) {
+  ui::Rect r = view.convert(view.bounds(), nullptr);
+  for (auto a = view.superview(); a && !r.isEmpty(); a = a->superview())
+    if (a->clipsToBounds()) r = r.intersection(a->convert(a->bounds(), nullptr));
+  return r;
+}
+
+// Every opaque view the picture paints after `view` and over it, in painting order: later siblings
+// of the view and of its containers, with everything inside them. `visit` gets each one's part on
+// screen.
+void forEachCoverPaintedAbove(ui::View& view, const std::function<void(const ui::Rect&)>& visit) {
+  forEachViewDrawnAbove(view, [&visit](const std::shared_ptr<ui::View>& above) {
+    ui::walkViews(above, [&visit](ui::View& v, int) {
+      if (!isShown(v, nullptr)) return false;
+      if (coversWhatIsBehind(v)) visit(clippedOnScreen(v));
+      return true;
+    });
+    return false;
+  });
+}
+
+bool encloses(const ui::Rect& outer, const ui::Rect& inner) {
+  return inner.minX() >= outer.minX() - 1e-6 && inner.maxX() <= outer.maxX() + 1e-6 &&
+         inner.minY() >= outer.minY() - 1e-6 && inner.maxY() <= outer.maxY() + 1e-6;
+}
+
+// The part of `frame` that no later opaque view hides: nothing when one hides all of it; a cover
+// across its whole width takes off its top or bottom (a list row going under the tab bar keeps
+// the part above it).
+std::optional<ui::Rect> uncovered(ui::View& view, ui::Rect frame) {
+  bool hidden = false;
+  forEachCoverPaintedAbove(view, [&frame, &hidden](const ui::Rect& cover) {
+    if (hidden || cover.isEmpty()) return;
+    if (encloses(cover, frame)) {
+      hidden = true;
+      return;
+    }
+    if (cover.minX() > frame.minX() || cover.maxX() < frame.maxX()) return;
+    if (cover.maxY() <= frame.minY() || cover.minY() >= frame.maxY()) return;
     double top = frame.minY(), bottom = frame.maxY();
     if (cover.minY() <= top)
       top = std::min(bottom, cover.maxY());
     else
       bottom = std::max(top, cover.minY());
     frame = ui::Rect(frame.minX(), top, frame.width(), bottom - top);
-    return false;
   });
+  if (hidden) return std::nullopt;
   return frame;
 }
 
@@ -85,9 +122,14 @@ void measureText(ui::View& v, SnapItem& item) {
       if (auto* inner = dynamic_cast<ui::Label*>(sub.get())) base.font = inner->font();
     if (auto picture = button->image(state)) room -= picture->size().width + 4;
     box.maxLines = 1;
+  } else if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
+    base.font = field->font;
+    item.missingGlyphs = ui::draw::missingGlyphs(ui::AttributedString(item.text), base);
+    return;
   } else {
     return;
   }
+  item.missingGlyphs = ui::draw::missingGlyphs(text, base);
   ui::draw::TextBox line;
   line.wrap = false;
   item.lineWidth = ui::draw::measure(text, base, line).width;
@@ -112,9 +154,14 @@ void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root
     SnapItem item;
     item.className = v.className();
     item.outlet = v.outletName();
-    item.frame = uncovered(v, where.visible);
     item.whole = v.convert(v.bounds(), nullptr);
-    if (item.frame.height() <= 0) return true;
+    const auto seen = uncovered(v, where.visible);
+    if (!seen) return true;  // hidden whole by views painted over it
+    item.frame = *seen;
+    // A picture or control with no size is listed where the console places it, so a check can
+    // tell it shows nothing.
+    const bool sizeless = item.whole.width() <= 0 || item.whole.height() <= 0;
+    if (item.frame.height() <= 0 && !sizeless) return true;
     if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
       item.kind = "text";
       item.text = field->text().empty() ? field->placeholder().value_or("") : field->text();
@@ -134,7 +181,7 @@ void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root
     } else if (depth > 0 && !v.outletName().empty()) {
       item.kind = "view";  // a named container, such as a track the app builds from plain views
     }
-    if (item.kind == "text" && item.text.empty()) item.kind.clear();
+    if (item.kind == "text" && (item.text.empty() || sizeless)) item.kind.clear();
     if (item.kind == "text") measureText(v, item);
     if (!item.kind.empty()) items.push_back(std::move(item));
     return true;
@@ -191,6 +238,7 @@ std::string snapItemsJson(const std::vector<SnapItem>& items, double scale) {
     if (item.kind == "text") {
       entry["cut"] = item.cut;
       entry["lineWidth"] = px(item.lineWidth);
+      entry["missingGlyphs"] = item.missingGlyphs;
     }
     text += (i == 0 ? "\n " : ",\n ") + dump(entry);
   }

@@ -18,6 +18,7 @@ struct SnapItem {
   ui::Rect whole;        // the whole view, in screen points
   bool cut = false;      // texts only: the view shows less than the whole text (an ellipsis)
   double lineWidth = 0;  // texts only: the whole text on one line at its font, in points
+  int missingGlyphs = 0; // texts only: characters no installed font can draw (drawn as boxes)
 };
 
 // The visible texts, image views with a picture, controls and named views of the displayed window,

@@ -15,6 +15,7 @@ struct Running {
   std::vector<std::weak_ptr<Layer>> layers;
   int liveEntries = 0;
   bool interrupted = false;
+  bool repeats = false;
 };
 
 // Main-thread state of the engine; a new run (or test) starts empty.
@@ -80,6 +81,7 @@ void run(const Call& call, const AnimationBlock& animations, AnimationCompletion
   e.records.emplace(id, std::move(rec));
   Running running;
   running.completion = std::move(completion);
+  running.repeats = (call.options & AnimationOption::kRepeat) != 0;
   e.running.emplace(id, std::move(running));
 
   if (call.transitionView) {
@@ -141,6 +143,12 @@ std::optional<AnimationRecord> last() {
 void clearRecords() { engine().records.clear(); }
 
 size_t runningCount() { return engine().running.size(); }
+
+size_t endingCount() {
+  size_t n = 0;
+  for (const auto& [id, r] : engine().running) n += r.repeats ? 0 : 1;
+  return n;
+}
 
 bool isInsideAnimationBlock() {
   auto& e = engine();

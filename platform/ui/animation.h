@@ -81,6 +81,8 @@ std::optional<AnimationRecord> last();
 void clearRecords();
 // Animations that have not ended yet.
 size_t runningCount();
+// Of those, the ones that end by themselves (not repeating).
+size_t endingCount();
 
 // Used by the layer model: a property changed (recorded when an animation block is open).
 void layerPropertyChanged(Layer& layer, const char* keyPath, std::any from, std::any to);

@@ -236,10 +236,11 @@ std::string familyFor(const Font& font) {
   return family.empty() ? kSystemFamilies : family + "," + kSystemFamilies;
 }
 
-Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base, const TextBox& box) {
-  if (text.length() == 0) return {0, 0};
-  PangoContext* context = contextFor(cr);
-  PangoLayout* layout = pango_layout_new(context);
+namespace {
+
+// A layout of the text with its runs' attributes, `base` filling what a run leaves out.
+PangoLayout* layoutOf(cairo_t* cr, const AttributedString& text, const TextAttributes& base) {
+  PangoLayout* layout = pango_layout_new(contextFor(cr));
   const std::string utf8 = text.string();
   pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
 
@@ -258,6 +259,27 @@ Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base,
   PangoFontDescription* d = describe(baseFont);
   pango_layout_set_font_description(layout, d);
   pango_font_description_free(d);
+  return layout;
+}
+
+// A scratch context for measuring, drawing nothing.
+template <typename Work>
+auto withScratch(Work work) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_rectangle(cr, 0, 0, 0, 0);
+  cairo_clip(cr);
+  auto result = work(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return result;
+}
+
+}  // namespace
+
+Size text(cairo_t* cr, const AttributedString& text, const TextAttributes& base, const TextBox& box) {
+  if (text.length() == 0) return {0, 0};
+  PangoLayout* layout = layoutOf(cr, text, base);
 
   TextAlignment align = box.alignment;
   LineBreakMode mode = box.lineBreak;
@@ -332,14 +354,17 @@ Size clippedText(cairo_t* cr, const Rect& clip, const AttributedString& t, const
 }
 
 Size measure(const AttributedString& t, const TextAttributes& base, const TextBox& box) {
-  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(scratch);
-  cairo_rectangle(cr, 0, 0, 0, 0);
-  cairo_clip(cr);
-  const Size s = text(cr, t, base, box);
-  cairo_destroy(cr);
-  cairo_surface_destroy(scratch);
-  return s;
+  return withScratch([&](cairo_t* cr) { return text(cr, t, base, box); });
+}
+
+int missingGlyphs(const AttributedString& t, const TextAttributes& base) {
+  if (t.length() == 0) return 0;
+  return withScratch([&](cairo_t* cr) {
+    PangoLayout* layout = layoutOf(cr, t, base);
+    const int missing = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return missing;
+  });
 }
 
 }  // namespace ui::draw

@@ -52,5 +52,7 @@ Size clippedText(cairo_t* cr, const Rect& clip, const AttributedString& text, co
                  const TextBox& box);
 // The size `text` would take, drawing nothing.
 Size measure(const AttributedString& text, const TextAttributes& base, const TextBox& box);
+// How many characters of `text` no installed font has a glyph for: each would be drawn as a box.
+int missingGlyphs(const AttributedString& text, const TextAttributes& base);
 
 }  // namespace ui::draw

@@ -48,6 +48,8 @@ TEST(CommandParse, Table) {
       {"log OFF", "log", {"off"}, nullptr},
       {"slide slider 0.5", "slide", {"slider", "0.5"}, nullptr},
       {"wait 1.5", "wait", {"1.5"}, nullptr},
+      {"settle", "settle", {"20"}, nullptr},
+      {"settle 5", "settle", {"5"}, nullptr},
       {"network OFF", "network", {"off"}, nullptr},
       {"paste https://www.instagram.com/reel/abc/", "paste", {"https://www.instagram.com/reel/abc/"}, nullptr},
       {"help tap", "help", {"tap"}, nullptr},
@@ -63,6 +65,8 @@ TEST(CommandParse, Table) {
       {"network maybe", nullptr, {}, "usage: network on|off"},
       {"wait -1", nullptr, {}, "seconds must be a number from 0"},
       {"wait soon", nullptr, {}, "seconds must be a number from 0"},
+      {"settle soon", nullptr, {}, "seconds must be a number from 0"},
+      {"settle 5 6", nullptr, {}, "usage: settle [SECONDS]"},
       {"wait nan", nullptr, {}, "seconds must be a number from 0"},
       // Out of range is refused, not wrapped: 1e10 seconds used to overflow into no wait at all.
       {"wait 1e10", nullptr, {}, "seconds must be a number from 0 to 600, not '1e10'"},

@@ -10,8 +10,10 @@
 
 #include "platform/device/screen_snapshot.h"
 #include "platform/testing/task_environment.h"
+#include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
@@ -70,6 +72,9 @@ class SnapSidecarTest : public ::testing::Test {
       label(*root, {20, 520, 120, 60}, "lbl_wraps", "Two short lines")->setNumberOfLines(0);
       label(*root, {20, 600, 120, 20}, "lbl_tooLow", "Three lines of text in a one line frame")
           ->setNumberOfLines(0);
+      // Emoji draw from the colour emoji font; a character no font has is drawn as a box.
+      label(*root, {20, 640, 350, 30}, "lbl_emoji", "\u2705 Saved video successfully");
+      label(*root, {20, 680, 200, 30}, "lbl_missing", "Odd \u0378 sign");
       // A label that runs under an opaque bar keeps the part above it.
       label(*root, {20, 740, 300, 40}, "lbl_underBar", "Half under the bar");
       auto bar = std::make_shared<ui::View>(ui::Rect(0, 760, 390, 84));
@@ -127,6 +132,117 @@ TEST_F(SnapSidecarTest, ListsWhatTheEyeSeesWithItsFrame) {
   const auto& first = *std::find_if(json["items"].begin(), json["items"].end(),
                                     [](const auto& i) { return i["outlet"] == "lbl_shown"; });
   EXPECT_EQ(first["frame"], nlohmann::json::array({60, 300, 600, 90}));
+}
+
+TEST_F(SnapSidecarTest, EmojiDrawInColourAndACharacterNoFontHasIsCounted) {
+  auto items = visibleSnapItems();
+  ASSERT_TRUE(find(items, "lbl_emoji") && find(items, "lbl_missing") && find(items, "lbl_shown"));
+  EXPECT_EQ(find(items, "lbl_emoji")->missingGlyphs, 0);
+  EXPECT_EQ(find(items, "lbl_shown")->missingGlyphs, 0);
+  EXPECT_EQ(find(items, "lbl_missing")->missingGlyphs, 1);
+  EXPECT_NE(snapItemsJson(items, 3).find("\"missingGlyphs\":1"), std::string::npos);
+  // The check mark is a green square: some of its pixels are clearly green, which no text colour
+  // of the label (black) and no grey of a box would give.
+  auto picture = snapScreen(3);
+  ASSERT_TRUE(picture);
+  int green = 0;
+  for (int y = 3 * 640; y < 3 * 670; ++y)
+    for (int x = 3 * 20; x < 3 * 44; ++x) {
+      const ui::Color c = picture->pixelColor(x, y);
+      if (c.g > c.r + 0.2 && c.g > c.b + 0.2) ++green;
+    }
+  EXPECT_GT(green, 40);
+}
+
+TEST_F(SnapSidecarTest, ALongAlertShowsItsWholeMessageInABoxAsTallAsItsTexts) {
+  const auto alertItems = [this](const std::string& message) {
+    auto alert = std::make_shared<ui::AlertController>("Update Available", message, ui::AlertController::Style::Alert);
+    alert->addAction(std::make_shared<ui::AlertAction>("Update", ui::AlertAction::Style::Default));
+    alert->addAction(std::make_shared<ui::AlertAction>("Later", ui::AlertAction::Style::Cancel));
+    screen_->present(alert, false);
+    env_.runUntilIdle();
+    std::vector<SnapItem> items;
+    auto picture = snapScreen(3, &items);
+    screen_->dismiss(false);
+    env_.runUntilIdle();
+    return std::make_pair(picture, items);
+  };
+  const auto [longPicture, longItems] = alertItems(
+      "A new version of the app is available. Please update to enjoy the latest features and improvements.");
+  const auto [shortPicture, shortItems] = alertItems("Update now.");
+  ASSERT_TRUE(longPicture && shortPicture);
+  ASSERT_EQ(longItems.size(), 4u);
+  ASSERT_EQ(shortItems.size(), 4u);
+  const SnapItem& message = longItems[1];
+  EXPECT_EQ(message.outlet, "message");
+  EXPECT_FALSE(message.cut);
+  EXPECT_GT(message.lineWidth, 2 * message.frame.width());  // three lines or more, each whole
+  EXPECT_GE(message.frame.height(), 3 * 13);
+  // The buttons sit right under the texts: the box grows with the message, and a one-line message
+  // leaves no empty band.
+  EXPECT_NEAR(longItems[2].frame.minY() - message.frame.maxY(), shortItems[2].frame.minY() - shortItems[1].frame.maxY(),
+              0.5);
+  EXPECT_LT(shortItems[2].frame.minY() - shortItems[1].frame.maxY(), 24);
+  EXPECT_LT(shortItems[1].frame.height(), 20);
+  // The message's last line is drawn: dark pixels in its bottom line.
+  int ink = 0;
+  const ui::Rect last(message.frame.minX(), message.frame.maxY() - 14, message.frame.width(), 14);
+  for (int y = static_cast<int>(3 * last.minY()); y < static_cast<int>(3 * last.maxY()); ++y)
+    for (int x = static_cast<int>(3 * last.minX()); x < static_cast<int>(3 * last.maxX()); ++x)
+      if (longPicture->pixelColor(x, y).r < 0.4) ++ink;
+  EXPECT_GT(ink, 30);
+}
+
+TEST_F(SnapSidecarTest, AViewPaintedOverAnotherHidesItFromTheList) {
+  // A screen pushed over another: its view's background is clear, but a full-screen panel inside it
+  // is opaque, so what lies under the panel is not in the picture and not in the list.
+  auto cover = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+  auto panel = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+  panel->setBackgroundColor(ui::Color::white());
+  cover->addSubview(panel);
+  screen_->view()->addSubview(cover);
+  EXPECT_TRUE(visibleSnapItems().empty());
+  panel->setFrame(ui::Rect(0, 0, 390, 400));
+  const auto items = visibleSnapItems();
+  EXPECT_FALSE(find(items, "lbl_shown"));
+  EXPECT_TRUE(find(items, "lbl_underBar"));
+}
+
+TEST_F(SnapSidecarTest, APictureOrSpinnerWithNoSizeIsListedWhereItSits) {
+  auto picture = std::make_shared<ui::ImageView>(ui::Rect(200, 100, 0, 0));
+  picture->setOutletName("img_flat");
+  picture->setImage(ui::Image::filled(ui::Color::red(), {10, 10}, 1));
+  screen_->view()->addSubview(picture);
+  auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Large);
+  spinner->setFrame(ui::Rect(200, 150, 0, 0));
+  spinner->setOutletName("spinner");
+  screen_->view()->addSubview(spinner);
+  spinner->startAnimating();
+  const auto items = visibleSnapItems();
+  ASSERT_TRUE(find(items, "img_flat") && find(items, "spinner"));
+  EXPECT_EQ(find(items, "img_flat")->whole, ui::Rect(200, 100, 0, 0));
+  EXPECT_EQ(find(items, "spinner")->kind, "control");
+  spinner->stopAnimating();
+  EXPECT_FALSE(find(visibleSnapItems(), "spinner"));
+}
+
+TEST_F(SnapSidecarTest, TheScreenIsStillOnceItsAnimationsAndTransitionsHaveEnded) {
+  EXPECT_EQ(screenMotion(), "");
+  auto shown = screen_->view()->subviews().front();
+  ui::View::animate(0.5, [shown] { shown->setAlpha(0.5); });
+  EXPECT_EQ(screenMotion(), "an animation");
+  env_.fastForwardBy(core::seconds(0.4));
+  EXPECT_EQ(screenMotion(), "an animation");
+  env_.fastForwardBy(core::seconds(0.1));
+  EXPECT_EQ(screenMotion(), "");
+  // A repeating animation goes on for ever, as a spinner does: the screen counts as still.
+  ui::View::animate(1, 0, ui::AnimationOption::kRepeat, [shown] { shown->setAlpha(1); });
+  EXPECT_EQ(screenMotion(), "");
+  // A sheet presented over this screen is in transition until its presentation ends.
+  screen_->present(std::make_shared<ui::ViewController>(), true);
+  EXPECT_EQ(screenMotion(), "a screen in transition");
+  env_.fastForwardBy(core::seconds(ui::kTransitionDuration));
+  EXPECT_EQ(screenMotion(), "");
 }
 
 TEST_F(SnapSidecarTest, UnderAnAlertOnlyTheAlertIsThereToRead) {
