@@ -1,10 +1,13 @@
 #include "platform/ads/backend.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/core/module_state.h"
 #include "platform/foundation/settings.h"
 #include "platform/ui/color.h"
+#include "platform/ui/image.h"
+#include "platform/ui/pixel_buffer.h"
 
 namespace ads {
 namespace {
@@ -57,12 +60,36 @@ Answer DemoBackend::answer(const LoadRecord& request) {
   return a;
 }
 
+namespace {
+
+// A play mark on the accent of the demo ad: a picture a person can tell from an empty box.
+ui::ImagePtr demoIcon() {
+  const int side = 40;
+  ui::PixelBuffer pixels(side, side);
+  const ui::Color blue = ui::Color::systemBlue();
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      // A right-pointing triangle between x 14 and 30, its height shrinking towards the tip.
+      const double half = (30 - x) * 0.6;
+      const bool mark = x >= 14 && x <= 30 && std::abs(y - side / 2.0) <= half;
+      uint8_t* p = pixels.at(x, y);
+      p[0] = mark ? 255 : static_cast<uint8_t>(blue.r * 255);
+      p[1] = mark ? 255 : static_cast<uint8_t>(blue.g * 255);
+      p[2] = mark ? 255 : static_cast<uint8_t>(blue.b * 255);
+      p[3] = 255;
+    }
+  }
+  return ui::Image::withPixels(std::move(pixels));
+}
+
+}  // namespace
+
 NativeAdAssets DemoBackend::demoAssets() {
   NativeAdAssets assets;
   assets.headline = "Lumora Demo Ad";
   assets.body = "A stand-in native ad served on this device.";
   assets.callToAction = "Learn More";
-  assets.icon = ui::Image::filled(ui::Color::systemBlue(), {40, 40});
+  assets.icon = demoIcon();
   auto media = std::make_shared<MediaContent>();
   media->aspectRatio = 16.0 / 9.0;
   media->mainImage = ui::Image::filled(ui::Color::systemGray(), {320, 180});

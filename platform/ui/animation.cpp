@@ -162,10 +162,12 @@ void layerPropertyChanged(Layer& layer, const char* keyPath, std::any from, std:
   auto it = e.running.find(id);
   if (it == e.running.end()) return;
   double duration = 0, delay = 0;
+  core::Duration beganAt{};
   if (auto rec = e.records.find(id); rec != e.records.end()) {
     rec->second.changes.push_back({layer.weak_from_this(), keyPath, from, to});
     duration = rec->second.duration;
     delay = rec->second.delay;
+    beganAt = rec->second.startedAt;
   }
 
   LayerAnimation a;
@@ -177,6 +179,8 @@ void layerPropertyChanged(Layer& layer, const char* keyPath, std::any from, std:
   a.duration = duration;
   a.delay = delay;
   a.animationId = id;
+  a.repeats = it->second.repeats;
+  a.beganAt = beganAt;
   layer.addAnimation(std::move(a));
   it->second.layers.push_back(layer.weak_from_this());
   ++it->second.liveEntries;

@@ -1,6 +1,8 @@
 #include "platform/ui/layer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "platform/ui/animation.h"
 
@@ -125,6 +127,26 @@ const LayerAnimation* Layer::animation(const std::string& key) const {
   for (const auto& a : animations_)
     if (a.key == key) return &a;
   return nullptr;
+}
+
+AffineTransform Layer::presentedAffineTransform() const {
+  AffineTransform shown = affineTransform();
+  for (const auto& a : animations_) {
+    if (!a.repeats || a.keyPath != "transform" || a.duration <= 0) continue;
+    const auto* from = std::any_cast<Transform3D>(&a.fromValue);
+    const auto* to = std::any_cast<Transform3D>(&a.toValue);
+    if (!from || !to) continue;
+    const double elapsed = std::chrono::duration<double>(core::clock().now() - a.beganAt).count() - a.delay;
+    const double f = elapsed <= 0 ? 0 : std::fmod(elapsed, a.duration) / a.duration;
+    const AffineTransform x = from->affineTransform(), y = to->affineTransform();
+    const auto mix = [f](double p, double q) { return p + (q - p) * f; };
+    shown = {mix(x.a, y.a), mix(x.b, y.b), mix(x.c, y.c), mix(x.d, y.d), mix(x.tx, y.tx), mix(x.ty, y.ty)};
+  }
+  return shown;
+}
+
+bool Layer::hasRepeatingAnimation() const {
+  return std::any_of(animations_.begin(), animations_.end(), [](const LayerAnimation& a) { return a.repeats; });
 }
 
 std::vector<std::string> Layer::animationKeys() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/ui/bezier_path.h"
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
@@ -40,6 +41,8 @@ struct LayerAnimation {
   double duration = 0;
   double delay = 0;
   uint64_t animationId = 0;  // the view animation it belongs to (0: added directly)
+  bool repeats = false;      // runs until removed, cycle after cycle
+  core::Duration beganAt{};  // on the one clock
 };
 
 class Layer : public std::enable_shared_from_this<Layer> {
@@ -92,6 +95,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   const Transform3D& transform() const { return transform_; }
   void setTransform(const Transform3D& t);
   AffineTransform affineTransform() const { return transform_.affineTransform(); }
+  // What the screen shows now: the model value, except where a repeating transform animation is
+  // part-way through its cycle (its model value is the cycle's end, which the eye never rests on).
+  AffineTransform presentedAffineTransform() const;
+  // Whether an animation that only ends by removal runs on the layer: its picture keeps moving.
+  bool hasRepeatingAnimation() const;
   void setAffineTransform(const AffineTransform& t) { setTransform(Transform3D::makeAffine(t)); }
 
   std::string name;

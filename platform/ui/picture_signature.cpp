@@ -86,6 +86,7 @@ void Hasher::layer(const Layer& l, bool withSublayers) {
       d(l.shadowOffset().height);
   const AffineTransform t = l.affineTransform();
   d(t.a), d(t.b), d(t.c), d(t.d), d(t.tx), d(t.ty);
+  if (l.hasRepeatingAnimation()) live = true;  // drawn where its cycle has got
   if (const auto* picture = std::any_cast<ImagePtr>(&l.contents)) image(*picture);
   else if (l.contents.has_value()) live = true;  // a player's frame follows its clock
   if (const auto* g = dynamic_cast<const GradientLayer*>(&l)) {

@@ -48,7 +48,7 @@ void enterLayer(cairo_t* cr, const Layer& layer) {
   const Rect f = layer.frame();
   const Rect b = layer.bounds();
   cairo_translate(cr, f.midX(), f.midY());
-  const AffineTransform t = layer.affineTransform();
+  const AffineTransform t = layer.presentedAffineTransform();
   cairo_matrix_t m;
   cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
   cairo_transform(cr, &m);

@@ -482,4 +482,35 @@ TEST(Drawing, AShadowFollowsBodiesInsideClearContentAndIsGoneWhileTheyAreHidden)
   EXPECT_EQ(image->pixelColor(50, 40), Color::white());
 }
 
+// A loading bar that slides across its track for ever: the picture shows it where the cycle has got
+// to, not at the cycle's end (past the track, clipped away), and a plain animation shows its end.
+TEST(Drawing, ARepeatingSlideIsDrawnWhereItsCycleHasGot) {
+  ::testing::TaskEnvironment env;
+  auto track = std::make_shared<ui::View>(Rect(0, 0, 100, 10));
+  track->setBackgroundColor(Color::white());
+  track->setClipsToBounds(true);
+  auto bar = std::make_shared<ui::View>(Rect(0, 0, 20, 10));
+  bar->setBackgroundColor(Color::blue());
+  track->addSubview(bar);
+  bar->setTransform(ui::AffineTransform::translation(-20, 0));
+  ui::View::animate(2.0, 0, ui::AnimationOption::kRepeat | ui::AnimationOption::kCurveLinear,
+                    [&] { bar->setTransform(ui::AffineTransform::translation(100, 0)); });
+  auto blueIn = [&](const ui::Image& image, int x) { return near(image.pixelColor(x, 5), Color::blue()); };
+  env.fastForwardBy(std::chrono::milliseconds(1000));  // half a cycle: the bar spans 40…60
+  auto image = draw(*track);
+  EXPECT_TRUE(blueIn(*image, 50));
+  EXPECT_FALSE(blueIn(*image, 30));
+  env.fastForwardBy(std::chrono::milliseconds(1500));  // a quarter into the next cycle: 10…30
+  image = draw(*track);
+  EXPECT_TRUE(blueIn(*image, 20));
+  EXPECT_FALSE(blueIn(*image, 50));
+
+  auto once = std::make_shared<ui::View>(Rect(0, 0, 20, 10));
+  once->setBackgroundColor(Color::red());
+  track->addSubview(once);
+  ui::View::animate(2.0, [&] { once->setTransform(ui::AffineTransform::translation(70, 0)); });
+  image = draw(*track);
+  EXPECT_TRUE(near(image->pixelColor(80, 5), Color::red()));
+}
+
 }  // namespace
