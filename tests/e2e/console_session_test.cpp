@@ -306,14 +306,6 @@ void acceptPoliciesEarlier(const std::filesystem::path& home) {
   std::ofstream(home / "Library" / "Preferences" / "defaults.json") << R"({"isLogin": true})";
 }
 
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  return files;
-}
-
 std::string bytesOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
@@ -350,8 +342,8 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
                   {"--network", "on"});
   ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";
   EXPECT_EQ(s.status, 0) << s.output;
-  auto documents = filesIn(home_.path() / "Documents");
-  auto photos = filesIn(home_.path() / "Photos");
+  auto documents = e2e::filesIn(home_.path() / "Documents");
+  auto photos = e2e::filesIn(home_.path() / "Photos");
   ASSERT_EQ(documents.size(), 1u) << s.output;
   ASSERT_EQ(photos.size(), 1u) << s.output;
   EXPECT_EQ(bytesOf(documents[0]), bytesOf(photos[0]));
@@ -379,7 +371,7 @@ TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
   // percentage shows as it climbs.
   EXPECT_TRUE(again.inOrder("> tap btn_download", "%\"")) << again.output;
   EXPECT_FALSE(again.contains("permission:")) << again.output;
-  EXPECT_EQ(filesIn(home_.path() / "Photos").size(), 2u) << again.output;
+  EXPECT_EQ(e2e::filesIn(home_.path() / "Photos").size(), 2u) << again.output;
 }
 
 // A FIFO where a home file should be is a damaged file: the launch never waits to read it. The
@@ -483,7 +475,7 @@ TEST_F(ConsoleSession, AFullPhotoLibraryDuringAnExportSaysSoAndLeavesNoCopy) {
   disk.reset();
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_FALSE(s.contains("Invalid data")) << s.output;
-  EXPECT_TRUE(filesIn(photos).empty()) << s.output;
+  EXPECT_TRUE(e2e::filesIn(photos).empty()) << s.output;
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "tmp" / "myTrimmedVideo.mp4")) << s.output;
 }
 

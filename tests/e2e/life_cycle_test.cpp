@@ -50,14 +50,6 @@ class LifeCycleSession : public ::testing::Test {
     return n;
   }
 
-  std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) const {
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-      if (entry.is_regular_file()) files.push_back(entry.path());
-    return files;
-  }
-
   ::testing::TempHome home_;
 };
 
@@ -155,8 +147,8 @@ TEST_F(LifeCycleSession, NetworkOffCutsADownloadInFlightAndNewRequestsFailAtOnce
                       "quit\n",
                   {"LUMORA_STAND_IN_REPLY_DELAY_MS=4000"});
   EXPECT_EQ(s.status, 0) << s.output;
-  EXPECT_TRUE(filesIn(home_.path() / "Documents").empty()) << s.output;
-  EXPECT_TRUE(filesIn(home_.path() / "Photos").empty()) << s.output;
+  EXPECT_TRUE(e2e::filesIn(home_.path() / "Documents").empty()) << s.output;
+  EXPECT_TRUE(e2e::filesIn(home_.path() / "Photos").empty()) << s.output;
   EXPECT_FALSE(s.contains("Saved successfully!")) << s.output;
   // The failure's road: the sheet closed and the red toast came with its light tap (the
   // no-internet screen, which the path monitor puts up at the same time, may cover it), and no

@@ -162,4 +162,12 @@ Session runScript(const std::string& program, const std::string& home, const std
   return run.finish(limit);
 }
 
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
 }  // namespace e2e

@@ -3,6 +3,7 @@
 // has a real-time limit: a program that hangs is killed and its output kept for the report, so a
 // hang fails one test quickly instead of holding the whole run.
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,8 @@ class ProgramRun {
 Session runScript(const std::string& program, const std::string& home, const std::string& script,
                   std::vector<std::string> extraArgs = {}, std::vector<std::string> env = {},
                   std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// The regular files in a folder (none when it is missing).
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder);
 
 }  // namespace e2e
