@@ -21,6 +21,12 @@ void OpenAdVC::viewDidLoad() {
 
 void OpenAdVC::viewDidAppear(bool animated) {
   ui::ViewController::viewDidAppear(animated);
+  if (closeWhenUncovered_) {
+    const bool animatedClose = *closeWhenUncovered_;
+    closeWhenUncovered_.reset();
+    closeSelf(animatedClose);
+    return;
+  }
   startLoadingAnimation();
 }
 
@@ -72,7 +78,7 @@ void OpenAdVC::showAppOpenAd() {
   openads->present(shared());
 }
 
-void OpenAdVC::dismissSelf() { dismiss(false); }
+void OpenAdVC::dismissSelf() { closeSelf(false); }
 
 void OpenAdVC::adWillDismissFullScreenContent(ads::FullScreenPresentingAd&) {
   auto weak = weakSelf();
@@ -89,8 +95,18 @@ void OpenAdVC::adDidFailToPresentFullScreenContent(ads::FullScreenPresentingAd&,
 void OpenAdVC::closeLater(bool animated) {
   auto weak = weakSelf();
   core::DispatchQueue::main()->asyncAfter(core::seconds(kFailureCloseDelay), [weak, animated] {
-    if (auto self = weak.lock()) self->dismiss(animated);
+    if (auto self = weak.lock()) self->closeSelf(animated);
   });
+}
+
+void OpenAdVC::closeSelf(bool animated) {
+  if (!isPresented()) return;
+  // Another screen over this one (a later activation's): dismissing here would take that one.
+  if (presentedViewController()) {
+    closeWhenUncovered_ = animated;
+    return;
+  }
+  dismiss(animated);
 }
 
 }  // namespace lumora

@@ -3,7 +3,12 @@
 // after the splash. It runs a sliding loading bar, loads one app-open ad and shows it, and closes
 // itself when the ad starts to close or anything fails (after 0.6 s); when ads may not be shown it
 // closes at once. Comes from the "Main" storyboard as "OpenAdVC". Main thread only.
+//
+// Each screen closes exactly itself. Quick activations stack screens, and a dismissal on a screen
+// that presents another would take the one above instead; so a screen that presents something
+// when it closes waits until that is gone (it is uncovered), then leaves.
 #include <memory>
+#include <optional>
 
 #include "platform/ads/full_screen_ad.h"
 #include "platform/ui/label.h"
@@ -44,6 +49,11 @@ class OpenAdVC : public ui::ViewController, public ads::FullScreenContentDelegat
   std::weak_ptr<OpenAdVC> weakSelf();
   // Closes the screen after the failure delay.
   void closeLater(bool animated);
+  // Dismisses this screen alone: at once, or when what it presents has gone.
+  void closeSelf(bool animated);
+
+  // Set while a close waits for the screen above to go: whether it is animated.
+  std::optional<bool> closeWhenUncovered_;
 };
 
 }  // namespace lumora

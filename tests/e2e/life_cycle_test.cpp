@@ -3,6 +3,8 @@
 // reminders), each walked through the `lumora` program on a fresh home.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,53 @@ TEST_F(LifeCycleSession, ActivationsAfterTheSplashShowTheAppOpenScreenOverTheTop
   ASSERT_NE(last, std::string::npos) << s.output;
   EXPECT_EQ(s.output.find("┌─ HomeVC", last), last + std::string("> screen\n").size()) << s.output;
 }
+
+bool browserInstalled() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+      if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Two quick returns stack two app-open screens; each closes itself, so both go and the tab bar
+// answers again, on Home and over the player, with the app-open ads filled and without. The slow
+// loads make sure the second screen comes while the first still loads.
+class QuickReturns : public LifeCycleSession, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QuickReturns, StackAppOpenScreensThatAllGoAndTheTabBarAnswers) {
+  const bool filled = GetParam();
+  const std::string twoReturns = "background\nforeground\nbackground\nforeground\nexpect OpenAdVC\n";
+  // Each ad that fills is closed by the person; unfilled screens close on their own.
+  const std::string closeAd = filled ? "expect FullScreenAdVC\nclose\n" : "";
+  std::string script = "expect permission: notifications\nallow\n" + closeAd +
+                       "expect permission: tracking\nallow\nexpect OpenAdVC\n" + closeAd + "expect HomeVC 10\n" +
+                       twoReturns + closeAd + "expect HomeVC 10\ntab Settings\nexpect \"[4 Settings]\" 5\n";
+  const bool player = browserInstalled();
+  if (player) {
+    script += "tab Trending\nexpect \" views | \" 20\nselect table_trending 0\nexpect PlayerVC 30\n" + twoReturns +
+              closeAd + "expect PlayerVC 10\nsettle\ntap playerView\ntap btn_dismiss\nexpect TrendingVC 10\n" +
+              "tab Settings\nexpect \"[4 Settings]\" 5\n";
+  }
+  script += "quit\n";
+  std::vector<std::string> env = {"LUMORA_ADS_LOAD_DELAY=2", "LUMORA_ADS_OUTCOME_INTERSTITIAL=no_fill"};
+  if (filled) env.push_back("LUMORA_ADS_OUTCOME=fill");
+  Session s = run(script, env);
+  EXPECT_EQ(s.status, 0) << s.output;
+  // One screen for the answered question, two for each pair of returns.
+  EXPECT_EQ(countOf(s, "Open Ads ID:"), player ? 5u : 3u) << s.output;
+  // With ads, the lower screen's ad cannot show over the upper screen: it closes on that failure.
+  if (filled) {
+    EXPECT_TRUE(s.contains("Ad failed to present full screen content")) << s.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AdsFilledOrNot, QuickReturns, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Filled" : "NotFilled"; });
 
 // With the app-open entry off, neither a return nor an answered question shows anything.
 TEST_F(LifeCycleSession, WithTheAppOpenEntryOffActivationsShowNothing) {

@@ -86,6 +86,53 @@ TEST_F(OpenAdVCTest, EveryFailureClosesTheScreenAsItsRowSays) {
   }
 }
 
+// Quick activations stack screens; each one closes exactly itself wherever it sits, so all of them
+// go, whatever their loads give. A close on a screen that presents another would take the one above.
+TEST_F(OpenAdVCTest, StackedScreensEachCloseThemselvesAndAllGo) {
+  struct Case {
+    const char* name;
+    bool showAds;
+    ads::Outcome outcome;
+    int screens;
+  } cases[] = {
+      {"ads not allowed", false, ads::Outcome::NoFill, 3},
+      {"load errors", true, ads::Outcome::NoFill, 2},
+      {"no ads, no errors", true, ads::Outcome::Empty, 3},
+      {"filled", true, ads::Outcome::Fill, 2},
+      {"filled, three", true, ads::Outcome::Fill, 3},
+      {"presentations fail", true, ads::Outcome::FailToPresent, 2},
+  };
+  showWindow();
+  setOpen(entry(1, 0, "open-unit"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    isShowAds = c.showAds;
+    scripted->setOutcome("open-unit", c.outcome);
+    std::vector<std::shared_ptr<OpenAdVC>> screens;
+    for (int i = 0; i < c.screens; ++i) {
+      auto screen = std::dynamic_pointer_cast<OpenAdVC>(
+          ui::Storyboard::named("Main")->instantiateViewController(OpenAdVC::kStoryboardIdentifier));
+      ASSERT_TRUE(screen);
+      screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+      auto chain = presented();
+      (chain.empty() ? root : chain.back())->present(screen, false);
+      screens.push_back(screen);
+    }
+    ASSERT_EQ(presented().size(), static_cast<size_t>(c.screens)) << "stacked, one over the other";
+    // A person closes each ad that shows, as long as something is up.
+    for (int turn = 0; turn < 10 && !presented().empty(); ++turn) {
+      env.fastForwardBy(1.0);
+      auto chain = presented();
+      if (chain.empty()) break;
+      if (auto ad = std::dynamic_pointer_cast<ads::AdScreen>(chain.back()))
+        ui::tap(ad->view()->viewWithOutletName("btn_close"));
+    }
+    env.fastForwardBy(1.0);
+    EXPECT_TRUE(presented().empty()) << presented().size() << " left on screen";
+    for (const auto& screen : screens) EXPECT_FALSE(screen->isPresented());
+  }
+}
+
 TEST_F(OpenAdVCTest, AnEmptyLinkStillSendsARequestWhoseFailureCloses) {
   showWindow();
   setOpen(entry(1, 0, std::nullopt));
