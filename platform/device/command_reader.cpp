@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/device/console_history.h"
+
 namespace device {
 namespace {
 
@@ -89,7 +91,8 @@ int runTerminal(ConsoleOutput& output, const std::filesystem::path& historyFile,
                 const std::function<bool()>& stopRequested) {
   rl_catch_signals = 0;
   stifle_history(500);
-  read_history(historyFile.c_str());
+  const HistoryOpening history = openConsoleHistory(historyFile);
+  if (!history.notice.empty()) output.write(history.notice);
   std::optional<std::string> line;
   bool end = false;
   gLine = &line;
@@ -123,7 +126,7 @@ int runTerminal(ConsoleOutput& output, const std::filesystem::path& historyFile,
     }
     if (line->find_first_not_of(" \t") == std::string::npos) continue;
     add_history(line->c_str());
-    write_history(historyFile.c_str());
+    if (history.writable) write_history(historyFile.c_str());
     if (handler(*line).quit) break;
   }
   rl_callback_handler_remove();
