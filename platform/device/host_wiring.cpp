@@ -66,7 +66,7 @@ HostWiring::HostWiring(ConsoleOutput& output) : output_(output) {
     PromptBoard::shared().ask(std::move(message), std::move(answer));
   });
   photos::PhotoLibrary::setAuthorizationPrompt([](std::function<void(photos::AuthorizationStatus)> answer) {
-    PromptBoard::shared().ask("photos — access to the photo library", [answer](bool allowed) {
+    PromptBoard::shared().ask("photos — \u201cLumora\u201d Would Like to Access Your Photos", [answer](bool allowed) {
       answer(allowed ? photos::AuthorizationStatus::Authorized : photos::AuthorizationStatus::Denied);
     });
   });

@@ -112,7 +112,9 @@ std::optional<std::string> PromptBoard::permissionAsked() const {
   return std::nullopt;
 }
 
-std::vector<std::string> PromptBoard::waiting() const {
+std::vector<std::string> PromptBoard::waiting() {
+  // A picker cancelled or taken away without a file no longer asks.
+  dropClosedPickers();
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   for (const auto& e : entries_)

@@ -48,8 +48,8 @@ class PromptBoard {
   // pickers are closed without a file. Thread-safe.
   void closeAll();
 
-  // One line per waiting question, oldest first.
-  std::vector<std::string> waiting() const;
+  // One line per waiting question, oldest first; a picker that has closed has none (main thread).
+  std::vector<std::string> waiting();
   void clear();
 
  private:

@@ -316,11 +316,14 @@ std::string screenMotion() {
   std::set<const ui::ViewController*> moving;
   if (auto window = displayedWindow()) {
     ui::walkViews(window, [&](ui::View& v, int) {
-      // A screen's view stays on the window until its transition has ended.
+      // A screen's view stays on the window until its transition has ended. A dismissal that
+      // starts while the screen still comes in outlasts its appearance calls (the presentation's
+      // end already says it has gone), so being presented or dismissed counts too.
       if (auto owner = std::dynamic_pointer_cast<ui::ViewController>(v.owningController())) {
         const auto state = owner->appearanceState();
         if ((state == ui::ViewController::AppearanceState::Appearing ||
-             state == ui::ViewController::AppearanceState::Disappearing) &&
+             state == ui::ViewController::AppearanceState::Disappearing || owner->isBeingPresented() ||
+             owner->isBeingDismissed()) &&
             moving.insert(owner.get()).second)
           ++transitions;
       }

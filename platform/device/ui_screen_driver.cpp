@@ -531,8 +531,12 @@ std::string runSlide(const std::string& name, double value) {
   auto views = shownViews(reach());
   auto slider = findNamed<ui::Slider>(views, name);
   if (!slider) {
-    for (const auto& v : views)
-      if (v->outletName() == name) return slideByTouch(v, value);
+    for (const auto& v : views) {
+      if (v->outletName() != name) continue;
+      // A finger cannot reach a covered track any more than a covered button.
+      if (std::string why = unreachable(v, name); !why.empty()) return why;
+      return slideByTouch(v, value);
+    }
   }
   if (!slider) return unknownNameMessage("slider", name, namesOf<ui::Slider>(views));
   if (std::string why = unreachable(slider, name); !why.empty()) return why;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/dispatch.h"
+#include "platform/core/log.h"
 #include "platform/ui/screen.h"
 #include "platform/web/full_screen_player.h"
 
@@ -192,13 +193,22 @@ void WebView::pageDidFinishNavigation() {
 void WebView::pageDidFailNavigation(const core::Error& error) {
   loading_ = false;
   auto keep = self();
+  logContentTermination(error);
   if (auto d = navigationDelegate()) d->didFailNavigation(*this, error);
 }
 
 void WebView::pageDidFailProvisionalNavigation(const core::Error& error) {
   loading_ = false;
   auto keep = self();
+  logContentTermination(error);
   if (auto d = navigationDelegate()) d->didFailProvisionalNavigation(*this, error);
+}
+
+void WebView::logContentTermination(const core::Error& error) const {
+  // The web kit itself says so in the system log, whether or not the app's screen handles it.
+  if (closed_ || error.domain != kWKErrorDomain || error.code != kWKErrorWebContentProcessTerminated) return;
+  core::systemLog("WebView: the web content process of " + (url_ ? url_->absoluteString() : std::string("a blank page")) +
+                  " terminated");
 }
 
 void WebView::pageURLDidChange(const std::optional<foundation::URL>& url) { url_ = url; }

@@ -94,6 +94,8 @@ class WebView : public ui::View, private PageClient {
   bool isClosed() const { return closed_; }
 
  private:
+  // A terminated content process gets one system log line, as the phone's web kit writes.
+  void logContentTermination(const core::Error& error) const;
   Page& page();
   void pageDidStartProvisionalNavigation() override;
   void pageDidCommitNavigation(const foundation::URL& url) override;

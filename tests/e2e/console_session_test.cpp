@@ -163,7 +163,7 @@ TEST_F(ConsoleSession, DownloadsAPastedLinkThenTrimsItIntoThePhotoLibrary) {
       "tap btn_search\n"
       "expect DownloadVC\n"
       "tap btn_download\n"
-      "expect \"access to the photo library\"\n"
+      "expect \"Would Like to Access Your Photos\"\n"
       "allow\n"
       "expect \"Saved successfully!\"\n"
       "tab Editing\n"

@@ -185,7 +185,7 @@ TEST_F(LifeCycleSession, NetworkOffCutsADownloadInFlightAndNewRequestsFailAtOnce
                       "tap btn_search\n"
                       "expect DownloadVC\n"
                       "tap btn_download\n"
-                      "expect \"access to the photo library\"\n"
+                      "expect \"Would Like to Access Your Photos\"\n"
                       "allow\n"
                       "wait 1\n"
                       "network off\n"
@@ -252,7 +252,7 @@ TEST_F(LifeCycleSession, PickWaitsForThePickerCloseCancelsItAndRemindersAreListe
                       "tap Trim\n"
                       "expect UploadVideoVC\n"
                       "tap btn_upload\n"
-                      "expect \"access to the photo library\"\n"
+                      "expect \"Would Like to Access Your Photos\"\n"
                       "allow\n"
                       "expect \"pick FILE\"\n"
                       // The answer brought the app-open screen over the picker; it closes by itself.

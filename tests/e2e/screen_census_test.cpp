@@ -261,7 +261,7 @@ std::vector<Step> walk(Ads ads) {
   const std::vector<Step> road = {
       {"paste https://www.youtube.com/watch?v=standin\ntap btn_paste\n", "home-pasted"},
       {"tap btn_search\nexpect DownloadVC\n", "download-sheet"},
-      {"tap btn_download\nexpect \"access to the photo library\"\n", "photos-question"},
+      {"tap btn_download\nexpect \"Would Like to Access Your Photos\"\n", "photos-question"},
       // The finished download closes its sheet, and with it the app-open screen still loading its ad.
       {"allow\nexpect \"Saved successfully!\"\n", "download-toast"},
       {"wait 3\ntap btn_video\nexpect PopularVideoVC\nwait 2\n", "popular"},

@@ -220,6 +220,20 @@ TEST(PromptBoardTest, AnswersOldestFirstAndKeepsRefusedPicks) {
   EXPECT_EQ(board.pick("clip.mp4"), "no movie picker is showing");
 }
 
+// A picker closed without a file (its Cancel, `close`) takes its line off the screen at once, so
+// the next picker's question shows once.
+TEST(PromptBoardTest, AClosedPickerNoLongerAsks) {
+  PromptBoard board;
+  bool open = true;
+  auto answer = [](const std::string&) { return std::string(); };
+  board.askForMovie("choose a video", answer, [&] { return open; });
+  EXPECT_EQ(board.waiting(), std::vector<std::string>{"movie picker: choose a video  [pick FILE]"});
+  open = false;
+  EXPECT_TRUE(board.waiting().empty());
+  board.askForMovie("choose a video", answer, [] { return true; });
+  EXPECT_EQ(board.waiting().size(), 1u);
+}
+
 // Tells each life-cycle call of the application.
 class ActivationRecorder : public ui::ApplicationDelegate {
  public:

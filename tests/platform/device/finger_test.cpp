@@ -315,6 +315,15 @@ TEST_F(FingerTest, SlideDragsOverACustomSliderOrASlideToActTrack) {
   EXPECT_DOUBLE_EQ(custom->xs.front(), 150);  // no pan handler inside: the finger starts at the middle
   EXPECT_DOUBLE_EQ(custom->xs.back(), 150);
   EXPECT_NE(run("slide view_track 2"), "");
+
+  // Covered, they are refused as a tap is, with the cover's name, and nothing moves.
+  pages_[1]->setHidden(false);
+  moved = -1;
+  custom->xs.clear();
+  EXPECT_EQ(run("slide view_track 1"), "'view_track' is covered by view_second");
+  EXPECT_EQ(run("slide speedSlider 0.5"), "'speedSlider' is covered by view_second");
+  EXPECT_EQ(moved, -1);
+  EXPECT_TRUE(custom->xs.empty());
 }
 
 }  // namespace

@@ -243,6 +243,19 @@ TEST_F(SnapSidecarTest, TheScreenIsStillOnceItsAnimationsAndTransitionsHaveEnded
   EXPECT_EQ(screenMotion(), "a screen in transition");
   env_.fastForwardBy(core::seconds(ui::kTransitionDuration));
   EXPECT_EQ(screenMotion(), "");
+  screen_->dismiss(false);
+  env_.runUntilIdle();
+  // Closed while it still comes in (an ad closed at once), a screen moves until its dismissal has
+  // ended, though the end of its presentation has already told it that it disappeared.
+  auto ad = std::make_shared<ui::ViewController>();
+  ad->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  screen_->present(ad, true);
+  env_.fastForwardBy(core::seconds(0.1));
+  ad->dismiss(true);
+  env_.fastForwardBy(core::seconds(ui::kTransitionDuration - 0.05));
+  EXPECT_EQ(screenMotion(), "a screen in transition");
+  env_.fastForwardBy(core::seconds(0.1));
+  EXPECT_EQ(screenMotion(), "");
 }
 
 TEST_F(SnapSidecarTest, UnderAnAlertOnlyTheAlertIsThereToRead) {

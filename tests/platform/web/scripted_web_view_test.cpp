@@ -57,6 +57,25 @@ TEST_F(ScriptedWebViewTest, RecordsLoadsAndRaisesNavigationEventsOnTheMainQueue)
   EXPECT_EQ(delegate->messages[0].frameInfo.host, "ads.test");
 }
 
+// A terminated content process leaves a system log line whatever the screen does with the failure
+// (some screens have no handler for it); other failures are the screen's to tell.
+TEST_F(ScriptedWebViewTest, ATerminatedContentProcessLeavesALogLine) {
+  auto view = WebView::make({0, 0, 100, 100}, WebViewConfiguration::make());
+  auto url = *foundation::URL::fromString("https://example.test/shorts");
+  view->load(foundation::URLRequest(url));
+  auto page = engine->lastPage();
+  ASSERT_TRUE(page);
+  page->completeLoad(url);
+  env.runUntilIdle();
+  const core::Error terminated{kWKErrorDomain, kWKErrorWebContentProcessTerminated,
+                               "The web content process terminated"};
+  page->fail(core::Error{"NSURLErrorDomain", -1009, "The Internet connection appears to be offline."});
+  page->fail(terminated);
+  env.runUntilIdle();
+  EXPECT_TRUE(env.log().contains("WebView: the web content process of https://example.test/shorts terminated"));
+  EXPECT_EQ(env.log().lines().size(), 1u);
+}
+
 TEST_F(ScriptedWebViewTest, ScriptsAreAnsweredByTheTestAndClosingAnswersTheRestWithAnError) {
   auto view = WebView::make({}, WebViewConfiguration::make());
   std::vector<std::string> answers;
