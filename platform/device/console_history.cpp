@@ -71,8 +71,8 @@ HistoryOpening openConsoleHistory(const std::filesystem::path& path) {
     opening.notice = "The history file " + path.string() + " could not be read (" + *problem +
                      ") nor moved aside; this session's history is not kept.";
   } else {
-    opening.notice = "The history file " + path.string() + " could not be read (" + *problem + "); it was kept as " +
-                     aside->filename().string() + " and a fresh history is started.";
+    opening.notice = "The history file " + path.string() + " could not be read (" + *problem +
+                     "); it was kept as " + aside->filename().string() + " and a fresh history is started.";
   }
   return opening;
 }

@@ -48,7 +48,8 @@ class TerminalRun {
   bool readUntil(const std::string& text, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (output_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd fd{master_, POLLIN, 0};
       int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
@@ -97,10 +98,14 @@ TEST(ConsoleHistory, WhatCannotBeAHistoryIsKeptAsideWithOneLineAndTheConsoleAnsw
     std::function<void(const fs::path&)> make;
     const char* problem;
   } cases[] = {
-      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
-      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "it is not a regular file"},
-      {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "it is a folder, not a file"},
-      {"another kind of text", [](const fs::path& p) { std::ofstream(p) << "notes\n"; }, "it is not a history"},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "it is not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "it is not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+       "it is a folder, not a file"},
+      {"another kind of text", [](const fs::path& p) { std::ofstream(p) << "notes\n"; },
+       "it is not a history"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,7 +120,8 @@ TEST(ConsoleHistory, WhatCannotBeAHistoryIsKeptAsideWithOneLineAndTheConsoleAnsw
     EXPECT_EQ(run.wait(std::chrono::seconds(30)), 0) << run.output();
 
     EXPECT_EQ(countOf(run.output(), "The history file "), 1u) << run.output();
-    EXPECT_NE(run.output().find(std::string("could not be read (") + c.problem + "); it was kept as console_history.damaged-"),
+    EXPECT_NE(run.output().find(std::string("could not be read (") + c.problem +
+                                "); it was kept as console_history.damaged-"),
               std::string::npos)
         << run.output();
     // What was there is kept beside; a fresh history holds the session's line.
