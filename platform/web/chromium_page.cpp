@@ -84,6 +84,9 @@ core::Error navigationError(const std::string& reason) {
   return {kURLErrorDomain, -1, reason.empty() ? "The page could not be loaded." : "The page could not be loaded (" + reason + ")."};
 }
 
+// The phone's error for a load the device's network was lost under.
+core::Error offlineError() { return navigationError("net::ERR_INTERNET_DISCONNECTED"); }
+
 core::Error closedError() {
   return {kWKErrorDomain, kWKErrorWebContentProcessTerminated, "The web view was closed"};
 }
@@ -173,6 +176,8 @@ void ChromiumPage::navigate(const foundation::URLRequest& request) {
   int generation = ++loadGeneration_;
   awaitingNavigate_ = generation;
   errorPageWaiting_ = false;
+  loadInFlight_ = true;
+  navigationStarted_ = false;
   auto weak = weak_from_this();
   session("Page.navigate", {{"url", request.url.absoluteString()}}, [weak, generation](const Json* result, const Json* error) {
     auto self = weak.lock();
@@ -181,12 +186,14 @@ void ChromiumPage::navigate(const foundation::URLRequest& request) {
     std::string loader = result ? result->value("loaderId", "") : "";
     const bool errorPageWaiting = self->awaitingNavigate_ == generation && self->errorPageWaiting_;
     if (self->awaitingNavigate_ == generation) self->awaitingNavigate_ = 0;
+    // Stopped because the network went away: the load failed as offline, whatever the browser says.
+    const bool offline = self->offlineStop_ == generation;
     if (errorText.empty()) {
-      if (errorPageWaiting) self->failProvisional(navigationError(""));
+      if (errorPageWaiting) self->failProvisional(offline ? offlineError() : navigationError(""));
       return;
     }
     if (!loader.empty() && loader != self->currentLoader_) return;  // a navigation already replaced
-    self->failProvisional(navigationError(errorText));
+    self->failProvisional(offline ? offlineError() : navigationError(errorText));
   });
   // The request's time-out: nothing committed by then fails the load.
   if (request.timeoutInterval > 0) {
@@ -212,6 +219,8 @@ void ChromiumPage::reload() {
     followPolicyWish();
     ++loadGeneration_;
     awaitingNavigate_ = 0;
+    loadInFlight_ = true;
+    navigationStarted_ = false;
     session("Page.reload", Json::object(), nullptr);
   });
 }
@@ -542,7 +551,24 @@ void ChromiumPage::releaseObjects() { session("Runtime.releaseObjectGroup", {{"o
 void ChromiumPage::failProvisional(const core::Error& error) {
   if (navFailed_ || !client_) return;
   navFailed_ = true;
+  loadInFlight_ = false;
   client_->pageDidFailProvisionalNavigation(error);
+}
+
+// As on the phone, a load under way fails as offline when the device's network goes: the browser's
+// offline conditions (sent before this) only keep new requests from starting.
+void ChromiumPage::networkLost() {
+  if (!client_ || gone_ || unavailable_ || !ready_ || !loadInFlight_) return;
+  auto keep = shared_from_this();
+  offlineStop_ = loadGeneration_;
+  session("Page.stopLoading", Json::object(), nullptr);
+  // A navigation the browser has not begun yet fails by itself: the answer to its Page.navigate
+  // reports it (see navigate), as offline.
+  if (!navigationStarted_) return;
+  if (!committed_) return failProvisional(offlineError());
+  navFailed_ = true;
+  loadInFlight_ = false;
+  client_->pageDidFailNavigation(offlineError());
 }
 
 void ChromiumPage::browserStopped() {
@@ -563,6 +589,7 @@ void ChromiumPage::contentTerminated() {
     if (completion) completion({}, terminatedError());
   }
   fullScreen_.ended();
+  loadInFlight_ = false;
   if (client_) client_->pageDidFailNavigation(terminatedError());
 }
 
@@ -596,6 +623,8 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     loadTitle_.reset();
     navFailed_ = false;
     committed_ = false;
+    loadInFlight_ = true;
+    navigationStarted_ = true;
     lastNetError_.clear();
     client_->pageDidStartProvisionalNavigation();
   } else if (method == "Page.frameNavigated") {
@@ -687,6 +716,7 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
 
 void ChromiumPage::finishLoad(const std::string& loader) {
   if (loader != currentLoader_ || navFailed_ || !committed_) return;
+  loadInFlight_ = false;
   auto weak = weak_from_this();
   auto readTitle = [weak](std::function<void()> then) {
     auto self = weak.lock();

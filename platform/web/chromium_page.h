@@ -50,6 +50,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void onEvent(const std::string& sessionId, const std::string& method, const Json& params);
   // The browser ended under the page.
   void browserStopped();
+  // The device's network was cut off: a load under way stops and fails as offline.
+  void networkLost();
 
  private:
   struct Context {
@@ -121,6 +123,11 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // without document pauses the reason a load failed comes with that answer.
   int awaitingNavigate_ = 0;
   bool errorPageWaiting_ = false;
+  // A load asked for or begun by the page and neither finished nor failed; whether the browser has
+  // begun its navigation; the load stopped because the network went away.
+  bool loadInFlight_ = false;
+  bool navigationStarted_ = false;
+  int offlineStop_ = 0;
 };
 
 }  // namespace web
