@@ -5,6 +5,7 @@
 
 #include "platform/core/module_state.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/url_session.h"
 #include "platform/ui/color.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pixel_buffer.h"
@@ -110,6 +111,10 @@ Answer answerRequest(const LoadRecord& request) {
   if (request.adUnitID.empty()) {
     a.outcome = Outcome::NoFill;
     a.error = makeError(kErrorInvalidRequest);
+  } else if (foundation::networkCutOff()) {
+    // The SDK fetches every ad: with the device offline the request fails, whatever would fill.
+    a.outcome = Outcome::NoFill;
+    a.error = makeError(kErrorNetworkError);
   }
   return a;
 }

@@ -82,7 +82,8 @@ std::shared_ptr<Backend> backend();
 void installBackend(std::shared_ptr<Backend> backend);
 
 // Used by the ad types: asks the back end, answering requests with an empty ad unit ID with an
-// invalid-request error as the SDK does (the request is still recorded).
+// invalid-request error as the SDK does, and every other one with a network error while the
+// device's network is cut off (foundation::networkCutOff); the request is still recorded.
 Answer answerRequest(const LoadRecord& request);
 
 }  // namespace ads

@@ -22,6 +22,8 @@ core::Error makeError(ErrorCode code) {
       return {kErrorDomain, code, "Invalid request: the ad unit ID is empty."};
     case kErrorNoFill:
       return {kErrorDomain, code, "Request Error: No ad to show."};
+    case kErrorNetworkError:
+      return {kErrorDomain, code, "Network error."};
     case kErrorInvalidAdSize:
       return {kErrorDomain, code, "Invalid ad size."};
     case kErrorAdAlreadyUsed:

@@ -17,7 +17,8 @@ inline constexpr const char* kErrorDomain = "ads";
 enum ErrorCode : int {
   kErrorInvalidRequest = 0,
   kErrorNoFill = 1,
-  kErrorInvalidAdSize = 2,
+  kErrorNetworkError = 2,  // the device is offline
+  kErrorInvalidAdSize = 12,
   kErrorAdAlreadyUsed = 19,
   kErrorPresentationFailed = 20,
 };

@@ -379,6 +379,7 @@ std::string viewText(ui::View& view) {
 
 std::shared_ptr<ui::Window> displayedWindow() {
   auto& app = ui::Application::shared();
+  if (auto front = app.frontWindow()) return front;
   if (auto key = app.keyWindow()) return key;
   auto windows = app.windows();
   return windows.empty() ? nullptr : windows.front();

@@ -25,7 +25,8 @@ struct ScreenLayer {
   std::shared_ptr<ui::ViewController> leaf;        // the screen shown inside its containers
 };
 
-// The window the user sees: the key window, else the first window.
+// The window the user sees: the front visible window (a full-screen video's over the app's), else
+// the key window, else the first window.
 std::shared_ptr<ui::Window> displayedWindow();
 
 // What is visible: the last controller that covers the whole screen and what sits over it.

@@ -105,6 +105,17 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
   return out;
 }
 
+std::shared_ptr<Window> Application::frontWindow() const {
+  std::shared_ptr<Window> front;
+  for (const auto& window : windows()) {
+    if (!window->isVisible()) continue;
+    if (front && window->windowLevel() < front->windowLevel()) continue;
+    if (front && window->windowLevel() == front->windowLevel() && front == keyWindow_) continue;
+    front = window;
+  }
+  return front;
+}
+
 std::vector<std::shared_ptr<WindowScene>> Application::connectedScenes() const {
   return {std::make_shared<WindowScene>()};
 }

@@ -73,6 +73,9 @@ class Application {
   // Live windows in creation order.
   std::vector<std::shared_ptr<Window>> windows() const;
   std::shared_ptr<Window> keyWindow() const { return keyWindow_; }
+  // The visible window shown over all others: the highest level; among equals the key window, else
+  // the later one. Nothing when no window is visible.
+  std::shared_ptr<Window> frontWindow() const;
   std::vector<std::shared_ptr<WindowScene>> connectedScenes() const;
   State applicationState() const { return state_; }
 

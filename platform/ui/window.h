@@ -12,6 +12,11 @@ namespace ui {
 
 class ViewController;
 
+// UIWindow.Level: windows of a higher level show above those of a lower one.
+using WindowLevel = double;
+inline constexpr WindowLevel kWindowLevelNormal = 0;
+inline constexpr WindowLevel kWindowLevelStatusBar = 1000;
+
 class Window : public View {
   struct Key {};
 
@@ -36,6 +41,9 @@ class Window : public View {
   // Whether makeKeyAndVisible has shown it.
   bool isVisible() const { return !isHidden(); }
 
+  WindowLevel windowLevel() const { return level_; }
+  void setWindowLevel(WindowLevel level) { level_ = level; }
+
   // The main screen's safe area (a notch gives a top inset over 20 points).
   EdgeInsets safeAreaInsets() const;
 
@@ -43,6 +51,7 @@ class Window : public View {
   void showRoot();
 
   std::shared_ptr<ViewController> root_;
+  WindowLevel level_ = kWindowLevelNormal;
 };
 
 }  // namespace ui

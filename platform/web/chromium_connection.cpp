@@ -1,5 +1,7 @@
 #include "platform/web/chromium_connection.h"
 
+#include <algorithm>
+
 #include "platform/core/dispatch.h"
 #include "platform/core/log.h"
 #include "platform/foundation/file_manager.h"
@@ -71,10 +73,16 @@ std::vector<std::pair<std::string, Json>> ChromiumConnection::networkCutOffComma
 
 void ChromiumConnection::applyNetworkCutOff(bool cutOff) {
   if (stopped_ || !process_.isRunning()) return;
-  for (const auto& [sessionId, page] : sessions_) {
-    if (page.expired()) continue;
+  std::vector<std::shared_ptr<ChromiumPage>> pages;
+  for (const auto& [sessionId, weak] : sessions_) {
+    auto page = weak.lock();
+    if (!page) continue;
     for (auto& [method, params] : networkCutOffCommands(cutOff)) send(method, params, sessionId, nullptr);
+    if (std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(std::move(page));
   }
+  // Told after the loop: a page's client may close views, which detaches sessions.
+  if (cutOff)
+    for (const auto& page : pages) page->networkLost();
 }
 
 void ChromiumConnection::shutdown(std::chrono::steady_clock::time_point deadline) {

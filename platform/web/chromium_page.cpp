@@ -1,7 +1,6 @@
 #include "platform/web/chromium_page.h"
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
 
 #include "platform/core/clock.h"
@@ -18,12 +17,8 @@ constexpr const char* kObjectGroup = "lumora-evaluate";
 constexpr const char* kPictureStale = "__lumoraPictureStale";
 // The main document's title as its load event starts, so the finish needs no further question.
 constexpr const char* kLoadTitle = "__lumoraLoadTitle";
-// The page's full screen began (true) or ended (false).
-constexpr const char* kFullScreen = "__lumoraFullScreen";
 // How long a picture may take before the next one is asked for regardless.
 constexpr double kCaptureLimitSeconds = 2;
-// A click reached a document: the tap that caused it has been handled.
-constexpr const char* kClicked = "__lumoraClicked";
 
 // The shim every document of a view runs first: window.webkit.messageHandlers.NAME.postMessage.
 std::string messageShim(const std::vector<std::string>& names) {
@@ -40,22 +35,12 @@ std::string messageShim(const std::vector<std::string>& names) {
          "  window.webkit = { messageHandlers: handlers };\n"
          "  var stale = function () { post(JSON.stringify({ n: '" + std::string(kPictureStale) + "' })); };\n"
          "  document.addEventListener('playing', stale, true);\n"
-         "  document.addEventListener('click', function () { post(JSON.stringify({ n: '" + std::string(kClicked) + "' })); }, true);\n"
+         + PageInput::clickWatchScript() +
          "  document.addEventListener('seeked', stale, true);\n"
          "  if (window === window.top) window.addEventListener('load', function () {\n"
          "    post(JSON.stringify({ n: '" + std::string(kLoadTitle) + "', b: document.title }));\n"
          "  });\n"
-         // The system player shows a full-screen video without the page's own control bar.
-         "  if (window === window.top) document.addEventListener('fullscreenchange', function () {\n"
-         "    var on = !!document.fullscreenElement;\n"
-         "    if (on && !document.getElementById('__lumoraFullScreenStyle')) {\n"
-         "      var style = document.createElement('style');\n"
-         "      style.id = '__lumoraFullScreenStyle';\n"
-         "      style.textContent = ':fullscreen::-webkit-media-controls { display: none !important; }';\n"
-         "      document.documentElement.appendChild(style);\n"
-         "    }\n"
-         "    post(JSON.stringify({ n: '" + std::string(kFullScreen) + "', b: on }));\n"
-         "  }, true);\n"
+         + PageFullScreen::watchScript() +
          "})();";
 }
 
@@ -99,6 +84,9 @@ core::Error navigationError(const std::string& reason) {
   return {kURLErrorDomain, -1, reason.empty() ? "The page could not be loaded." : "The page could not be loaded (" + reason + ")."};
 }
 
+// The phone's error for a load the device's network was lost under.
+core::Error offlineError() { return navigationError("net::ERR_INTERNET_DISCONNECTED"); }
+
 core::Error closedError() {
   return {kWKErrorDomain, kWKErrorWebContentProcessTerminated, "The web view was closed"};
 }
@@ -117,7 +105,15 @@ Json documentPatterns() {
 
 ChromiumPage::ChromiumPage(PageClient& client, const WebViewConfiguration& configuration,
                            std::shared_ptr<ChromiumConnection> connection)
-    : client_(&client), controller_(configuration.userContentController), connection_(std::move(connection)) {
+    : client_(&client),
+      controller_(configuration.userContentController),
+      connection_(std::move(connection)),
+      input_([this](const std::string& method, Json params) {
+        whenReady([this, method, params = std::move(params)] { session(method, params, nullptr); });
+      }),
+      fullScreen_([this](bool on) {
+        if (client_) client_->pageFullScreenDidChange(on);
+      }) {
   if (controller_) userScripts_ = controller_->userScripts();
 }
 
@@ -180,6 +176,8 @@ void ChromiumPage::navigate(const foundation::URLRequest& request) {
   int generation = ++loadGeneration_;
   awaitingNavigate_ = generation;
   errorPageWaiting_ = false;
+  loadInFlight_ = true;
+  navigationStarted_ = false;
   auto weak = weak_from_this();
   session("Page.navigate", {{"url", request.url.absoluteString()}}, [weak, generation](const Json* result, const Json* error) {
     auto self = weak.lock();
@@ -188,12 +186,14 @@ void ChromiumPage::navigate(const foundation::URLRequest& request) {
     std::string loader = result ? result->value("loaderId", "") : "";
     const bool errorPageWaiting = self->awaitingNavigate_ == generation && self->errorPageWaiting_;
     if (self->awaitingNavigate_ == generation) self->awaitingNavigate_ = 0;
+    // Stopped because the network went away: the load failed as offline, whatever the browser says.
+    const bool offline = self->offlineStop_ == generation;
     if (errorText.empty()) {
-      if (errorPageWaiting) self->failProvisional(navigationError(""));
+      if (errorPageWaiting) self->failProvisional(offline ? offlineError() : navigationError(""));
       return;
     }
     if (!loader.empty() && loader != self->currentLoader_) return;  // a navigation already replaced
-    self->failProvisional(navigationError(errorText));
+    self->failProvisional(offline ? offlineError() : navigationError(errorText));
   });
   // The request's time-out: nothing committed by then fails the load.
   if (request.timeoutInterval > 0) {
@@ -219,6 +219,8 @@ void ChromiumPage::reload() {
     followPolicyWish();
     ++loadGeneration_;
     awaitingNavigate_ = 0;
+    loadInFlight_ = true;
+    navigationStarted_ = false;
     session("Page.reload", Json::object(), nullptr);
   });
 }
@@ -280,92 +282,32 @@ void ChromiumPage::close() {
 
 void ChromiumPage::dispatchTouch(const PageTouch& touch) {
   if (!client_ || gone_ || unavailable_) return;
-  static const char* const kTypes[] = {"touchStart", "touchMove", "touchEnd", "touchCancel"};
-  Json points = Json::array();
-  if (touch.phase == TouchPhase::Began || touch.phase == TouchPhase::Moved)
-    points.push_back({{"x", touch.point.x}, {"y", touch.point.y}});
-  Json params{{"type", kTypes[static_cast<int>(touch.phase)]}, {"touchPoints", points}, {"timestamp", touch.timestamp}};
-  whenReady([this, params] { session("Input.dispatchTouchEvent", params, nullptr); });
+  input_.touch(touch);
 }
 
-// A tap is a touch that lands and lifts. The browser turns it into a click only once the touch
-// has been handled, so text and keys sent after it wait for that click (or a second at most):
-// typing after a tap on a field goes into that field.
 void ChromiumPage::dispatchTap(ui::Point point) {
   if (!client_ || gone_ || unavailable_) return;
-  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  dispatchTouch({TouchPhase::Began, point, now});
-  dispatchTouch({TouchPhase::Ended, point, now + 0.05});
-  holdingInput_ = true;
-  const int generation = ++tapGeneration_;
-  auto weak = weak_from_this();
-  core::DispatchQueue::main()->asyncAfter(core::seconds(1), [weak, generation] {
-    auto self = weak.lock();
-    if (self && self->tapGeneration_ == generation) self->releaseInput();
-  });
-}
-
-void ChromiumPage::releaseInput() {
-  holdingInput_ = false;
-  auto held = std::move(heldInput_);
-  heldInput_.clear();
-  for (auto& op : held) op();
-}
-
-void ChromiumPage::sendInput(std::function<void()> op) {
-  if (holdingInput_) {
-    heldInput_.push_back(std::move(op));
-  } else {
-    whenReady(std::move(op));
-  }
+  input_.tap(point);
 }
 
 void ChromiumPage::insertText(const std::string& text) {
   if (!client_ || gone_ || unavailable_ || text.empty()) return;
-  sendInput([this, text] { whenReady([this, text] { session("Input.insertText", {{"text", text}}, nullptr); }); });
+  input_.insertText(text);
 }
 
 void ChromiumPage::pressKey(PageKey key) {
   if (!client_ || gone_ || unavailable_) return;
-  const bool enter = key == PageKey::Return;
-  Json down{{"type", "keyDown"},
-            {"key", enter ? "Enter" : "Backspace"},
-            {"code", enter ? "Enter" : "Backspace"},
-            {"windowsVirtualKeyCode", enter ? 13 : 8},
-            {"nativeVirtualKeyCode", enter ? 13 : 8}};
-  Json up = down;
-  up["type"] = "keyUp";
-  // Return's character is what submits a form.
-  if (enter) down["text"] = down["unmodifiedText"] = "\r";
-  sendInput([this, down, up] {
-    whenReady([this, down, up] {
-      session("Input.dispatchKeyEvent", down, nullptr);
-      session("Input.dispatchKeyEvent", up, nullptr);
-    });
-  });
+  input_.pressKey(key);
 }
 
 void ChromiumPage::dispatchWheel(ui::Point at, ui::Point delta) {
   if (!client_ || gone_ || unavailable_) return;
-  Json params{{"type", "mouseWheel"}, {"x", at.x}, {"y", at.y}, {"deltaX", delta.x}, {"deltaY", delta.y}};
-  whenReady([this, params] { session("Input.dispatchMouseEvent", params, nullptr); });
-}
-
-// A new document or a lost renderer has no full-screen element.
-void ChromiumPage::fullScreenEnded() {
-  if (!fullScreen_) return;
-  fullScreen_ = false;
-  if (client_) client_->pageFullScreenDidChange(false);
+  input_.wheel(at, delta);
 }
 
 void ChromiumPage::exitFullScreen() {
-  if (!client_ || gone_ || unavailable_ || !fullScreen_) return;
-  whenReady([this] {
-    session("Runtime.evaluate",
-            {{"expression", "document.fullscreenElement && document.exitFullscreen().catch(function () {})"},
-             {"userGesture", true}},
-            nullptr);
-  });
+  if (!client_ || gone_ || unavailable_ || !fullScreen_.isOn()) return;
+  whenReady([this] { session("Runtime.evaluate", PageFullScreen::exitParameters(), nullptr); });
 }
 
 void ChromiumPage::refreshSnapshot(ui::Size size, double scale) {
@@ -609,7 +551,24 @@ void ChromiumPage::releaseObjects() { session("Runtime.releaseObjectGroup", {{"o
 void ChromiumPage::failProvisional(const core::Error& error) {
   if (navFailed_ || !client_) return;
   navFailed_ = true;
+  loadInFlight_ = false;
   client_->pageDidFailProvisionalNavigation(error);
+}
+
+// As on the phone, a load under way fails as offline when the device's network goes: the browser's
+// offline conditions (sent before this) only keep new requests from starting.
+void ChromiumPage::networkLost() {
+  if (!client_ || gone_ || unavailable_ || !ready_ || !loadInFlight_) return;
+  auto keep = shared_from_this();
+  offlineStop_ = loadGeneration_;
+  session("Page.stopLoading", Json::object(), nullptr);
+  // A navigation the browser has not begun yet fails by itself: the answer to its Page.navigate
+  // reports it (see navigate), as offline.
+  if (!navigationStarted_) return;
+  if (!committed_) return failProvisional(offlineError());
+  navFailed_ = true;
+  loadInFlight_ = false;
+  client_->pageDidFailNavigation(offlineError());
 }
 
 void ChromiumPage::browserStopped() {
@@ -629,7 +588,8 @@ void ChromiumPage::contentTerminated() {
   for (auto& [token, completion] : waiting) {
     if (completion) completion({}, terminatedError());
   }
-  fullScreenEnded();
+  fullScreen_.ended();
+  loadInFlight_ = false;
   if (client_) client_->pageDidFailNavigation(terminatedError());
 }
 
@@ -663,6 +623,8 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     loadTitle_.reset();
     navFailed_ = false;
     committed_ = false;
+    loadInFlight_ = true;
+    navigationStarted_ = true;
     lastNetError_.clear();
     client_->pageDidStartProvisionalNavigation();
   } else if (method == "Page.frameNavigated") {
@@ -682,7 +644,7 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     committed_ = true;
     loadTitle_.reset();
     committedGeneration_ = loadGeneration_;
-    fullScreenEnded();
+    fullScreen_.ended();
     // A picture asked of the old document may never come: the new one's is asked afresh.
     if (capturing_) {
       ++captureGeneration_;
@@ -706,20 +668,8 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
       if (mainSession && payload.contains("b") && payload["b"].is_string()) loadTitle_ = payload["b"].get<std::string>();
       return;
     }
-    if (payload["n"] == kClicked) {
-      if (holdingInput_) {
-        ++tapGeneration_;
-        releaseInput();
-      }
-      return;
-    }
-    if (payload["n"] == kFullScreen) {
-      const bool on = mainSession && payload.value("b", Json()).is_boolean() && payload["b"].get<bool>();
-      if (!mainSession || on == fullScreen_) return;
-      fullScreen_ = on;
-      client_->pageFullScreenDidChange(on);
-      return;
-    }
+    if (payload["n"] == PageInput::clickedMessage()) return input_.clicked();
+    if (payload["n"] == PageFullScreen::message()) return fullScreen_.reported(mainSession, payload.value("b", Json()));
     if (payload["n"] == kPictureStale) {
       if (ready_ && metrics_.width > 0) {
         wantedShot_ = metrics_;
@@ -766,6 +716,7 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
 
 void ChromiumPage::finishLoad(const std::string& loader) {
   if (loader != currentLoader_ || navFailed_ || !committed_) return;
+  loadInFlight_ = false;
   auto weak = weak_from_this();
   auto readTitle = [weak](std::function<void()> then) {
     auto self = weak.lock();

@@ -15,6 +15,8 @@
 #include "platform/foundation/url_request.h"
 #include "platform/web/chromium_connection.h"
 #include "platform/web/engine.h"
+#include "platform/web/page_full_screen.h"
+#include "platform/web/page_input.h"
 #include "platform/web/page_picture.h"
 
 namespace web {
@@ -35,19 +37,21 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   const ui::ImagePtr& snapshot() const { return snapshot_; }
   void refreshSnapshot(ui::Size size, double scale);
   bool isSnapshotPending() const { return capturing_ || wantedShot_.has_value(); }
-  // Input through the DevTools Input domain: touches, text, keys and the wheel.
+  // Input for the page (page_input.h); nothing reaches a page that is gone.
   void dispatchTouch(const PageTouch& touch);
   void dispatchTap(ui::Point point);
   void insertText(const std::string& text);
   void pressKey(PageKey key);
   void dispatchWheel(ui::Point at, ui::Point delta);
-  bool isFullScreen() const { return fullScreen_; }
+  bool isFullScreen() const { return fullScreen_.isOn(); }
   void exitFullScreen();
 
   // An event of the page's session or of one of its frames' sessions.
   void onEvent(const std::string& sessionId, const std::string& method, const Json& params);
   // The browser ended under the page.
   void browserStopped();
+  // The device's network was cut off: a load under way stops and fails as offline.
+  void networkLost();
 
  private:
   struct Context {
@@ -80,10 +84,6 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void pausedRequest(const std::string& sessionId, const Json& params);
   void capture();
   void shoot(const Json& parameters, double scale, std::function<void()> done);
-  void fullScreenEnded();
-  // Text and keys wait while a tap is being turned into a click.
-  void sendInput(std::function<void()> op);
-  void releaseInput();
 
   PageClient* client_;
   std::shared_ptr<UserContentController> controller_;
@@ -117,14 +117,17 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   bool capturing_ = false;
   int captureGeneration_ = 0;
   bool pausingDocuments_ = false;
-  bool fullScreen_ = false;
-  bool holdingInput_ = false;
-  int tapGeneration_ = 0;
-  std::vector<std::function<void()>> heldInput_;
+  PageInput input_;
+  PageFullScreen fullScreen_;
   // The load whose Page.navigate has not answered yet, and whether its error page came first:
   // without document pauses the reason a load failed comes with that answer.
   int awaitingNavigate_ = 0;
   bool errorPageWaiting_ = false;
+  // A load asked for or begun by the page and neither finished nor failed; whether the browser has
+  // begun its navigation; the load stopped because the network went away.
+  bool loadInFlight_ = false;
+  bool navigationStarted_ = false;
+  int offlineStop_ = 0;
 };
 
 }  // namespace web

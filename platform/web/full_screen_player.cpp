@@ -2,25 +2,26 @@
 
 #include <algorithm>
 
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/color.h"
-#include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/layout_constraint.h"
+#include "platform/ui/window.h"
 #include "platform/web/web_view.h"
 
 namespace web {
 
+// Above the app's windows, as the phone's player window is.
+constexpr ui::WindowLevel kPlayerWindowLevel = ui::kWindowLevelStatusBar + 1;
+
 std::shared_ptr<FullScreenPlayer> FullScreenPlayer::present(const std::shared_ptr<WebView>& webView) {
-  auto presenter = ui::topMostViewController();
-  if (!presenter || !webView) return nullptr;
+  if (!webView) return nullptr;
   auto player = std::make_shared<FullScreenPlayer>(webView);
-  player->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-  presenter->present(player, true);
-  // A presenter that is busy shows nothing: the video stays where it is.
-  if (player->presentingViewController() == nullptr) {
-    player->end();
-    return nullptr;
-  }
+  player->previousKey_ = ui::Application::shared().keyWindow();
+  player->window_ = ui::Window::make();
+  player->window_->setWindowLevel(kPlayerWindowLevel);
+  player->window_->setRootViewController(player);
+  player->window_->makeKeyAndVisible();
   return player;
 }
 
@@ -76,7 +77,15 @@ void FullScreenPlayer::end() {
       ui::LayoutConstraint::activate(constraints_);
     }
   }
-  if (presentingViewController()) dismiss(true);
+  auto window = std::move(window_);
+  if (!window) return;
+  // What was presented over the player goes with its window.
+  window->setRootViewController(nullptr);
+  window->setHidden(true);
+  if (!window->isKeyWindow()) return;
+  auto previous = previousKey_.lock();
+  if (!previous || !previous->isVisible()) previous = ui::Application::shared().frontWindow();
+  if (previous) previous->makeKey();
 }
 
 }  // namespace web

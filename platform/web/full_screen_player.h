@@ -1,9 +1,10 @@
 #pragma once
 // The system's full-screen video player: when a page shows its video full screen, the web view
-// is lifted out of its place and shown over the whole window on black, as the phone's player
-// takes the whole screen; the page's own control bar is hidden by the engine. Its "Done" button
-// (or the console's `close`) leaves full screen and puts the web view back where it was, with
-// its frame, resizing and constraints. Main thread only.
+// is lifted out of its place and shown on black in a window of its own above the app's, as the
+// phone's player is; the page's own control bar is hidden by the engine. The app's screens stay
+// as they are under it and hear nothing of it (no appearance calls). Its "Done" button (or the
+// console's `close`) leaves full screen, puts the web view back where it was, with its frame,
+// resizing and constraints, and gives the key back to the window that had it. Main thread only.
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace ui {
 class LayoutConstraint;
 class View;
+class Window;
 }  // namespace ui
 
 namespace web {
@@ -21,7 +23,7 @@ class WebView;
 
 class FullScreenPlayer : public ui::ViewController {
  public:
-  // Presents the player over the key window's top-most screen; nothing when there is none.
+  // Shows the player in its own key window above every window of the app.
   static std::shared_ptr<FullScreenPlayer> present(const std::shared_ptr<WebView>& webView);
 
   explicit FullScreenPlayer(const std::shared_ptr<WebView>& webView);
@@ -30,8 +32,10 @@ class FullScreenPlayer : public ui::ViewController {
 
   // The "Done" button: asks the page to leave full screen and closes the player.
   void done();
-  // Closes the player and puts the web view back (the page left full screen). Once.
+  // Closes the player's window and puts the web view back (the page left full screen). Once.
   void end();
+  // The player's window while it shows.
+  std::shared_ptr<ui::Window> window() const { return window_; }
 
  private:
   std::weak_ptr<WebView> webView_;
@@ -40,6 +44,8 @@ class FullScreenPlayer : public ui::ViewController {
   ui::Rect frame_;
   uint32_t autoresizingMask_ = 0;
   std::vector<std::shared_ptr<ui::LayoutConstraint>> constraints_;
+  std::shared_ptr<ui::Window> window_;
+  std::weak_ptr<ui::Window> previousKey_;
   bool ended_ = false;
 };
 

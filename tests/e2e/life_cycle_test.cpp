@@ -222,6 +222,37 @@ TEST_F(LifeCycleSession, NetworkOffCutsADownloadInFlightAndNewRequestsFailAtOnce
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
 }
 
+// The network switched off while the in-app page waits for its reply: the load fails as offline
+// and the page logs it; an app-open ad asked for while offline fails to load, so the no-internet
+// screen stays on top.
+TEST_F(LifeCycleSession, NetworkOffFailsThePageLoadingAndTheAdsAskedMeanwhile) {
+  Session s = run(std::string(kToHome) +
+                      "allow\n"
+                      "expect HomeVC\n"
+                      "type tf_search cats\n"
+                      "return\n"
+                      "expect WebVC\n"
+                      "wait 3\n"
+                      "network off\n"
+                      "wait 2\n"
+                      "background\n"
+                      "foreground\n"
+                      "wait 2\n"
+                      "screen\n"
+                      "quit\n",
+                  {"LUMORA_STAND_IN_REPLY_DELAY_MS=8000", "LUMORA_ADS_OUTCOME=fill"});
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(
+      s.inOrder("> network off", "WebView load failed: The Internet connection appears to be offline."))
+      << s.output;
+  EXPECT_FALSE(s.contains("cats - Stand-in search")) << s.output;
+  EXPECT_TRUE(s.inOrder("> foreground", "Failed to load app open ad with error: Network error.")) << s.output;
+  const auto last = s.output.rfind("> screen");
+  ASSERT_NE(last, std::string::npos) << s.output;
+  EXPECT_NE(s.output.find("┌─ InternetVC", last), std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find("FullScreenAdVC", last), std::string::npos) << s.output;
+}
+
 // The stand-ins serve a later latest version: Home shows the update prompt.
 TEST_F(LifeCycleSession, TheStandInsLatestVersionBringsTheUpdatePrompt) {
   Session s = run(

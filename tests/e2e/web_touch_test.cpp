@@ -2,7 +2,7 @@
 // in-app page, typing into its field and return search again, a tap on a result follows it and
 // Back leaves; two swipes on the Shorts feed bring two more shorts with their own captions; a
 // Home shortcut shows its short; the player's full screen covers the screen and `close` brings
-// the player back with its own controls.
+// the player back with its own controls and its related videos.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +59,9 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   EXPECT_TRUE(s.inOrder("label lbl_comments: \"97\"", "label lbl_comments: \"2,310\"")) << s.output;
   EXPECT_TRUE(s.contains("label lbl_subtitle: \"#lumora #shortcut\"")) << s.output;
   EXPECT_TRUE(s.inOrder("┌─ AVFullScreenViewController", "> close")) << s.output;
+  // Back from full screen the player keeps its related videos.
+  EXPECT_TRUE(s.inOrder("> close", "│ list table_related: rows [0]")) << s.output;
+  EXPECT_FALSE(s.inOrder("> close", "│ list table_related: 0 rows")) << s.output;
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
 
   // The pictures show the pages, not stand-in placeholders: the results page is white where the

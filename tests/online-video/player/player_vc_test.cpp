@@ -6,9 +6,12 @@
 #include "online-video/player/open_player.h"
 #include "online-video/player/player_scripts.h"
 #include "online-video/player/player_vc.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
 #include "platform/web/bundled_script.h"
+#include "platform/web/full_screen_player.h"
 #include "platform/web/navigation.h"
 #include "platform/web/scripted_engine.h"
 #include "tests/online-video/player/player_fixture.h"
@@ -384,6 +387,68 @@ TEST_F(PlayerVCTest, DisappearingEmptiesTheListAndTheTableWithIt) {
   EXPECT_EQ(table->numberOfRows(0), 0);
   // A row the table still asks for after the list emptied is an empty cell.
   player->cellForRow(*table, {0, 0});
+}
+
+// The system player shows in a window of its own: the screen under it keeps its rows, its place in
+// the list, its position and its controls, and hears nothing of it.
+TEST_F(PlayerVCTest, FullScreenAndBackKeepsTheRelatedRowsPositionAndControls) {
+  server.reply("GET", "/video/related?id=abc",
+               testing::ScriptedReply::json(relatedReply({makeVideo("r1"), makeVideo("r2")})));
+  auto player = open(makeVideo("abc"));
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 2; }));
+  page()->finish();
+  env.fastForwardBy(0.5);
+  ASSERT_TRUE(answer(script::kDurationProbe, ScriptValue::number(300)));
+  env.fastForwardBy(1.0);
+  ASSERT_TRUE(answer(script::kPosition, ScriptValue::number(42)));
+  ASSERT_TRUE(answer(script::kPlayingState, ScriptValue::boolean(true)));
+  env.runUntilIdle();
+  auto scroll = player->scrollView.lock();
+  scroll->setContentOffset({0, 400});
+  auto webView = player->webView;
+  const auto playerView = player->playerView.lock();
+  const auto frame = webView->frame();
+  const auto controlsAlpha = player->view_control.lock()->alpha();
+
+  player->action_fullScreen();
+  page()->setFullScreen(true);
+  env.fastForwardBy(1);
+  auto full = std::dynamic_pointer_cast<web::FullScreenPlayer>(ui::topMostViewController());
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(full->window());
+  EXPECT_NE(full->window(), window);
+  EXPECT_TRUE(full->window()->isKeyWindow());
+  EXPECT_EQ(ui::Application::shared().frontWindow(), full->window());
+  EXPECT_GT(full->window()->windowLevel(), window->windowLevel());
+  EXPECT_EQ(webView->superview(), full->view());
+  EXPECT_EQ(root->presentedViewController(), player);
+  EXPECT_EQ(player->presentedViewController(), nullptr);
+  EXPECT_EQ(player->appearanceState(), ui::ViewController::AppearanceState::Appeared);
+  EXPECT_EQ(arrRelayed.size(), 2u);
+
+  full->done();
+  env.fastForwardBy(1);
+  EXPECT_EQ(page()->input().back(), "exitFullScreen");
+  EXPECT_FALSE(webView->isFullScreen());
+  EXPECT_TRUE(window->isKeyWindow());
+  EXPECT_EQ(ui::Application::shared().frontWindow(), window);
+  EXPECT_EQ(ui::topMostViewController(), player);
+  EXPECT_EQ(player->appearanceState(), ui::ViewController::AppearanceState::Appeared);
+  EXPECT_EQ(webView->superview(), playerView);
+  EXPECT_EQ(webView->frame(), frame);
+  EXPECT_EQ(arrRelayed.size(), 2u);
+  EXPECT_EQ(player->table_related.lock()->numberOfRows(0), 2);
+  EXPECT_EQ(player->height_of_table.lock()->constant, 500);
+  EXPECT_EQ(scroll->contentOffset().y, 400);
+  EXPECT_FLOAT_EQ(player->slider.lock()->value(), 42);
+  EXPECT_EQ(player->lbl_currentTime.lock()->text(), "00:42");
+  EXPECT_TRUE(player->isPlaying);
+  EXPECT_EQ(player->view_control.lock()->alpha(), controlsAlpha);
+  // The tick still mirrors the page.
+  env.fastForwardBy(1.0);
+  ASSERT_TRUE(answer(script::kPosition, ScriptValue::number(44)));
+  env.runUntilIdle();
+  EXPECT_EQ(player->lbl_currentTime.lock()->text(), "00:44");
 }
 
 TEST_F(PlayerVCTest, ClosingMidLoadStopsEverythingAndReleasesTheScreen) {

@@ -3,8 +3,11 @@
 #include "ads_test_util.h"
 #include "platform/ads/ad_loader.h"
 #include "platform/ads/banner_view.h"
+#include "platform/ads/full_screen_ad.h"
 #include "platform/ads/native_ad_view.h"
 #include "platform/ads/scripted_backend.h"
+#include "platform/foundation/settings.h"
+#include "platform/foundation/url_session.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -150,6 +153,61 @@ TEST_F(NativeAndBannerTest, BannerLoadsIntoItselfOrFailsAndAReleasedBannerIsSile
   banner.reset();
   env.runUntilIdle();
   EXPECT_EQ(bannerDelegate->events.size(), 2u);
+}
+
+// The SDK fetches every ad: offline, each kind fails with its network error, from the demo back end
+// the console runs on as from a scripted one, and fills again once the network is back.
+TEST_F(NativeAndBannerTest, WhileTheDeviceIsOfflineEveryKindFailsWithANetworkErrorAndFillsAfter) {
+  auto bannerDelegate = std::make_shared<RecordingBannerDelegate>();
+  auto banner = std::make_shared<BannerView>(ui::Rect{0, 0, 390, 61});
+  banner->setAdSize(currentOrientationAnchoredAdaptiveBanner(390));
+  banner->setDelegate(bannerDelegate);
+  banner->setRootViewController(root);
+  banner->setAdUnitID("unit");
+  auto loader = makeLoader("unit");
+  // What each kind answered: "fill" or the error's code and text.
+  auto loadAll = [&] {
+    std::vector<std::string> answers;
+    auto full = [&answers](std::shared_ptr<void> ad, const core::OptionalError& e) {
+      answers.push_back(ad ? "fill" : e ? std::to_string(e->code) + " " + e->localizedDescription : "none");
+    };
+    AppOpenAd::load("unit", Request{},
+                    [full](std::shared_ptr<AppOpenAd> ad, core::OptionalError e) { full(ad, e); });
+    env.fastForwardBy(1);
+    InterstitialAd::load("unit", Request{},
+                         [full](std::shared_ptr<InterstitialAd> ad, core::OptionalError e) { full(ad, e); });
+    env.fastForwardBy(1);
+    delegate->received.clear();
+    delegate->errors.clear();
+    loader->load(Request{});
+    env.fastForwardBy(1);
+    answers.push_back(!delegate->received.empty() ? "fill"
+                      : delegate->errors.empty()  ? "none"
+                                                  : std::to_string(delegate->errors[0].code) + " " +
+                                                       delegate->errors[0].localizedDescription);
+    bannerDelegate->events.clear();
+    banner->load(Request{});
+    env.fastForwardBy(1);
+    answers.push_back(bannerDelegate->events.empty()                ? "none"
+                      : bannerDelegate->events.back() == "received" ? "fill"
+                                                                    : bannerDelegate->events.back());
+    return answers;
+  };
+  const std::vector<std::string> offline{"2 Network error.", "2 Network error.", "2 Network error.",
+                                         "failed: Network error."};
+  const std::vector<std::string> filled{"fill", "fill", "fill", "fill"};
+  for (bool demo : {false, true}) {
+    SCOPED_TRACE(demo ? "demo back end" : "scripted back end");
+    if (demo) {
+      installBackend(nullptr);
+      foundation::Settings::shared().setOverride(setting::kOutcome, std::string("fill"));
+    }
+    foundation::setNetworkCutOff(true);
+    EXPECT_EQ(loadAll(), offline);
+    foundation::setNetworkCutOff(false);
+    EXPECT_EQ(loadAll(), filled);
+  }
+  EXPECT_EQ(scripted->loadCount(AdKind::AppOpen), 2u) << "offline requests are still sent";
 }
 
 }  // namespace

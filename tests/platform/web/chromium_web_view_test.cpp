@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -254,6 +255,45 @@ TEST_F(ChromiumWebViewTest, WhileTheDevicesNetworkIsCutOffLoadsFailOfflineAndLoa
     ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
     EXPECT_EQ(recorder->count("finish"), finishes + 1);
     EXPECT_EQ(view->title(), "Back");
+  }
+}
+
+// The browser's offline conditions keep new requests from starting but let one under way go on:
+// the cut itself fails the load in flight, as the phone's does, and nothing of it finishes later.
+TEST_F(ChromiumWebViewTest, ACutDuringALoadFailsItOfflineAndNothingOfItFinishesLater) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><head><title>Back</title></head><body>hi</body></html>"));
+  for (bool policies : {true, false}) {
+    SCOPED_TRACE(policies ? "paused documents" : "no pauses");
+    recorder->decidesPolicies = policies;
+    recorder->events.clear();
+    recorder->lastError.reset();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto held = html("<html><head><title>Late</title></head><body>late</body></html>");
+    held.holdUntil = [release] { return release->load(); };
+    const std::string path = policies ? "/held-paused" : "/held";
+    server.reply("GET", path, held);
+    auto view = makeView();
+    const size_t asked = server.requestCount();
+    view->load(foundation::URLRequest(*foundation::URL::fromString(server.baseUrl() + path)));
+    ASSERT_TRUE(env.runUntil([&] { return server.requestCount() > asked && recorder->count("start") == 1; }, 30s));
+    setNetworkCutOff(true);
+    ASSERT_TRUE(env.runUntil([&] { return recorder->count("provisional-fail") == 1; }, 20s)) << recorder->events.size();
+    ASSERT_TRUE(recorder->lastError);
+    EXPECT_EQ(recorder->lastError->domain, kURLErrorDomain);
+    EXPECT_EQ(recorder->lastError->code, -1009);
+    EXPECT_EQ(recorder->lastError->localizedDescription, "The Internet connection appears to be offline.");
+    EXPECT_FALSE(view->isLoading());
+    *release = true;
+    env.runUntil([] { return false; }, 500ms);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "provisional-fail"}));
+    EXPECT_NE(view->title(), "Late");
+
+    setNetworkCutOff(false);
+    ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+    EXPECT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(view->title(), "Back");
+    view->close();
   }
 }
 

@@ -97,6 +97,23 @@ TEST_F(ApplicationTest, WindowsAreListedInOrderWithOneKeyWindow) {
   EXPECT_EQ(app.windows().size(), 1u) << "a released window leaves the list";
 }
 
+TEST_F(ApplicationTest, TheFrontWindowIsTheVisibleOneOfTheHighestLevelThenTheKeyOne) {
+  auto& app = ui::Application::shared();
+  auto first = ui::Window::make();
+  auto second = ui::Window::make();
+  auto above = ui::Window::make();
+  above->setWindowLevel(ui::kWindowLevelStatusBar + 1);
+  EXPECT_EQ(app.frontWindow(), nullptr) << "no window is visible yet";
+  second->makeKeyAndVisible();
+  first->makeKeyAndVisible();
+  EXPECT_EQ(app.frontWindow(), first) << "among equals, the key window";
+  above->makeKeyAndVisible();
+  first->makeKey();
+  EXPECT_EQ(app.frontWindow(), above) << "a higher level shows above the key window";
+  above->setHidden(true);
+  EXPECT_EQ(app.frontWindow(), first);
+}
+
 // --- Application main --------------------------------------------------------------------------------
 
 class LaunchRecorder : public ui::ApplicationDelegate {
