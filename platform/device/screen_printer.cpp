@@ -352,11 +352,13 @@ ui::Rect visibleBounds(ui::View& view) {
   // From the root's coordinates back to the view's own (bounds) coordinates.
   ui::Point origin = view.convert(view.bounds().origin, nullptr);
   ui::Rect seen(p.visible.origin.x - origin.x + view.bounds().origin.x,
-                p.visible.origin.y - origin.y + view.bounds().origin.y, p.visible.width(), p.visible.height());
+                p.visible.origin.y - origin.y + view.bounds().origin.y, p.visible.width(),
+                p.visible.height());
   // What lies under a navigation or tab bar is hidden by it.
   const ui::EdgeInsets bars = ui::layout::barInsets(view);
   const ui::Rect b = view.bounds();
-  const ui::Rect open(b.minX() + bars.left, b.minY() + bars.top, std::max(0.0, b.width() - bars.left - bars.right),
+  const ui::Rect open(b.minX() + bars.left, b.minY() + bars.top,
+                      std::max(0.0, b.width() - bars.left - bars.right),
                       std::max(0.0, b.height() - bars.top - bars.bottom));
   if (!clipTo(seen, open)) return ui::Rect();
   return seen;

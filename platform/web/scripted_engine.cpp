@@ -35,7 +35,8 @@ class ScriptedPageHandle : public Page {
     if (touch.phase == TouchPhase::Began || touch.phase == TouchPhase::Moved) line += " " + pointText(touch.point);
     page_->recordInput(line);
     // The document follows the finger: moving it up shows what is further down.
-    if (touch.phase == TouchPhase::Moved && page_->lastTouch) page_->scrollBy(page_->lastTouch->y - touch.point.y);
+    if (touch.phase == TouchPhase::Moved && page_->lastTouch)
+      page_->scrollBy(page_->lastTouch->y - touch.point.y);
     page_->lastTouch = touch.phase == TouchPhase::Began || touch.phase == TouchPhase::Moved
                            ? std::optional<ui::Point>(touch.point)
                            : std::nullopt;

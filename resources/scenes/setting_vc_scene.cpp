@@ -6,8 +6,8 @@
 #include "app-shell/setting_vc.h"
 #include "platform/ads/banner_view.h"
 #include "platform/ui/label.h"
-#include "platform/ui/layout_engine.h"
 #include "platform/ui/layout_constraint.h"
+#include "platform/ui/layout_engine.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/storyboard.h"
@@ -81,7 +81,8 @@ void registerSettingVCScene() {
       column->addSubview(sub);
     scroll->addSubview(column);
     scroll->setContentSize({width, 550});
-    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, scroll}) view->addSubview(sub);
+    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, scroll})
+      view->addSubview(sub);
     self->lbl_title = title;
     self->table_setting = table;
     self->height_of_table = height;

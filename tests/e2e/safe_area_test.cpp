@@ -23,7 +23,8 @@ constexpr double kTabBarTop = 844 - 83;
 class SafeAreaSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
+    for (const char* name :
+         {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
       ::unsetenv(name);
     // The policies were accepted on an earlier run: the splash goes straight to the tabs.
     fs::create_directories(home_.path() / "Library" / "Preferences");
@@ -60,7 +61,9 @@ TEST_F(SafeAreaSession, WithAdsFilledTheNativeCardsShowAboveTheTabBar) {
       "wait 2\n"
       "scroll scroll_home down 3\n"
       "settle\n"
-      "snap " + snap("home-end").string() + "\n"
+      "snap " +
+      snap("home-end").string() +
+      "\n"
       // Trending takes the native-ad request the counter skips; Settings' is served.
       "tab Trending\n"
       "expect TrendingVC\n"
@@ -68,15 +71,20 @@ TEST_F(SafeAreaSession, WithAdsFilledTheNativeCardsShowAboveTheTabBar) {
       "expect SettingVC\n"
       "expect \"Learn More\" 10\n"
       "settle\n"
-      "snap " + snap("settings").string() + "\n"
+      "snap " +
+      snap("settings").string() +
+      "\n"
       "scroll scroll_setting down 3\n"
       "settle\n"
-      "snap " + snap("settings-end").string() + "\n"
+      "snap " +
+      snap("settings-end").string() +
+      "\n"
       "quit\n";
-  e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home_.path().string(), script, {"--network", "on", "--quiet"},
-                                  {"LUMORA_HOME=" + home_.path().string(), "LUMORA_ADS_OUTCOME=fill",
-                                   "LUMORA_ADS_OUTCOME_INTERSTITIAL=no_fill"},
-                                  std::chrono::seconds(120));
+  e2e::Session s =
+      e2e::runScript(LUMORA_PROGRAM, home_.path().string(), script, {"--network", "on", "--quiet"},
+                     {"LUMORA_HOME=" + home_.path().string(), "LUMORA_ADS_OUTCOME=fill",
+                      "LUMORA_ADS_OUTCOME_INTERSTITIAL=no_fill"},
+                     std::chrono::seconds(120));
   if (s.contains("No app delegate class")) GTEST_SKIP() << "no app delegate in this build";
   ASSERT_FALSE(s.timedOut) << s.report();
   ASSERT_EQ(s.status, 0) << s.report();
@@ -87,10 +95,8 @@ TEST_F(SafeAreaSession, WithAdsFilledTheNativeCardsShowAboveTheTabBar) {
     double bottom;  // nothing of it may lie below this
   };
   const Case cases[] = {
-      {"home-end", "btn_action", kTabBarTop},
-      {"home-end", "lbl_body", kTabBarTop},
-      {"settings", "btn_action", kTabBarTop},
-      {"settings", "lbl_headline", kTabBarTop},
+      {"home-end", "btn_action", kTabBarTop}, {"home-end", "lbl_body", kTabBarTop},
+      {"settings", "btn_action", kTabBarTop}, {"settings", "lbl_headline", kTabBarTop},
       {"settings-end", "banner", kTabBarTop},
   };
   for (const auto& c : cases) {

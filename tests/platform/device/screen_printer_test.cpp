@@ -239,10 +239,12 @@ TEST_F(ScreenPrinterTest, RowsUnderTheBarsAreNotOnScreenAndTheLastOneScrollsAbov
   window_->layoutIfNeeded();
   // 47 + 44 points of bars above, 83 below: rows 0 to 15 show between them.
   EXPECT_EQ(screen_->table->contentOffset().y, -91);
-  EXPECT_NE(driver_.screen().find("list table_videos: rows [0]–[15] of 37"), std::string::npos) << driver_.screen();
+  EXPECT_NE(driver_.screen().find("list table_videos: rows [0]–[15] of 37"), std::string::npos)
+      << driver_.screen();
   EXPECT_EQ(run("scroll table_videos down 10"), "");
   EXPECT_EQ(screen_->table->contentOffset().y, 37 * 44 + 83 - 844);
-  EXPECT_NE(driver_.screen().find("list table_videos: rows [21]–[36] of 37"), std::string::npos) << driver_.screen();
+  EXPECT_NE(driver_.screen().find("list table_videos: rows [21]–[36] of 37"), std::string::npos)
+      << driver_.screen();
 }
 
 TEST_F(ScreenPrinterTest, ASwipeOnAPagingViewSettlesOnTheNextPages) {

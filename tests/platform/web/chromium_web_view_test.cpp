@@ -373,9 +373,10 @@ TEST_F(ChromiumWebViewTest, AFinishedPageLeavesTheBrowsersPictureOfTheViewAtTheS
 // lays the page out in the part above the bar, so the end of a long page scrolls above it.
 TEST_F(ChromiumWebViewTest, ALongPageUnderATabBarScrollsItsEndAboveTheBar) {
   LUMORA_REQUIRE_BROWSER(engine);
-  server.reply("GET", "/long", html("<html><head><meta name=viewport content='width=device-width'></head>"
-                                    "<body style='margin:0'><div style='height:3000px'></div>"
-                                    "<div id=end style='height:50px;background:red'></div></body></html>"));
+  server.reply("GET", "/long",
+               html("<html><head><meta name=viewport content='width=device-width'></head>"
+                    "<body style='margin:0'><div style='height:3000px'></div>"
+                    "<div id=end style='height:50px;background:red'></div></body></html>"));
   auto view = makeView();
   auto screen = std::make_shared<ui::ViewController>();
   screen->setViewBuilder([&](ui::ViewController&) {
@@ -395,8 +396,9 @@ TEST_F(ChromiumWebViewTest, ALongPageUnderATabBarScrollsItsEndAboveTheBar) {
   ASSERT_TRUE(env.runUntil([&] { return view->snapshot() != nullptr; }, 20s));
   EXPECT_EQ(evaluate(*view, "window.innerHeight").value.asNumber(), std::optional<double>(barTop - 100));
   evaluate(*view, "window.scrollTo(0, 100000); undefined");
-  const double end =
-      evaluate(*view, "document.getElementById('end').getBoundingClientRect().bottom").value.asNumber().value_or(-1);
+  const double end = evaluate(*view, "document.getElementById('end').getBoundingClientRect().bottom")
+                         .value.asNumber()
+                         .value_or(-1);
   EXPECT_EQ(view->convert(ui::Point{0, view->pageViewport().minY() + end}, nullptr).y, barTop);
   window->setRootViewController(nullptr);
 }

@@ -152,7 +152,8 @@ TEST_F(ScriptedWebViewTest, APageUnderTheBarsIsLaidOutBetweenThemAndItsEndScroll
   // Finger moves up the page until the document can go no further: its end meets the tab bar.
   for (int i = 0; i < 10; ++i) ui::drag(window, {200, 700}, {200, 150}, 10);
   EXPECT_EQ(page->scrollY(), 3000 - (bottom - top));
-  EXPECT_EQ(view->convert(ui::Point{0, page->viewport()->height + view->pageViewport().minY()}, nullptr).y, bottom);
+  EXPECT_EQ(view->convert(ui::Point{0, page->viewport()->height + view->pageViewport().minY()}, nullptr).y,
+            bottom);
 
   // The picture lies between the bars; under them the view is blank.
   ui::GraphicsImageRendererFormat format;
@@ -172,7 +173,8 @@ TEST_F(ScriptedWebViewTest, APageUnderTheBarsIsLaidOutBetweenThemAndItsEndScroll
   // Told not to adjust, the page takes the whole view again; outside a window nothing covers it.
   view->scrollView()->contentInsetAdjustmentBehavior = ui::ScrollView::ContentInsetAdjustmentBehavior::Never;
   EXPECT_EQ(view->pageViewport(), ui::Rect(0, 0, 390, 844));
-  view->scrollView()->contentInsetAdjustmentBehavior = ui::ScrollView::ContentInsetAdjustmentBehavior::Automatic;
+  view->scrollView()->contentInsetAdjustmentBehavior =
+      ui::ScrollView::ContentInsetAdjustmentBehavior::Automatic;
   view->removeFromSuperview();
   EXPECT_EQ(view->pageViewport(), ui::Rect(0, 0, 390, 844));
 }

@@ -7,11 +7,11 @@
 #include "platform/testing/task_environment.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
-#include "platform/ui/window.h"
-#include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 namespace {
