@@ -15,6 +15,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layout_engine.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/tab_bar.h"
@@ -350,8 +351,17 @@ ui::Rect visibleBounds(ui::View& view) {
   if (p.state == Placement::State::OffScreen) return ui::Rect();
   // From the root's coordinates back to the view's own (bounds) coordinates.
   ui::Point origin = view.convert(view.bounds().origin, nullptr);
-  return ui::Rect(p.visible.origin.x - origin.x + view.bounds().origin.x,
-                  p.visible.origin.y - origin.y + view.bounds().origin.y, p.visible.width(), p.visible.height());
+  ui::Rect seen(p.visible.origin.x - origin.x + view.bounds().origin.x,
+                p.visible.origin.y - origin.y + view.bounds().origin.y, p.visible.width(),
+                p.visible.height());
+  // What lies under a navigation or tab bar is hidden by it.
+  const ui::EdgeInsets bars = ui::layout::barInsets(view);
+  const ui::Rect b = view.bounds();
+  const ui::Rect open(b.minX() + bars.left, b.minY() + bars.top,
+                      std::max(0.0, b.width() - bars.left - bars.right),
+                      std::max(0.0, b.height() - bars.top - bars.bottom));
+  if (!clipTo(seen, open)) return ui::Rect();
+  return seen;
 }
 
 

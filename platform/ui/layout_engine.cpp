@@ -497,10 +497,13 @@ void updateConstraintsIfNeeded(View& view) {
   root->solvedGeneration_ = gGeneration.load();
 }
 
-EdgeInsets safeAreaInsets(const View& view) {
-  // The unsafe bands in root coordinates: the screen's, then the bars of containers above.
+namespace {
+
+// The insets of `view` from the unsafe bands in root coordinates: the screen's (when asked for),
+// then the bars of containers above it.
+EdgeInsets insetsFromBands(const View& view, bool screenEdges) {
   const Rect screen = Screen::main().bounds();
-  EdgeInsets unsafe = Screen::main().safeAreaInsets();
+  EdgeInsets unsafe = screenEdges ? Screen::main().safeAreaInsets() : EdgeInsets{};
   double top = unsafe.top, bottom = screen.height() - unsafe.bottom;
   double left = unsafe.left, right = screen.width() - unsafe.right;
   for (auto v = view.superview(); v; v = v->superview()) {
@@ -525,5 +528,11 @@ EdgeInsets safeAreaInsets(const View& view) {
   out.right = std::clamp(origin.x + size.width - right, 0.0, size.width);
   return out;
 }
+
+}  // namespace
+
+EdgeInsets safeAreaInsets(const View& view) { return insetsFromBands(view, true); }
+
+EdgeInsets barInsets(const View& view) { return insetsFromBands(view, false); }
 
 }  // namespace ui::layout

@@ -36,6 +36,9 @@ uint64_t constraintGeneration();
 // The part of `view` not covered by the screen's unsafe areas (notch, home indicator) or by a
 // shown navigation bar or tab bar of a container holding it, as insets from its edges.
 EdgeInsets safeAreaInsets(const View& view);
+// The part of `view` under the shown navigation and tab bars of containers holding it, as insets
+// from its edges (what the bars hide; the screen's notch and home indicator left out).
+EdgeInsets barInsets(const View& view);
 
 }  // namespace layout
 }  // namespace ui

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "platform/core/clock.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -28,13 +31,57 @@ void ScrollView::setContentOffset(Point offset, bool) {
   if (auto d = scrollDelegate()) d->scrollViewDidScroll(*this);
 }
 
-Point ScrollView::minContentOffset() const { return {-contentInset.left, -contentInset.top}; }
+EdgeInsets ScrollView::adjustedContentInset() const {
+  EdgeInsets out = contentInset;
+  if (contentInsetAdjustmentBehavior == ContentInsetAdjustmentBehavior::Never) return out;
+  // Outside a window nothing covers the view.
+  const View* root = this;
+  while (auto s = root->superview()) root = s.get();
+  if (!dynamic_cast<const Window*>(root)) return out;
+  const Size b = bounds().size;
+  bool vertical = true, horizontal = true;
+  if (contentInsetAdjustmentBehavior != ContentInsetAdjustmentBehavior::Always) {
+    vertical = contentSize_.height + contentInset.top + contentInset.bottom > b.height;
+    horizontal = contentSize_.width + contentInset.left + contentInset.right > b.width;
+  }
+  if (contentInsetAdjustmentBehavior == ContentInsetAdjustmentBehavior::Automatic && !vertical) {
+    auto owner = std::dynamic_pointer_cast<ViewController>(owningController());
+    vertical = owner && owner->navigationController();
+  }
+  const EdgeInsets safe = safeAreaInsets();
+  if (vertical) {
+    out.top += safe.top;
+    out.bottom += safe.bottom;
+  }
+  if (horizontal) {
+    out.left += safe.left;
+    out.right += safe.right;
+  }
+  return out;
+}
+
+void ScrollView::safeAreaMayHaveChanged() {
+  const EdgeInsets now = adjustedContentInset();
+  if (now == appliedInset_) return;
+  const EdgeInsets before = appliedInset_;
+  appliedInset_ = now;
+  if (dragging_ || decelerating_) return;
+  Point offset = contentOffset();
+  if (offset.y == -before.top) offset.y = -now.top;
+  if (offset.x == -before.left) offset.x = -now.left;
+  setContentOffset(offset);
+}
+
+Point ScrollView::minContentOffset() const {
+  const EdgeInsets in = adjustedContentInset();
+  return {-in.left, -in.top};
+}
 
 Point ScrollView::maxContentOffset() const {
-  Point lo = minContentOffset();
+  const EdgeInsets in = adjustedContentInset();
   Size b = bounds().size;
-  return {std::max(lo.x, contentSize_.width + contentInset.right - b.width),
-          std::max(lo.y, contentSize_.height + contentInset.bottom - b.height)};
+  return {std::max(-in.left, contentSize_.width + in.right - b.width),
+          std::max(-in.top, contentSize_.height + in.bottom - b.height)};
 }
 
 bool ScrollView::canScrollHorizontally() const { return maxContentOffset().x > minContentOffset().x; }
@@ -54,14 +101,17 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
 Point ScrollView::offsetShowing(const Rect& rect) const {
   Point offset = contentOffset();
   Size b = bounds().size;
-  auto axis = [](double at, double extent, double lo, double hi) {
+  // What shows is the part between the adjusted insets: the rest lies under bars.
+  const EdgeInsets in = adjustedContentInset();
+  auto axis = [](double at, double extent, double lo, double hi, double inLow, double inHigh) {
+    const double from = at + inLow, shown = std::max(0.0, extent - inLow - inHigh);
     // Already inside: nothing moves. Larger than the view: its start is shown.
-    if (lo >= at && hi <= at + extent) return at;
-    if (hi - lo > extent || lo < at) return lo;
-    return hi - extent;
+    if (lo >= from && hi <= from + shown) return at;
+    if (hi - lo > shown || lo < from) return lo - inLow;
+    return hi - shown - inLow;
   };
-  return clamped({axis(offset.x, b.width, rect.minX(), rect.maxX()),
-                  axis(offset.y, b.height, rect.minY(), rect.maxY())});
+  return clamped({axis(offset.x, b.width, rect.minX(), rect.maxX(), in.left, in.right),
+                  axis(offset.y, b.height, rect.minY(), rect.maxY(), in.top, in.bottom)});
 }
 
 Point ScrollView::pagedTarget(Point offset, Point velocity) const {

@@ -50,6 +50,22 @@ class ScrollView : public View {
   Size contentSize() const { return contentSize_; }
   void setContentSize(Size s) { contentSize_ = s; }
   EdgeInsets contentInset;
+  // How the safe area (bars, notch, home indicator) over the view adds to contentInset.
+  enum class ContentInsetAdjustmentBehavior {
+    // Along the axes the content scrolls; vertically always for a controller's root view in a
+    // navigation controller.
+    Automatic,
+    ScrollableAxes,  // along the axes the content scrolls
+    Never,
+    Always,
+  };
+  ContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior = ContentInsetAdjustmentBehavior::Automatic;
+  // contentInset plus the part of the safe area the view overlaps (none outside a window), so the
+  // content's ends can be scrolled out from under the bars. Read live.
+  EdgeInsets adjustedContentInset() const;
+  // Content resting at its start stays at the start when the adjusted inset changes (a list under
+  // a navigation bar begins below it), as on the phone.
+  void safeAreaMayHaveChanged() override;
   bool isScrollEnabled = true;
   bool isPagingEnabled = false;
   bool bounces = true;  // recorded; drags stop at the ends
@@ -57,7 +73,8 @@ class ScrollView : public View {
   bool showsHorizontalScrollIndicator = true;
   double decelerationRate = kDecelerationNormal;
 
-  // The offsets a user can reach: from minus the top/left inset to the content's far end.
+  // The offsets a user can reach: from minus the top/left adjusted inset to the content's far end
+  // plus the bottom/right one.
   Point minContentOffset() const;
   Point maxContentOffset() const;
   // Whether a user drag along the axis can move the content.
@@ -89,6 +106,7 @@ class ScrollView : public View {
   void decelerationStep();
 
   Size contentSize_;
+  EdgeInsets appliedInset_;  // the adjusted inset the offset was last brought along with
   std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
   bool dragging_ = false;
   bool decelerating_ = false;

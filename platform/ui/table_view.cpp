@@ -185,8 +185,10 @@ bool TableView::tapRow(const IndexPath& ip) {
 void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool animated) {
   if (!validIndexPath(ip)) return;
   Rect r = rectForRow(ip);
-  CGFloat vh = viewportHeight();
-  CGFloat y = contentOffset().y;
+  // Rows are placed in the part the bars leave uncovered (between the adjusted insets).
+  const EdgeInsets in = adjustedContentInset();
+  CGFloat vh = std::max<CGFloat>(0, viewportHeight() - in.top - in.bottom);
+  CGFloat y = contentOffset().y + in.top;  // the top of the uncovered part, in content
   switch (position) {
     case ScrollPosition::Top: y = r.minY(); break;
     case ScrollPosition::Bottom: y = r.maxY() - vh; break;
@@ -196,8 +198,9 @@ void TableView::scrollToRow(const IndexPath& ip, ScrollPosition position, bool a
       else if (r.maxY() > y + vh) y = r.maxY() - vh;
       break;
   }
-  CGFloat maxY = std::max<CGFloat>(0, contentSize().height - vh);
-  y = std::clamp<CGFloat>(y, 0, maxY);
+  y -= in.top;
+  CGFloat maxY = std::max<CGFloat>(-in.top, contentSize().height + in.bottom - viewportHeight());
+  y = std::clamp<CGFloat>(y, -in.top, maxY);
   setContentOffset({contentOffset().x, y}, animated);
 }
 

@@ -269,6 +269,7 @@ void View::layoutPass() {
     layoutSubviews();
     if (owner) owner->didLayoutOwnedView(*this);
   }
+  safeAreaMayHaveChanged();
   auto subs = subviews_;
   for (auto& s : subs) s->layoutPass();
 }

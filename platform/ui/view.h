@@ -159,6 +159,9 @@ class View : public Responder {
   bool needsLayout() const { return needsLayout_; }
   void layoutIfNeeded();
   virtual void layoutSubviews() {}
+  // Called on every view a pass reaches, after its layoutSubviews: views that follow the safe area
+  // (a scroll view's adjusted content inset) bring themselves up to date.
+  virtual void safeAreaMayHaveChanged() {}
   // How many times layoutIfNeeded was called on this view (animations with constraints read it).
   int layoutIfNeededCount() const { return layoutIfNeededCount_; }
   virtual Size sizeThatFits(Size size) const;

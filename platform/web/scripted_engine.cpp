@@ -1,5 +1,6 @@
 #include "platform/web/scripted_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/dispatch.h"
@@ -33,6 +34,12 @@ class ScriptedPageHandle : public Page {
     std::string line = kTypes[static_cast<int>(touch.phase)];
     if (touch.phase == TouchPhase::Began || touch.phase == TouchPhase::Moved) line += " " + pointText(touch.point);
     page_->recordInput(line);
+    // The document follows the finger: moving it up shows what is further down.
+    if (touch.phase == TouchPhase::Moved && page_->lastTouch)
+      page_->scrollBy(page_->lastTouch->y - touch.point.y);
+    page_->lastTouch = touch.phase == TouchPhase::Began || touch.phase == TouchPhase::Moved
+                           ? std::optional<ui::Point>(touch.point)
+                           : std::nullopt;
   }
   void dispatchTap(ui::Point point) override { page_->recordInput("tap " + pointText(point)); }
   void insertText(const std::string& text) override { page_->recordInput("text " + text); }
@@ -41,7 +48,10 @@ class ScriptedPageHandle : public Page {
   }
   void dispatchWheel(ui::Point at, ui::Point delta) override {
     page_->recordInput("wheel " + pointText(at) + " " + pointText(delta));
+    page_->scrollBy(delta.y);
   }
+  ui::ImagePtr snapshot() const override { return page_->picture(); }
+  void refreshSnapshot(ui::Size size, double) override { page_->setViewport(size); }
   bool isFullScreen() const override { return page_->isFullScreen(); }
   void exitFullScreen() override {
     page_->recordInput("exitFullScreen");
@@ -102,6 +112,21 @@ bool ScriptedPage::answerFirstPending(const std::string& fragment, ScriptValue v
     }
   }
   return false;
+}
+
+void ScriptedPage::setViewport(ui::Size size) {
+  viewport_ = size;
+  scrollBy(0);
+}
+
+void ScriptedPage::setDocumentHeight(double height) {
+  documentHeight_ = height;
+  scrollBy(0);
+}
+
+void ScriptedPage::scrollBy(double dy) {
+  const double end = std::max(0.0, documentHeight_ - (viewport_ ? viewport_->height : 0));
+  scrollY_ = std::clamp(scrollY_ + dy, 0.0, end);
 }
 
 void ScriptedPage::startProvisionalNavigation() {

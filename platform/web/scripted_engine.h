@@ -74,6 +74,19 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   const std::vector<std::string>& input() const { return input_; }
   void recordInput(std::string line) { input_.push_back(std::move(line)); }
 
+  // The size the web view lays the page out at (its last picture request), if it asked.
+  const std::optional<ui::Size>& viewport() const { return viewport_; }
+  void setViewport(ui::Size size);
+  // What snapshot() answers (nothing until a test gives one).
+  void setPicture(ui::ImagePtr picture) { picture_ = std::move(picture); }
+  const ui::ImagePtr& picture() const { return picture_; }
+  // A document this tall scrolls under a dragging finger and the wheel within the viewport;
+  // scrollY is the document's point at the viewport's top (0 to height − viewport height).
+  void setDocumentHeight(double height);
+  double scrollY() const { return scrollY_; }
+  void scrollBy(double dy);
+  std::optional<ui::Point> lastTouch;
+
   // Used by the engine's page handle.
   void attach(PageClient* client) { client_ = client; }
   void recordLoad(const foundation::URLRequest& request);
@@ -95,6 +108,10 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   bool autoFinish_ = false;
   bool fullScreen_ = false;
   std::vector<std::string> input_;
+  std::optional<ui::Size> viewport_;
+  ui::ImagePtr picture_;
+  double documentHeight_ = 0;
+  double scrollY_ = 0;
   int reloads_ = 0;
   int stops_ = 0;
 };

@@ -1,11 +1,14 @@
 #include "platform/web/web_view.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "platform/core/dispatch.h"
 #include "platform/core/log.h"
+#include "platform/ui/image_renderer.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/window.h"
 #include "platform/web/full_screen_player.h"
 
 namespace web {
@@ -90,9 +93,25 @@ constexpr double kTapSlop = 4;
 
 }  // namespace
 
+ui::Rect WebView::pageViewport() const {
+  const ui::Rect b({0, 0}, bounds().size);
+  // The system player shows a full-screen video on the whole screen.
+  if (scrollView_->contentInsetAdjustmentBehavior == ui::ScrollView::ContentInsetAdjustmentBehavior::Never ||
+      isFullScreen())
+    return b;
+  // Outside a window nothing covers the view.
+  const ui::View* root = this;
+  while (auto s = root->superview()) root = s.get();
+  if (!dynamic_cast<const ui::Window*>(root)) return b;
+  // A page scrolls up and down: the insets at its top and bottom are the ones it adjusts for.
+  const ui::EdgeInsets in = safeAreaInsets();
+  return ui::Rect(0, in.top, b.width(), std::max(0.0, b.height() - in.top - in.bottom));
+}
+
 void WebView::sendTouch(TouchPhase phase, const std::vector<ui::Touch>& touches) {
   if (closed_ || touches.empty()) return;
-  const ui::Point at = touches.front().location(this);
+  ui::Point at = touches.front().location(this);
+  at.y -= pageViewport().minY();
   switch (phase) {
     case TouchPhase::Began:
       if (!isUserInteractionEnabled()) return;
@@ -143,7 +162,7 @@ void WebView::pressKey(PageKey key) {
 
 void WebView::scrollWheel(ui::Point at, ui::Point delta) {
   if (closed_ || !isUserInteractionEnabled()) return;
-  page().dispatchWheel(at, delta);
+  page().dispatchWheel({at.x, at.y - pageViewport().minY()}, delta);
 }
 
 bool WebView::isFullScreen() const { return fullScreenPlayer_ != nullptr; }
@@ -174,11 +193,28 @@ void WebView::pageDidCommitNavigation(const foundation::URL& url) {
   if (auto d = navigationDelegate()) d->didCommitNavigation(*this);
 }
 
-ui::ImagePtr WebView::snapshot() const { return page_ && !closed_ ? page_->snapshot() : nullptr; }
+ui::ImagePtr WebView::snapshot() const {
+  auto shot = page_ && !closed_ ? page_->snapshot() : nullptr;
+  const ui::Rect at = pageViewport();
+  if (!shot || at == ui::Rect({0, 0}, bounds().size)) return shot;
+  if (shot != placedFrom_ || at != placedAt_) {
+    // The page lies in its viewport; what the bars cover stays blank, as a fresh page is.
+    ui::GraphicsImageRendererFormat format;
+    format.scale = shot->scale();
+    format.opaque = true;
+    placed_ = ui::GraphicsImageRenderer(bounds().size, format).image([&](ui::GraphicsContext& g) {
+      g.fill(ui::Rect({0, 0}, bounds().size), ui::Color::white());
+      g.drawImage(*shot, at);
+    });
+    placedFrom_ = shot;
+    placedAt_ = at;
+  }
+  return placed_;
+}
 
 void WebView::refreshSnapshot() {
   if (closed_ || !page_) return;
-  page_->refreshSnapshot(bounds().size, ui::Screen::main().scale());
+  page_->refreshSnapshot(pageViewport().size, ui::Screen::main().scale());
 }
 
 bool WebView::isSnapshotPending() const { return page_ && !closed_ && page_->isSnapshotPending(); }

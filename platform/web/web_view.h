@@ -61,6 +61,11 @@ class WebView : public ui::View, private PageClient {
 
   // The page's scroll view (only its switches matter here).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+  // The part of the view the page is laid out in: the view less what the bars and the screen's
+  // edges cover at its top and bottom (its scroll view's adjustment, unless that is `Never`), so
+  // the page's end can be scrolled above a tab bar. Touches and the wheel reach the page in its
+  // own coordinates, and the picture shows the page there (blank under the bars).
+  ui::Rect pageViewport() const;
 
   // A finger on the page: while user interaction is on, touches that reach the view go to the
   // page where they land (a touch that barely moves is a tap, a press and release; one that
@@ -133,6 +138,9 @@ class WebView : public ui::View, private PageClient {
   ui::Point touchStart_;
   double touchTime_ = 0;
   std::shared_ptr<FullScreenPlayer> fullScreenPlayer_;
+  // The page's picture placed in the view's size (cached per picture and place).
+  mutable ui::ImagePtr placedFrom_, placed_;
+  mutable ui::Rect placedAt_;
 };
 
 }  // namespace web

@@ -72,11 +72,13 @@ void registerHome() {
     auto self = weak.lock();
     if (!self) return view;
     const double width = view->bounds().size.width;
+    // The page fills the screen and its content starts under the status bar: the safe area puts it
+    // below the notch at rest and lets its end scroll above the tab bar.
     auto scroll = std::make_shared<ui::ScrollView>(view->bounds());
     scroll->setOutletName("scroll_home");
     view->addSubview(scroll);
-    auto title = makeLabel({20, 60, width - 40, 28}, "lbl_title", "Lumora");
-    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, width - 188, 44});
+    auto title = makeLabel({20, 13, width - 40, 28}, "lbl_title", "Lumora");
+    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 53, width - 188, 44});
     field->setOutletName("tf_search");
     field->setPlaceholder("Search or paste link");
     // The platform's light grey placeholder does not read on white; this grey does.
@@ -85,13 +87,13 @@ void registerHome() {
     field->attributedPlaceholder = ui::AttributedString("Search or paste link", hint);
     field->borderStyle = ui::TextBorderStyle::RoundedRect;
     field->returnKeyType = ui::ReturnKeyType::Search;
-    auto paste = makeButton({width - 164, 100, 64, 44}, "btn_paste", "Paste");
-    auto search = makeButton({width - 96, 100, 76, 44}, "btn_search", "Search");
+    auto paste = makeButton({width - 164, 53, 64, 44}, "btn_paste", "Paste");
+    auto search = makeButton({width - 96, 53, 76, 44}, "btn_search", "Search");
     scenekit::styleText(*paste);
     scenekit::styleFilled(*search);
     for (const auto& button : {paste, search})
       button->titleLabel()->setFont(ui::Font::namedOrSystem("ZalandoSans-Medium", 15));
-    auto card = std::make_shared<ui::View>(ui::Rect{20, 160, width - 40, 100});
+    auto card = std::make_shared<ui::View>(ui::Rect{20, 113, width - 40, 100});
     card->setOutletName("view_popularPlayer");
     auto watch = makeLabel({16, 16, width - 140, 24}, "lbl_watchMovie", "Popular videos");
     auto watchSub = makeLabel({16, 44, width - 140, 20}, "lbl_watchMovie", "Watch what everyone is watching");
@@ -102,24 +104,24 @@ void registerHome() {
     play->layer()->setMasksToBounds(true);
     auto video = makeButton({0, 0, width - 40, 100}, "btn_video", "");
     for (const auto& sub : Views{watch, watchSub, play, video}) card->addSubview(sub);
-    auto explore = makeLabel({20, 280, width - 40, 24}, "lbl_explore", "Explore websites");
-    auto grid = std::make_shared<ui::CollectionView>(ui::Rect{16, 312, width - 32, 388});
+    auto explore = makeLabel({20, 233, width - 40, 24}, "lbl_explore", "Explore websites");
+    auto grid = std::make_shared<ui::CollectionView>(ui::Rect{16, 265, width - 32, 388});
     grid->setOutletName("collection_website");
     grid->setTag(0);
     grid->layout.minimumInteritemSpacing = 0;
     grid->layout.minimumLineSpacing = 10;
     auto gridHeight = heightConstraint(grid, 388);
-    auto shortsTitle = makeLabel({20, 716, width - 120, 24}, "lbl_shortVideos", "Short videos");
-    auto seeMore = makeButton({width - 100, 716, 80, 24}, "btn_seeMore", "See more");
+    auto shortsTitle = makeLabel({20, 669, width - 120, 24}, "lbl_shortVideos", "Short videos");
+    auto seeMore = makeButton({width - 100, 669, 80, 24}, "btn_seeMore", "See more");
     scenekit::styleText(*seeMore);
-    auto strip = std::make_shared<ui::CollectionView>(ui::Rect{16, 748, width - 32, 180});
+    auto strip = std::make_shared<ui::CollectionView>(ui::Rect{16, 701, width - 32, 180});
     strip->setOutletName("collection_shorts");
     strip->setTag(1);
     strip->layout.scrollDirection = ui::FlowLayout::ScrollDirection::Horizontal;
-    auto slot = makeSlot({16, 944, width - 32, 110});
+    auto slot = makeSlot({16, 897, width - 32, 110});
     for (const auto& sub : Views{title, field, paste, search, card, explore, grid, shortsTitle, seeMore, strip, slot})
       scroll->addSubview(sub);
-    scroll->setContentSize({width, 1080});
+    scroll->setContentSize({width, 1033});
     // The loader does not take touches, so the screen stays usable while a link resolves.
     auto loader = std::make_shared<ui::View>(view->bounds());
     loader->setOutletName("view_loader");

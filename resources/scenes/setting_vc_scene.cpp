@@ -7,6 +7,7 @@
 #include "platform/ads/banner_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
+#include "platform/ui/layout_engine.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/storyboard.h"
@@ -17,8 +18,32 @@
 namespace lumora {
 namespace {
 
-// The tab bar with the home indicator under it, on the reference screen.
-constexpr double kTabBarHeight = 83;
+constexpr double kSpacing = 10;
+
+// The settings page's content: the list, the native-ad card and the banner one under another, each
+// keeping its own width and height; a hidden one takes no room, and the page's content ends
+// below the last one shown.
+class SettingColumn : public ui::View {
+ public:
+  using ui::View::View;
+  void layoutSubviews() override {
+    double y = 0;
+    for (const auto& v : subviews()) {
+      if (v->isHidden()) continue;
+      const ui::Rect f = v->frame();
+      v->setFrame({f.minX(), y, f.width(), f.height()});
+      y += f.height() + kSpacing;
+    }
+    const ui::Rect f = frame();
+    setFrame({f.minX(), f.minY(), f.width(), y});
+    if (auto page = std::dynamic_pointer_cast<ui::ScrollView>(superview()))
+      page->setContentSize({page->bounds().width(), f.minY() + y});
+  }
+  void subviewVisibilityChanged(ui::View&) override {
+    setNeedsLayout();
+    ui::layout::layoutRequested(*this);
+  }
+};
 
 }  // namespace
 
@@ -32,14 +57,13 @@ void registerSettingVCScene() {
     auto title = std::make_shared<ui::Label>(ui::Rect{20, 60, width - 40, 28});
     title->setOutletName("lbl_title");
     title->setText("Settings");
-    // The banner is anchored above the tab bar; the list and the native-ad slot under it scroll
-    // above the banner, so neither slot ever lies over the other or under the bar.
-    const double bannerHeight = ads::currentOrientationAnchoredAdaptiveBanner(width).size.height;
-    const double bannerTop = bounds.size.height - kTabBarHeight - bannerHeight;
-    auto banner = std::make_shared<ads::BannerView>(ui::Rect{0, bannerTop, width, bannerHeight});
-    banner->setOutletName("banner");
-    auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 100, width, bannerTop - 100});
+    // The page runs under the tab bar and scrolls its end above it (the safe area), so the list
+    // and the native-ad card come first and show whole where the screen has room; the banner
+    // follows them.
+    auto scroll = std::make_shared<ui::ScrollView>(ui::Rect{0, 100, width, bounds.size.height - 100});
     scroll->setOutletName("scroll_setting");
+    // Even when the content fits the page, its end must clear the tab bar.
+    scroll->contentInsetAdjustmentBehavior = ui::ScrollView::ContentInsetAdjustmentBehavior::Always;
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, width, 540}, ui::TableView::Style::Grouped);
     table->setOutletName("table_setting");
     table->isScrollEnabled = false;
@@ -48,10 +72,16 @@ void registerSettingVCScene() {
                                              ui::LayoutConstraint::Attribute::NotAnAttribute, 1, 540);
     height->setActive(true);
     auto native = scenekit::makeAdSlot({16, 550, width - 32, 110});
-    scroll->addSubview(table);
-    scroll->addSubview(native);
-    scroll->setContentSize({width, 670});
-    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, scroll, banner})
+    const double bannerHeight = ads::currentOrientationAnchoredAdaptiveBanner(width).size.height;
+    auto banner = std::make_shared<ads::BannerView>(ui::Rect{0, 660, width, bannerHeight});
+    banner->setOutletName("banner");
+    auto column = std::make_shared<SettingColumn>(ui::Rect{0, 0, width, 540});
+    column->setOutletName("view_content");
+    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{table, native, banner})
+      column->addSubview(sub);
+    scroll->addSubview(column);
+    scroll->setContentSize({width, 550});
+    for (const auto& sub : std::initializer_list<std::shared_ptr<ui::View>>{title, scroll})
       view->addSubview(sub);
     self->lbl_title = title;
     self->table_setting = table;

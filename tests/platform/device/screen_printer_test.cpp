@@ -193,7 +193,8 @@ TEST_F(ScreenPrinterTest, ListsShowTheRowsOnScreenAndScrollLikeAFinger) {
   EXPECT_EQ(run("scroll table_videos up 0.5"), "");
   EXPECT_EQ(screen_->table->contentOffset().y, 300);
   EXPECT_EQ(run("scroll table_videos down 10"), "");  // stops at the end
-  EXPECT_EQ(screen_->table->contentOffset().y, 37 * 44 - 600);
+  // The list's last 30 points lie over the home indicator: its end scrolls above it.
+  EXPECT_EQ(screen_->table->contentOffset().y, 37 * 44 - 600 + 30);
 
   // Selecting a row off screen first scrolls it into view, as a finger would, then taps it.
   EXPECT_EQ(run("select table_videos [2]"), "");
@@ -218,10 +219,32 @@ TEST_F(ScreenPrinterTest, AListInsideAScrollViewShowsTheRowsTheScreenShows) {
   EXPECT_NE(driver_.screen().find("list table_videos: rows [0]–[13] of 37"), std::string::npos);
   EXPECT_EQ(run("select table_videos 30"), "");
   EXPECT_EQ(screen_->selected, std::vector<int>{30});
-  EXPECT_EQ(page->contentOffset().y, 31 * 44 - 600);  // the row's bottom edge at the page's bottom
+  // The row's bottom edge at the page's bottom, above the home indicator (the page's last 30 points).
+  EXPECT_EQ(page->contentOffset().y, 31 * 44 - 570);
   EXPECT_EQ(screen_->table->contentOffset().y, 0);
   EXPECT_EQ(run("scroll scrollView up"), "");
-  EXPECT_EQ(page->contentOffset().y, 31 * 44 - 1200);
+  EXPECT_EQ(page->contentOffset().y, 31 * 44 - 1170);
+}
+
+// A list under a navigation bar and over a tab bar: the rows the bars hide are not on screen, and
+// the end of the list scrolls above the tab bar.
+TEST_F(ScreenPrinterTest, RowsUnderTheBarsAreNotOnScreenAndTheLastOneScrollsAboveTheTabBar) {
+  auto tabs = std::make_shared<ui::TabBarController>();
+  window_->setRootViewController(tabs);
+  tabs->setViewControllers({nav_});
+  env_.runUntilIdle();
+  screen_->table->setFrame({0, 0, 390, 844});
+  screen_->rows = 37;
+  screen_->table->reloadData();
+  window_->layoutIfNeeded();
+  // 47 + 44 points of bars above, 83 below: rows 0 to 15 show between them.
+  EXPECT_EQ(screen_->table->contentOffset().y, -91);
+  EXPECT_NE(driver_.screen().find("list table_videos: rows [0]–[15] of 37"), std::string::npos)
+      << driver_.screen();
+  EXPECT_EQ(run("scroll table_videos down 10"), "");
+  EXPECT_EQ(screen_->table->contentOffset().y, 37 * 44 + 83 - 844);
+  EXPECT_NE(driver_.screen().find("list table_videos: rows [21]–[36] of 37"), std::string::npos)
+      << driver_.screen();
 }
 
 TEST_F(ScreenPrinterTest, ASwipeOnAPagingViewSettlesOnTheNextPages) {

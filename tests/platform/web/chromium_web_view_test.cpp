@@ -17,6 +17,7 @@
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "platform/web/browser_process.h"
@@ -406,6 +407,40 @@ TEST_F(ChromiumWebViewTest, AFinishedPageLeavesTheBrowsersPictureOfTheViewAtTheS
   // A closed view has no picture to show.
   view->close();
   EXPECT_EQ(view->snapshot(), nullptr);
+}
+
+// The in-app page's place: under the top bar to the screen's bottom, over a tab bar. The browser
+// lays the page out in the part above the bar, so the end of a long page scrolls above it.
+TEST_F(ChromiumWebViewTest, ALongPageUnderATabBarScrollsItsEndAboveTheBar) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/long",
+               html("<html><head><meta name=viewport content='width=device-width'></head>"
+                    "<body style='margin:0'><div style='height:3000px'></div>"
+                    "<div id=end style='height:50px;background:red'></div></body></html>"));
+  auto view = makeView();
+  auto screen = std::make_shared<ui::ViewController>();
+  screen->setViewBuilder([&](ui::ViewController&) {
+    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+    view->setFrame({0, 100, 390, 744});
+    root->addSubview(view);
+    return root;
+  });
+  auto tabs = std::make_shared<ui::TabBarController>();
+  tabs->setViewControllers({screen});
+  auto window = ui::Window::make();
+  window->setRootViewController(tabs);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  const double barTop = 844 - 83;
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/long"));
+  ASSERT_TRUE(env.runUntil([&] { return view->snapshot() != nullptr; }, 20s));
+  EXPECT_EQ(evaluate(*view, "window.innerHeight").value.asNumber(), std::optional<double>(barTop - 100));
+  evaluate(*view, "window.scrollTo(0, 100000); undefined");
+  const double end = evaluate(*view, "document.getElementById('end').getBoundingClientRect().bottom")
+                         .value.asNumber()
+                         .value_or(-1);
+  EXPECT_EQ(view->convert(ui::Point{0, view->pageViewport().minY() + end}, nullptr).y, barTop);
+  window->setRootViewController(nullptr);
 }
 
 // The finger on a real page, through the window's hit test: a tap follows a link, a tap on a

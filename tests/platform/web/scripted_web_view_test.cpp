@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/task_environment.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/image_renderer.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 #include "platform/web/scripted_engine.h"
 #include "platform/web/web_view.h"
 #include "platform/web/website_data_store.h"
@@ -125,6 +131,71 @@ TEST_F(ScriptedWebViewTest, DataStoreFetchesAndRemovesRecordsWithCompletionsOnMa
   env.runUntilIdle();
   EXPECT_TRUE(removed);
   EXPECT_TRUE(engine->records().empty());
+}
+
+// A page under a navigation bar and over a tab bar (the in-app page's place): it is laid out in
+// the part between them, touches reach it in its own coordinates, its picture shows there, and a
+// finger brings the end of a long document above the tab bar.
+TEST_F(ScriptedWebViewTest, APageUnderTheBarsIsLaidOutBetweenThemAndItsEndScrollsAboveTheTabBar) {
+  auto screen = std::make_shared<ui::ViewController>();
+  std::shared_ptr<WebView> view;
+  screen->setViewBuilder([&](ui::ViewController&) {
+    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+    view = WebView::make({0, 0, 390, 844}, WebViewConfiguration::make());
+    root->addSubview(view);
+    return root;
+  });
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  auto tabs = std::make_shared<ui::TabBarController>();
+  tabs->setViewControllers({nav});
+  auto window = ui::Window::make();
+  window->setRootViewController(tabs);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  const double top = 47 + 44, bottom = 844 - 83;  // the navigation bar's end, the tab bar's top
+  EXPECT_EQ(view->pageViewport(), ui::Rect(0, top, 390, bottom - top));
+
+  auto url = *foundation::URL::fromString("https://example.test/long");
+  view->load(foundation::URLRequest(url));
+  auto page = engine->lastPage();
+  page->setDocumentHeight(3000);
+  page->completeLoad(url);
+  env.runUntilIdle();  // a finished load asks for a picture at the page's size
+  ASSERT_TRUE(page->viewport());
+  EXPECT_EQ(*page->viewport(), ui::Size(390, bottom - top));
+
+  // A tap just under the navigation bar is at the page's top.
+  ui::tap(window, {100, top + 5});
+  ASSERT_FALSE(page->input().empty());
+  EXPECT_EQ(page->input().back(), "tap 100,5");
+  // Finger moves up the page until the document can go no further: its end meets the tab bar.
+  for (int i = 0; i < 10; ++i) ui::drag(window, {200, 700}, {200, 150}, 10);
+  EXPECT_EQ(page->scrollY(), 3000 - (bottom - top));
+  EXPECT_EQ(view->convert(ui::Point{0, page->viewport()->height + view->pageViewport().minY()}, nullptr).y,
+            bottom);
+
+  // The picture lies between the bars; under them the view is blank.
+  ui::GraphicsImageRendererFormat format;
+  format.opaque = true;
+  page->setPicture(ui::GraphicsImageRenderer(*page->viewport(), format).image([](ui::GraphicsContext& g) {
+    g.fill(ui::Rect(0, 0, 390, 1000), ui::Color::black());
+  }));
+  auto shot = view->snapshot();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->size(), ui::Size(390, 844));
+  auto light = [&](double y) { return shot->pixelColor(200, static_cast<int>(y)).r > 0.5; };
+  EXPECT_TRUE(light(top - 1));
+  EXPECT_FALSE(light(top + 1));
+  EXPECT_FALSE(light(bottom - 1));
+  EXPECT_TRUE(light(bottom + 1));
+
+  // Told not to adjust, the page takes the whole view again; outside a window nothing covers it.
+  view->scrollView()->contentInsetAdjustmentBehavior = ui::ScrollView::ContentInsetAdjustmentBehavior::Never;
+  EXPECT_EQ(view->pageViewport(), ui::Rect(0, 0, 390, 844));
+  view->scrollView()->contentInsetAdjustmentBehavior =
+      ui::ScrollView::ContentInsetAdjustmentBehavior::Automatic;
+  view->removeFromSuperview();
+  EXPECT_EQ(view->pageViewport(), ui::Rect(0, 0, 390, 844));
 }
 
 }  // namespace

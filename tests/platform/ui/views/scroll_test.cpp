@@ -6,8 +6,12 @@
 
 #include "platform/testing/task_environment.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 namespace {
@@ -178,6 +182,98 @@ TEST_F(ScrollTest, AFingerOnAListLoadsTheRowsItBringsIntoViewAndReusesTheRest) {
   double before = table->contentOffset().y;
   drag(root, {300, 100}, {100, 100}, 1);  // sideways: nothing scrolls that way
   EXPECT_EQ(table->contentOffset().y, before);
+}
+
+// A full-screen list of 40 rows of 100 points as the screen of a container: the safe area over it
+// (notch, bars, home indicator) becomes its adjusted inset, so its first row starts below the top
+// bar and its last row can be brought above the bottom one, by a finger and from code.
+TEST_F(ScrollTest, AListUnderBarsStartsBelowTheTopBarAndEndsAboveTheBottomOne) {
+  struct Case {
+    const char* name;
+    bool navigation, navigationBarShown, tabs;
+    EdgeInsets inset;
+  };
+  const Case cases[] = {
+      {"tab bar", false, false, true, {47, 0, 83, 0}},
+      {"navigation bar in a tab bar", true, true, true, {47 + 44, 0, 83, 0}},
+      {"hidden navigation bar, no tab bar", true, false, false, {47, 0, 34, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = std::make_shared<ViewController>();
+    std::shared_ptr<TableView> table;
+    screen->setViewBuilder([&](ViewController&) {
+      table = std::make_shared<TableView>(Rect(0, 0, 390, 844));
+      table->registerCell("Cell", [] { return std::make_shared<TableViewCell>(); });
+      table->setDataSource(recorder);
+      table->setDelegate(recorder);
+      return table;
+    });
+    std::shared_ptr<ViewController> top = screen;
+    std::shared_ptr<NavigationController> nav;
+    if (c.navigation) {
+      nav = std::make_shared<NavigationController>(screen);
+      nav->setNavigationBarHidden(!c.navigationBarShown, false);
+      top = nav;
+    }
+    if (c.tabs) {
+      auto tabs = std::make_shared<TabBarController>();
+      tabs->setViewControllers({top});
+      top = tabs;
+    }
+    auto window = Window::make();
+    window->setRootViewController(top);
+    window->makeKeyAndVisible();
+    env.runUntilIdle();
+    EXPECT_EQ(table->adjustedContentInset(), c.inset);
+    EXPECT_EQ(table->contentOffset().y, -c.inset.top);  // the first row just below the top bar
+    const double end = 4000 + c.inset.bottom - 844;
+    table->drag({0, -10000});
+    EXPECT_EQ(table->contentOffset().y, end);
+    const IndexPath last{0, 39};
+    EXPECT_EQ(table->convert(table->rectForRow(last), nullptr).maxY(), 844 - c.inset.bottom);
+    EXPECT_NE(table->cellForRow(last), nullptr);
+    table->scrollToRow({0, 0}, TableView::ScrollPosition::Top);
+    EXPECT_EQ(table->contentOffset().y, -c.inset.top);
+    table->scrollToRow(last, TableView::ScrollPosition::Bottom);
+    EXPECT_EQ(table->contentOffset().y, end);
+    table->setContentOffset({0, 0});
+    table->scrollRectToVisible(table->rectForRow({0, 20}));  // its bottom just above the bottom bar
+    EXPECT_EQ(table->contentOffset().y, 2100 - (844 - c.inset.bottom));
+    if (nav && c.navigationBarShown) {
+      // A list resting at its top stays there when the bar goes.
+      table->setContentOffset({0, -c.inset.top});
+      nav->setNavigationBarHidden(true, false);
+      screen->view()->setNeedsLayout();
+      window->layoutIfNeeded();
+      EXPECT_EQ(table->contentOffset().y, -47);
+    }
+    window->setRootViewController(nullptr);
+    env.runUntilIdle();
+  }
+}
+
+TEST_F(ScrollTest, OnlyScrollingContentInAWindowIsAdjustedUnlessToldOtherwise) {
+  auto window = Window::make();
+  window->makeKeyAndVisible();
+  auto scroll = makeScroll({390, 2000});
+  EXPECT_EQ(scroll->adjustedContentInset(), EdgeInsets{});  // outside a window
+  window->addSubview(scroll);
+  EXPECT_EQ(scroll->adjustedContentInset(), (EdgeInsets{47, 0, 34, 0}));
+  scroll->contentInset = {0, 0, 10, 0};
+  EXPECT_EQ(scroll->maxContentOffset().y, 2000 + 44 - 844);
+  scroll->contentInsetAdjustmentBehavior = ScrollView::ContentInsetAdjustmentBehavior::Never;
+  EXPECT_EQ(scroll->maxContentOffset().y, 2000 + 10 - 844);
+  // Content that fits does not scroll, so nothing is added, unless always asked.
+  scroll->contentInsetAdjustmentBehavior = ScrollView::ContentInsetAdjustmentBehavior::Automatic;
+  scroll->setContentSize({390, 400});
+  EXPECT_EQ(scroll->adjustedContentInset(), (EdgeInsets{0, 0, 10, 0}));
+  EXPECT_FALSE(scroll->canScrollVertically());
+  scroll->contentInsetAdjustmentBehavior = ScrollView::ContentInsetAdjustmentBehavior::Always;
+  EXPECT_EQ(scroll->adjustedContentInset(), (EdgeInsets{47, 0, 44, 0}));
+  // A strip below the notch and above the indicator overlaps nothing.
+  scroll->setFrame({0, 100, 390, 300});
+  EXPECT_EQ(scroll->adjustedContentInset(), (EdgeInsets{0, 0, 10, 0}));
 }
 
 }  // namespace
