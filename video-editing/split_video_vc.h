@@ -3,8 +3,8 @@
 // makes one thumbnail per part and exports every part into the temporary folder; save adds every
 // part of the chosen split to the photo library (the album save), one toast each. Results are kept
 // by part index and stamped with the choice they belong to, so a late result of an earlier choice is
-// dropped (its exports are cancelled). While the parts export the loader covers the screen and a
-// save waits for them; a part that failed is named. Main queue; thumbnails are made on the global
+// dropped (its exports are cancelled). While the parts export the loader shows it and a save waits
+// for them; a part that failed is named. Main queue; thumbnails are made on the global
 // queue and exports answer on their own queues.
 #include <functional>
 #include <memory>

@@ -166,4 +166,37 @@ TEST_F(EditorOnAFullDisk, CompressTellsAFailedSaveInItsToast) {
   EXPECT_TRUE(e2e::filesIn(home() / "Photos").empty()) << s.output;
 }
 
+// Split with a full temporary folder: a save tapped while the parts export waits for them, and
+// then names every part that failed, with the cause; nothing is stored or left behind.
+TEST_F(EditorOnAFullDisk, SplitNamesEveryPartThatFailed) {
+  testing::SmallDisk tmp(home() / "tmp");
+  ASSERT_TRUE(tmp.mounted());
+  const auto snap = home() / "split-parts-failed.png";
+  Session s = runTool("Split", "SplitVideoVC",
+                      "settle\n"
+                      "tap 1/3\n"
+                      "tap btn_save\n"
+                      "expect \"Part 1 of 3 failed\" 60\n"
+                      "snap " +
+                          snap.string() +
+                          "\n"
+                          "wait 8\n"
+                          "screen\n");
+  for (const char* part : {"1", "2", "3"}) {
+    const std::string line = std::string("log: ❌ Part ") + part + " of 3 failed: No space left on device";
+    // Told when the exports ended and again by the save that waited for them.
+    const auto first = s.output.find(line);
+    EXPECT_NE(first, std::string::npos) << s.output;
+    EXPECT_NE(s.output.find(line, first + 1), std::string::npos) << s.output;
+  }
+  EXPECT_TRUE(s.inOrder("log: ⏳ Saving the parts once they are exported.", "log: ❌ Part 1 of 3 failed"))
+      << s.output;
+  EXPECT_FALSE(s.contains("No split videos to save")) << s.output;
+  EXPECT_TRUE(lastScreen(s).find("loader") == std::string::npos) << s.output;
+  EXPECT_TRUE(fs::exists(snap)) << s.output;
+  keep(snap);
+  EXPECT_TRUE(e2e::filesIn(home() / "tmp").empty()) << s.output;
+  EXPECT_TRUE(e2e::filesIn(home() / "Photos").empty()) << s.output;
+}
+
 }  // namespace
