@@ -57,8 +57,9 @@ void ClearityVC::saveVideo(ui::Button& sender) {
             if (success) {
               showEditorToast("Video saved successfully!", components::ToastPosition::Top);
             } else {
-              core::print("❌ Save failed: " + (error ? error->localizedDescription : std::string("Unknown error")));
-              showEditorToast("Failed to save video", components::ToastPosition::Top);
+              const std::string why = error ? error->localizedDescription : std::string("Unknown error");
+              core::print("❌ Save failed: " + why);
+              showEditorToast("Failed to save video", components::ToastPosition::Top, why);
             }
             self->dismiss(true);
           });

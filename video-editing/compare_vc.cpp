@@ -60,7 +60,7 @@ void CompareVC::action_comparse() {
       self->setButton("Compress Video");
       core::print("❌ Compression failed: " + error->localizedDescription);
       // A failed export (a full disk) is told, not only logged: the user may tap again.
-      showEditorToast("Compression failed: " + error->localizedDescription, components::ToastPosition::Top);
+      showEditorToast("Compression failed", components::ToastPosition::Top, error->localizedDescription);
       return;
     }
     const foundation::URL file = std::get<foundation::URL>(result);
@@ -87,8 +87,11 @@ void CompareVC::action_comparse() {
             core::DispatchQueue::main()->asyncAfter(kDismissDelay, [s] { s->dismiss(true); });
             return;
           }
-          core::print("Save failed: " + (error ? error->localizedDescription : std::string("Unknown error")));
+          const std::string why = error ? error->localizedDescription : std::string("Unknown error");
+          core::print("Save failed: " + why);
           s->setButton("Compress Video");
+          // Told as the failed compression is: the user may free room and tap again.
+          showEditorToast("Save failed", components::ToastPosition::Top, why);
         });
   });
 }

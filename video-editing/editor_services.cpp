@@ -71,9 +71,10 @@ foundation::URL freshTemporaryOutput(const std::string& name) {
   return output;
 }
 
-void showEditorToast(const std::string& title, components::ToastPosition position) {
-  auto toast = components::Toast::make(title, 1, "", 1, nullptr, [] { hideCurrentToast(); }, position,
-                                       kEditorToastDuration, kEditorToastAccessibilityMessage);
+void showEditorToast(const std::string& title, components::ToastPosition position, const std::string& cause) {
+  auto toast = components::Toast::make(
+      title, 1, cause, 1, nullptr, [] { hideCurrentToast(); }, position, kEditorToastDuration,
+      kEditorToastAccessibilityMessage);
   ui::ImpactFeedbackGenerator(ui::ImpactFeedbackGenerator::Style::Light).impactOccurred();
   toast->show();
 }

@@ -41,10 +41,11 @@ void removeExportWhenDiskFull(const std::string& path, const std::optional<core:
 foundation::URL freshTemporaryOutput(const std::string& name);
 
 // The editor banner toast: one-line title, empty subtitle, no icon, 1.2 s, a light haptic tap; a tap
-// hides it. Main queue.
+// hides it. A failure's toast names its cause, as the platform states it, in the subtitle. Main queue.
 inline constexpr double kEditorToastDuration = 1.2;
 inline constexpr const char* kEditorToastAccessibilityMessage = "Alert: title, message";
-void showEditorToast(const std::string& title, components::ToastPosition position);
+void showEditorToast(const std::string& title, components::ToastPosition position,
+                     const std::string& cause = "");
 
 // The named face, else the system font of the same size.
 ui::Font editorFont(const std::string& face, double size);

@@ -138,8 +138,9 @@ void FrameVC::exportFramedVideo() {
     core::onMain(weak, [completed, error, output](FrameVC& self) {
       if (!completed) {
         self.saving_ = false;
-        showEditorToast("Failed to saved Video", components::ToastPosition::Bottom);
-        core::print("❌ Export failed: " + (error ? error->localizedDescription : std::string("Unknown error")));
+        const std::string why = error ? error->localizedDescription : std::string("Unknown error");
+        showEditorToast("Failed to saved Video", components::ToastPosition::Bottom, why);
+        core::print("❌ Export failed: " + why);
         return;
       }
       MainHeld<FrameVC> held(std::static_pointer_cast<FrameVC>(self.shared()));
@@ -163,8 +164,9 @@ void FrameVC::showSaveResult(bool success, const std::optional<core::Error>& err
     showEditorToast("Video saved to Photos!", components::ToastPosition::Top);
     return;
   }
-  core::print("❌ Save failed: " + (error ? error->localizedDescription : std::string("Unknown error")));
-  showEditorToast("Failed to saved Video", components::ToastPosition::Bottom);
+  const std::string why = error ? error->localizedDescription : std::string("Unknown error");
+  core::print("❌ Save failed: " + why);
+  showEditorToast("Failed to saved Video", components::ToastPosition::Bottom, why);
 }
 
 }  // namespace lumora

@@ -104,6 +104,7 @@ std::vector<av::TimeRange> RepeatVC::reverseSliceRanges(av::Time duration, av::T
 }
 
 void RepeatVC::reverseVideo(const foundation::URL& url, std::function<void(std::optional<foundation::URL>)> completion) {
+  reverseError_.reset();
   auto asset = av::URLAsset::make(url);
   auto composition = av::MutableComposition::make();
   auto videoTracks = asset->tracks(av::MediaType::Video);
@@ -147,9 +148,14 @@ void RepeatVC::reverseVideo(const foundation::URL& url, std::function<void(std::
   session->setOutputFileType(av::kFileTypeQuickTimeMovie);
   session->setShouldOptimizeForNetworkUse(true);
   std::weak_ptr<av::ExportSession> weakSession = session;
-  session->exportAsynchronously([weakSession, completion, output] {
+  std::weak_ptr<RepeatVC> weak = std::dynamic_pointer_cast<RepeatVC>(shared());
+  session->exportAsynchronously([weakSession, weak, completion, output] {
     auto finished = weakSession.lock();
-    core::DispatchQueue::main()->async([finished, completion, output] { exportedURL(finished, completion, output); });
+    core::DispatchQueue::main()->async([finished, weak, completion, output] {
+      // Kept for the failure toast, which names the cause.
+      if (auto self = weak.lock(); self && finished) self->reverseError_ = finished->error();
+      exportedURL(finished, completion, output);
+    });
   });
 }
 
@@ -157,7 +163,8 @@ void RepeatVC::handleReverseResult(const std::optional<foundation::URL>& url, co
   setLoaderHidden(false);
   if (!url) {
     core::print("❌ Video reverse failed");
-    showEditorToast("Failed to convert reversed video", components::ToastPosition::Top);
+    showEditorToast("Failed to convert reversed video", components::ToastPosition::Top,
+                    reverseError_ ? reverseError_->localizedDescription : std::string());
     setLoaderHidden(true);
     return;
   }
@@ -190,7 +197,7 @@ void RepeatVC::showSaveResult(bool success, const std::optional<core::Error>& er
   const std::string description =
       error && !error->localizedDescription.empty() ? error->localizedDescription : std::string("Unknown error");
   core::print("❌ Save failed: " + description);
-  showEditorToast("Failed to save reversed video", components::ToastPosition::Top);
+  showEditorToast("Failed to save reversed video", components::ToastPosition::Top, description);
 }
 
 }  // namespace lumora

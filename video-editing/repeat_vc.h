@@ -66,6 +66,8 @@ class RepeatVC : public ui::ViewController {
  private:
   void setLoaderHidden(bool hidden);
   bool reversing_ = false;
+  // Why the last reverse's export failed, if it did. Main queue.
+  std::optional<core::Error> reverseError_;
 };
 
 }  // namespace lumora

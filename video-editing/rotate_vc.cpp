@@ -134,8 +134,9 @@ void RotateVC::exportRotatedVideo(const foundation::URL& url, double angle, doub
 void RotateVC::handleExportResult(const std::optional<foundation::URL>& url, const std::optional<core::Error>& error) {
   if (error || !url) {
     saving_ = false;
-    core::print("Rotation failed: " + (error ? error->localizedDescription : std::string("Unknown error")));
-    showEditorToast("Failed saved to Photo Library", components::ToastPosition::Bottom);
+    const std::string why = error ? error->localizedDescription : std::string("Unknown error");
+    core::print("Rotation failed: " + why);
+    showEditorToast("Failed saved to Photo Library", components::ToastPosition::Bottom, why);
     return;
   }
   core::print("Rotated video saved at: " + url->path());
@@ -160,7 +161,8 @@ void RotateVC::showRotateSaveResult(bool success, const std::optional<core::Erro
   }
   if (!error) return;
   core::print("Error saving to Photo Library: " + error->localizedDescription);
-  showEditorToast("Failed saved to Photo Library", components::ToastPosition::Bottom);
+  showEditorToast("Failed saved to Photo Library", components::ToastPosition::Bottom,
+                  error->localizedDescription);
 }
 
 }  // namespace lumora

@@ -68,25 +68,29 @@ void SpeedVC::action_save() {
   if (saving_) return;
   saving_ = true;
   std::weak_ptr<SpeedVC> weak = std::static_pointer_cast<SpeedVC>(shared());
-  exportVideo(*videoURL, factor, [weak](std::optional<foundation::URL> url) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (!url) {
-      self->saving_ = false;
-      return;
-    }
-    MainHeld<SpeedVC> held(self);
-    saveToPhotoLibrary(
-        *url,
-        [held](photos::AuthorizationStatus) {
-          core::print("⚠️ Photos permission denied");
-          core::DispatchQueue::main()->async([held] { held->saving_ = false; });
-        },
-        [held](bool success, std::optional<core::Error> error) {
-          held->saving_ = false;
-          held->showSaveResult(success, error);
-        });
-  });
+  exportVideo(*videoURL, factor,
+              ExportCompletion([weak](std::optional<foundation::URL> url, std::optional<core::Error> why) {
+                auto self = weak.lock();
+                if (!self) return;
+                if (!url) {
+                  self->saving_ = false;
+                  // A failed export is told as a failed save is, with its cause.
+                  showEditorToast("Failed to saved to Photos!", components::ToastPosition::Top,
+                                  why ? why->localizedDescription : std::string("Unknown error"));
+                  return;
+                }
+                MainHeld<SpeedVC> held(self);
+                saveToPhotoLibrary(
+                    *url,
+                    [held](photos::AuthorizationStatus) {
+                      core::print("⚠️ Photos permission denied");
+                      core::DispatchQueue::main()->async([held] { held->saving_ = false; });
+                    },
+                    [held](bool success, std::optional<core::Error> error) {
+                      held->saving_ = false;
+                      held->showSaveResult(success, error);
+                    });
+              }));
 }
 
 void SpeedVC::showSaveResult(bool success, const std::optional<core::Error>& error) {
@@ -97,7 +101,8 @@ void SpeedVC::showSaveResult(bool success, const std::optional<core::Error>& err
     return;
   }
   core::print("❌ Save failed: " + (error ? error->localizedDescription : std::string("Unknown error")));
-  showEditorToast("Failed to saved to Photos!", components::ToastPosition::Top);
+  showEditorToast("Failed to saved to Photos!", components::ToastPosition::Top,
+                  error ? error->localizedDescription : std::string("Unknown error"));
 }
 
 void SpeedVC::insertScaledAudio(av::MutableComposition& composition, const std::shared_ptr<av::AssetTrack>& source,
@@ -114,12 +119,20 @@ void SpeedVC::insertScaledAudio(av::MutableComposition& composition, const std::
 
 void SpeedVC::exportVideo(const foundation::URL& url, float speed,
                           std::function<void(std::optional<foundation::URL>)> completion) {
+  exportVideo(url, speed,
+              ExportCompletion([completion](std::optional<foundation::URL> file, std::optional<core::Error>) {
+                completion(file);
+              }));
+}
+
+void SpeedVC::exportVideo(const foundation::URL& url, float speed, ExportCompletion completion) {
+  auto failed = [&completion](const std::string& why) { completion(std::nullopt, core::Error{"", 0, why}); };
   auto asset = av::URLAsset::make(url);
   auto composition = av::MutableComposition::make();
   auto videoTracks = asset->tracks(av::MediaType::Video);
   if (videoTracks.empty()) {
     core::print("❌ No video track found");
-    return completion(std::nullopt);
+    return failed("No video track found");
   }
   const auto& source = videoTracks.front();
   const av::Time duration = source->timeRange().duration;
@@ -127,12 +140,12 @@ void SpeedVC::exportVideo(const foundation::URL& url, float speed,
   auto videoTrack = composition->addMutableTrack(av::MediaType::Video, av::kInvalidTrackID);
   if (!videoTrack) {
     core::print("❌ Failed to create composition track");
-    return completion(std::nullopt);
+    return failed("Failed to create composition track");
   }
   const av::TimeRange whole(av::Time::zero(), duration);
   if (auto error = videoTrack->insertTimeRange(whole, source, av::Time::zero())) {
     core::print("❌ Error inserting video track: " + error->localizedDescription);
-    return completion(std::nullopt);
+    return completion(std::nullopt, error);
   }
   videoTrack->scaleTimeRange(whole, target);
   // The copy keeps the source's orientation, so a portrait recording stays upright.
@@ -144,7 +157,7 @@ void SpeedVC::exportVideo(const foundation::URL& url, float speed,
   auto session = av::ExportSession::make(composition, av::kExportPresetHighestQuality);
   if (!session) {
     core::print("❌ Failed to create export session");
-    return completion(std::nullopt);
+    return failed("Failed to create export session");
   }
   const foundation::URL output = freshTemporaryOutput(kExportFileName);
   session->setOutputURL(output);
@@ -158,11 +171,11 @@ void SpeedVC::exportVideo(const foundation::URL& url, float speed,
     core::DispatchQueue::main()->async([completion, completed, error, output] {
       if (completed) {
         core::print("✅ Exported video with new speed at: " + output.description());
-        completion(output);
+        completion(output, std::nullopt);
         return;
       }
       core::print("❌ Export failed: " + (error ? error->localizedDescription : std::string("Unknown error")));
-      completion(std::nullopt);
+      completion(std::nullopt, error ? error : core::Error{"", 0, "Unknown error"});
     });
   });
 }

@@ -42,6 +42,9 @@ class SpeedVC : public ui::ViewController, public SwiftlySliderDelegate {
   void setupPlayer();
   // Completion on the main queue: the exported file, or nothing on any failure.
   void exportVideo(const foundation::URL& url, float speed, std::function<void(std::optional<foundation::URL>)> completion);
+  // The same, also giving a failure's cause (with no file).
+  using ExportCompletion = std::function<void(std::optional<foundation::URL>, std::optional<core::Error>)>;
+  void exportVideo(const foundation::URL& url, float speed, ExportCompletion completion);
   void showSaveResult(bool success, const std::optional<core::Error>& error);
   // Adds an audio track to the composition and the source's sound over `whole` into it, scaled to
   // `target`. A failed insertion is logged and leaves the empty track in place: the copy is silent.

@@ -28,6 +28,7 @@ SplitVideoVC::SplitVideoVC() { setNibName(kNibName); }
 
 void SplitVideoVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
+  setBusy(false);
   if (auto collection = collectionview.lock()) {
     auto self = std::static_pointer_cast<SplitVideoVC>(shared());
     collection->setDelegate(std::static_pointer_cast<ui::CollectionViewDelegate>(self));
@@ -65,6 +66,10 @@ void SplitVideoVC::choose(int parts) {
   reload();
   generateSegmentThumbnails();
   splitVideo();
+}
+
+void SplitVideoVC::setBusy(bool busy) {
+  if (auto loader = view_loader.lock()) loader->setHidden(!busy);
 }
 
 void SplitVideoVC::generateThumbnail(const foundation::URL& url, double seconds,
@@ -109,13 +114,20 @@ void SplitVideoVC::splitVideo() {
   if (!videoURL) return;
   auto asset = av::URLAsset::make(*videoURL);
   segmentURLs.assign(static_cast<size_t>(segmentCount), std::nullopt);
+  failures_.assign(static_cast<size_t>(segmentCount), std::nullopt);
   const auto ranges = segmentRanges(asset->duration(), segmentCount);
+  // Counted before the first starts: a part that fails at once must not end the wait early.
+  exporting_ = static_cast<int>(ranges.size());
+  setBusy(exporting_ > 0);
   for (size_t i = 0; i < ranges.size(); ++i) exportSegment(asset, ranges[i], static_cast<int>(i));
 }
 
 void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const av::TimeRange& timeRange, int index) {
   auto session = av::ExportSession::make(asset, av::kExportPresetHighestQuality);
-  if (!session) return;
+  if (!session) {
+    partEnded(index, std::nullopt, core::Error{"", 0, "Failed to create export session"});
+    return;
+  }
   const foundation::URL output = freshTemporaryOutput("segment_" + std::to_string(index) + "_" +
                                                      foundation::UUID().uuidString() + ".mp4");
   session->setOutputURL(output);
@@ -127,20 +139,52 @@ void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const 
   std::weak_ptr<av::ExportSession> weakSession = session;
   const int generation = generation_;
   session->exportAsynchronously([weak, weakSession, output, index, generation] {
-    exportedURL(weakSession.lock(), [weak, index, generation](std::optional<foundation::URL> url) {
-      if (!url || weak.expired()) return;
-      core::onMain(weak, [url, index, generation](SplitVideoVC& self) {
-        if (generation != self.generation_ || index >= static_cast<int>(self.segmentURLs.size())) return;
-        self.segmentURLs[static_cast<size_t>(index)] = url;
-        if (self.finishedParts() != static_cast<size_t>(self.segmentCount)) return;
-        self.exports_.clear();
-        core::print("✅ All segments exported successfully:");
-        for (const auto& part : self.segmentURLs)
-          if (part) core::print("👉 " + part->lastPathComponent());
-        self.reload();
-      });
-    }, output);
+    auto finished = weakSession.lock();
+    auto error = finished ? finished->error() : std::nullopt;
+    exportedURL(
+        finished,
+        [weak, index, generation, error](std::optional<foundation::URL> url) {
+          core::onMain(weak, [url, index, generation, error](SplitVideoVC& self) {
+            if (generation != self.generation_) return;
+            self.partEnded(index, url, error);
+          });
+        },
+        output);
   });
+}
+
+void SplitVideoVC::partEnded(int index, std::optional<foundation::URL> url,
+                             std::optional<core::Error> error) {
+  if (index < 0 || index >= static_cast<int>(segmentURLs.size())) return;
+  const auto i = static_cast<size_t>(index);
+  if (url)
+    segmentURLs[i] = url;
+  else
+    failures_[i] = error.value_or(core::Error{"", 0, "Unknown error"});
+  if (url && finishedParts() == static_cast<size_t>(segmentCount)) {
+    core::print("✅ All segments exported successfully:");
+    for (const auto& part : segmentURLs)
+      if (part) core::print("👉 " + part->lastPathComponent());
+    reload();
+  }
+  if (--exporting_ > 0) return;
+  exports_.clear();
+  setBusy(false);
+  tellFailedParts();
+  if (saveWaiting_) {
+    saveWaiting_ = false;
+    saveAllSegments();
+  }
+}
+
+void SplitVideoVC::tellFailedParts() {
+  for (size_t i = 0; i < failures_.size(); ++i) {
+    if (!failures_[i]) continue;
+    const std::string part =
+        "Part " + std::to_string(i + 1) + " of " + std::to_string(segmentCount) + " failed";
+    core::print("❌ " + part + ": " + failures_[i]->localizedDescription);
+    showEditorToast(part, components::ToastPosition::Top, failures_[i]->localizedDescription);
+  }
 }
 
 size_t SplitVideoVC::finishedParts() const {
@@ -148,7 +192,15 @@ size_t SplitVideoVC::finishedParts() const {
 }
 
 void SplitVideoVC::saveAllSegments() {
-  if (finishedParts() == 0) {
+  // A save before the parts are done would store only some of them: it waits for the rest.
+  if (isExporting()) {
+    saveWaiting_ = true;
+    core::print("⏳ Saving the parts once they are exported.");
+    return;
+  }
+  const bool failed =
+      std::any_of(failures_.begin(), failures_.end(), [](const auto& f) { return f.has_value(); });
+  if (finishedParts() == 0 && !failed) {
     core::print("⚠️ No split videos to save.");
     showEditorToast("Failed to save video", components::ToastPosition::Top);
     return;
@@ -166,12 +218,14 @@ void SplitVideoVC::saveAllSegments() {
       core::onMain(weak, [path, error](SplitVideoVC& self) { self.videoSaved(path, error); });
     });
   }
+  // A part that could not be exported is not saved, and the user is told which.
+  tellFailedParts();
 }
 
 void SplitVideoVC::videoSaved(const std::string& path, const std::optional<core::Error>& error) {
   if (error) {
     core::print("❌ Error saving video: " + error->localizedDescription);
-    showEditorToast("Failed to save video", components::ToastPosition::Top);
+    showEditorToast("Failed to save video", components::ToastPosition::Top, error->localizedDescription);
     return;
   }
   showEditorToast("✅ Saved video successfully", components::ToastPosition::Top);

@@ -1,10 +1,11 @@
 #pragma once
 // The split tool: the user picks how many equal parts (2 to 6) the movie is cut into; the choice
 // makes one thumbnail per part and exports every part into the temporary folder; save adds every
-// finished part to the photo library (the album save), one toast each. Results are kept by part
-// index and stamped with the choice they belong to, so a late result of an earlier choice is
-// dropped (its exports are cancelled). Main queue; thumbnails are made on the global queue and
-// exports answer on their own queues.
+// part of the chosen split to the photo library (the album save), one toast each. Results are kept
+// by part index and stamped with the choice they belong to, so a late result of an earlier choice is
+// dropped (its exports are cancelled). While the parts export the loader shows it and a save waits
+// for them; a part that failed is named. Main queue; thumbnails are made on the global
+// queue and exports answer on their own queues.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,8 +70,11 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
 
   // The current choice's number; every new choice takes the next one.
   int generation() const { return generation_; }
+  // Whether parts of the current choice are still exporting.
+  bool isExporting() const { return exporting_ > 0; }
 
   std::weak_ptr<ui::CollectionView> collectionview;
+  std::weak_ptr<ui::View> view_loader;
   std::optional<foundation::URL> videoURL;
   int segmentCount = 2;
   // By part index; an empty slot is a part still coming (or one that failed).
@@ -81,7 +85,15 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   void choose(int parts);
   void reload();
   size_t finishedParts() const;
+  void partEnded(int index, std::optional<foundation::URL> url, std::optional<core::Error> error);
+  void setBusy(bool busy);
+  void tellFailedParts();
   int generation_ = 0;
+  // Exports of the current choice that have not ended yet.
+  int exporting_ = 0;
+  bool saveWaiting_ = false;
+  // By part index: why a part of the current choice was not exported.
+  std::vector<std::optional<core::Error>> failures_;
   bool choiceMade_ = false;
   std::vector<std::shared_ptr<av::ExportSession>> exports_;
 };

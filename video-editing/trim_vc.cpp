@@ -150,8 +150,14 @@ void TrimVC::indicatorDidChangePosition(components::VideoRangeSlider&, double po
 
 void TrimVC::exportTrimmedVideo(const std::string& fileName,
                                 std::function<void(std::optional<foundation::URL>)> completion) {
+  exportTrimmedVideo(fileName,
+                     ExportCompletion([completion](std::optional<foundation::URL> file,
+                                                   std::optional<core::Error>) { completion(file); }));
+}
+
+void TrimVC::exportTrimmedVideo(const std::string& fileName, ExportCompletion completion) {
   if (!videoURL) {
-    completion(std::nullopt);
+    completion(std::nullopt, std::nullopt);
     return;
   }
   auto asset = av::URLAsset::make(*videoURL);
@@ -161,7 +167,7 @@ void TrimVC::exportTrimmedVideo(const std::string& fileName,
                                                           av::Time::withSeconds(endTime, timescale));
   auto session = av::ExportSession::make(asset, av::kExportPresetHighestQuality);
   if (!session) {
-    completion(std::nullopt);
+    completion(std::nullopt, core::Error{"", 0, "Failed to create export session"});
     return;
   }
   const foundation::URL output = foundation::FileManager::defaultManager().temporaryDirectory().appendingPathComponent(fileName);
@@ -175,12 +181,12 @@ void TrimVC::exportTrimmedVideo(const std::string& fileName,
     auto s = weakSession.lock();
     if (s && s->status() == av::ExportStatus::Completed) {
       core::print("Trimmed video exported to: " + output.description());
-      completion(output);
+      completion(output, std::nullopt);
       return;
     }
     auto error = s ? s->error() : std::nullopt;
     core::print("Export failed: " + (error ? error->localizedDescription : std::string("unknown error")));
-    completion(std::nullopt);
+    completion(std::nullopt, error ? error : core::Error{"", 0, "unknown error"});
   });
 }
 
@@ -192,22 +198,27 @@ void TrimVC::action_save() {
   auto finished = [weak] {
     core::onMain(weak, [](TrimVC& self) { self.exporting_ = false; });
   };
-  exportTrimmedVideo(kExportFileName, [weak, finished](std::optional<foundation::URL> url) {
-    // Only asked whether the screen lives: taking it here could end its life on this queue.
-    if (!url || weak.expired()) {
-      core::print("Failed to export trimmed video");
-      finished();
-      return;
-    }
-    core::print("Trimmed video URL: " + url->description());
-    photos::saveVideoAtPathToSavedPhotosAlbum(
-        url->path(), [weak, finished](const std::string& path, std::optional<core::Error> error) {
-          removeExportWhenDiskFull(path, error);
-          core::onMain(weak, [path, error](TrimVC& screen) { screen.videoSaved(path, error); });
+  exportTrimmedVideo(
+      kExportFileName,
+      ExportCompletion([weak, finished](std::optional<foundation::URL> url, std::optional<core::Error> why) {
+        // Only asked whether the screen lives: taking it here could end its life on this queue.
+        if (!url || weak.expired()) {
+          core::print("Failed to export trimmed video");
+          if (why) core::onMain(weak, [why](TrimVC& screen) { screen.exportFailed(*why); });
           finished();
-        });
-  });
+          return;
+        }
+        core::print("Trimmed video URL: " + url->description());
+        photos::saveVideoAtPathToSavedPhotosAlbum(
+            url->path(), [weak, finished](const std::string& path, std::optional<core::Error> error) {
+              removeExportWhenDiskFull(path, error);
+              core::onMain(weak, [path, error](TrimVC& screen) { screen.videoSaved(path, error); });
+              finished();
+            });
+      }));
 }
+
+void TrimVC::exportFailed(const core::Error& error) { videoSaved("", error); }
 
 void TrimVC::videoSaved(const std::string&, const std::optional<core::Error>& error) {
   auto alert = error ? std::make_shared<ui::AlertController>("Error", "Failed to save video: " + error->localizedDescription,

@@ -35,12 +35,17 @@ class TrimVC : public ui::ViewController, public components::VideoRangeSliderDel
 
   // The album save's callback: the result alert.
   void videoSaved(const std::string& videoPath, const std::optional<core::Error>& error);
+  // A failed export is told as a failed save is: the "Error" alert with its cause.
+  void exportFailed(const core::Error& error);
 
   // The range slider's callbacks.
   void didChangeValue(components::VideoRangeSlider& slider, double startTime, double endTime) override;
   void indicatorDidChangePosition(components::VideoRangeSlider& slider, double position) override;
 
   void exportTrimmedVideo(const std::string& fileName, std::function<void(std::optional<foundation::URL>)> completion);
+  // The same, also giving a failure's cause (with no file). On the export session's queue.
+  using ExportCompletion = std::function<void(std::optional<foundation::URL>, std::optional<core::Error>)>;
+  void exportTrimmedVideo(const std::string& fileName, ExportCompletion completion);
   void loopPlaybackInRange(av::Time time);
 
   // Whether this screen's export is still running (a save tapped meanwhile is ignored).

@@ -212,7 +212,7 @@ void DownloadVC::saveDownloadedFile(const foundation::URL& location) {
   std::filesystem::create_directories(documents, ec);
   ec.clear();
   if (std::filesystem::exists(destination)) std::filesystem::remove(destination, ec);
-  if (!ec) std::filesystem::copy_file(location.filesystemPath(), partial, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) ec = foundation::copyFileContents(location.filesystemPath(), partial);
   if (!ec) std::filesystem::rename(partial, destination, ec);
   if (ec) {
     std::error_code ignored;

@@ -1,10 +1,21 @@
 #pragma once
 // Internal: the output file of an export, with its length limit.
+#include <cerrno>
+#include <system_error>
+
 #include "platform/av/export_engine.h"
 #include "platform/av/export_support.h"
 #include "platform/av/media_io.h"
 
 namespace av::detail {
+
+// A write that failed: a full disk is named in the system's own words, so the user learns what to
+// free; any other failure keeps the export's general text.
+inline core::Error writeFailure(int rc, int otherCode) {
+  if (rc == AVERROR(ENOSPC) || rc == AVERROR(EDQUOT))
+    return failure(kAVErrorDiskFull, std::generic_category().message(ENOSPC));
+  return failure(otherCode, "Cannot Save");
+}
 
 class Muxer {
  public:
@@ -35,15 +46,15 @@ class Muxer {
     int rc = avio_open2(&oc_->pb, url_.c_str(), AVIO_FLAG_WRITE, nullptr, &opts);
     av_dict_free(&opts);
     if (rc < 0) {
-      *err = failure(kAVErrorExportFailed, "Cannot Save");
+      *err = writeFailure(rc, kAVErrorExportFailed);
       return false;
     }
     AVDictionary* mo = nullptr;
     if (faststart_) av_dict_set(&mo, "movflags", "+faststart", 0);
     rc = avformat_write_header(oc_, &mo);
     av_dict_free(&mo);
-    if (rc < 0) {
-      *err = failure(kAVErrorExportFailed, "Cannot Save");
+    if (rc < 0 || oc_->pb->error < 0) {
+      *err = writeFailure(rc < 0 ? rc : oc_->pb->error, kAVErrorExportFailed);
       return false;
     }
     avio_flush(oc_->pb);
@@ -70,8 +81,10 @@ class Muxer {
   bool full() const { return full_; }
   bool finish(core::Error* err) {
     int rc = av_write_trailer(oc_);
-    if (rc < 0 || writeError_ < 0) {
-      *err = failure(kAVErrorDiskFull, "Cannot Save");
+    const int pbError = oc_->pb ? oc_->pb->error : 0;
+    if (rc < 0 || writeError_ < 0 || pbError < 0) {
+      // The first write that failed says why; the trailer's own error only follows from it.
+      *err = writeFailure(writeError_ < 0 ? writeError_ : pbError < 0 ? pbError : rc, kAVErrorDiskFull);
       return false;
     }
     return true;

@@ -1,11 +1,12 @@
 #include "platform/foundation/file_manager.h"
 
-#include <cstdlib>
-#include <system_error>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
 
 namespace foundation {
 namespace {
@@ -47,6 +48,43 @@ std::filesystem::path temporaryDirectoryPath() {
     ::close(fd);
   }
   return tmp;
+}
+
+std::error_code copyFileContents(const std::filesystem::path& from, const std::filesystem::path& to) {
+  auto lastError = [] { return std::error_code(errno, std::generic_category()); };
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return lastError();
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    auto ec = lastError();
+    ::close(in);
+    return ec;
+  }
+  std::error_code ec;
+  char buffer[64 * 1024];
+  while (!ec) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ec = lastError();
+    if (got <= 0) break;
+    // A write may take part of the bytes; the next one then says why it stopped.
+    for (ssize_t done = 0; done < got && !ec;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0)
+        ec = lastError();
+      else
+        done += put;
+    }
+  }
+  ::close(in);
+  // A full disk may only show when the written pages are flushed.
+  if (::close(out) != 0 && !ec) ec = lastError();
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(to, ignored);
+  }
+  return ec;
 }
 
 FileManager& FileManager::defaultManager() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -43,5 +44,10 @@ class FileManager {
 
 // NSTemporaryDirectory()
 std::filesystem::path temporaryDirectoryPath();
+
+// Copies a file's bytes to `to` (made, or replaced) and reports the errno of the read or write that
+// failed: a full disk is ENOSPC, never a short copy's input/output error. A failed copy leaves
+// nothing at `to`.
+std::error_code copyFileContents(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace foundation

@@ -57,6 +57,10 @@ void registerSplitVideoVCNibs() {
       parts.push_back(nibkit::makeButton(*root, {{20 + (n - 2) * buttonWidth, rowTop}, {buttonWidth - 6, 44}},
                                          "btn_1by" + std::to_string(n), "1/" + std::to_string(n)));
     auto save = editorlayout::makeSaveButton(*root, "Save Parts");
+    // Shows that the parts are exporting; touches go through, so a save (which waits for the parts),
+    // another choice or the close button stay at hand during a long export.
+    auto loader = editorlayout::makeLoader(*root);
+    loader->setUserInteractionEnabled(false);
     auto weak = nibkit::owner<SplitVideoVC>(owner);
     auto screen = weak.lock();
     if (!screen) return root;
@@ -68,6 +72,7 @@ void registerSplitVideoVCNibs() {
     nibkit::wire<SplitVideoVC>(*parts[3], weak, "action_1by5:", [](SplitVideoVC& s, ui::Control&) { s.action_1by5(); });
     nibkit::wire<SplitVideoVC>(*parts[4], weak, "action_1by6:", [](SplitVideoVC& s, ui::Control&) { s.action_1by6(); });
     screen->collectionview = collection;
+    screen->view_loader = loader;
     return root;
   });
 }

@@ -72,6 +72,7 @@ TEST_F(ClearityVCTest, AFailedChangeIsLoggedToastedAndStillCloses) {
   ASSERT_TRUE(waitFor([&] { return !components::Toast::shownToasts().empty(); }));
   EXPECT_EQ(toastTitles(), std::vector<std::string>{"Failed to save video"});
   EXPECT_EQ(env.log().count("❌ Save failed: "), 1u);
+  EXPECT_TRUE(env.log().contains("❌ Save failed: " + components::Toast::shownToasts().back()->subtitle()));
   EXPECT_FALSE(env.log().contains("❌ Save failed: Unknown error"));
   EXPECT_FALSE(vc->isPresented());
   EXPECT_TRUE(library().empty());

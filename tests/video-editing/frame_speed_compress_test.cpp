@@ -167,6 +167,8 @@ TEST_F(FrameVCTest, RefusalIsSilentAndAFailedExportToastsAtTheBottom) {
   EXPECT_EQ(toastTitles(), std::vector<std::string>{"Failed to saved Video"});
   EXPECT_EQ(components::Toast::current()->position(), components::ToastPosition::Bottom);
   EXPECT_EQ(env.log().count("❌ Export failed: "), 1u);
+  // The toast names the cause the log line gives.
+  EXPECT_TRUE(env.log().contains("❌ Export failed: " + components::Toast::current()->subtitle()));
 }
 
 class SpeedVCTest : public EditorTest {
@@ -218,7 +220,7 @@ TEST_F(SpeedVCTest, TheSliderSetsThePreviewRateAndTheSavedCopysSpeed) {
   EXPECT_TRUE(env.log().contains("🎬 Playback speed: 0.20x"));
 }
 
-TEST_F(SpeedVCTest, RefusalAndFailuresAreLoggedAndTheScreenStays) {
+TEST_F(SpeedVCTest, ARefusalIsOnlyLoggedAndFailuresAreToldWhileTheScreenStays) {
   photos::PhotoLibrary::setAuthorizationStatus(photos::AuthorizationStatus::Denied);
   auto vc = open(clip("silent.mp4"));
   vc->action_save();
@@ -239,13 +241,22 @@ TEST_F(SpeedVCTest, RefusalAndFailuresAreLoggedAndTheScreenStays) {
   env.runUntilIdle();
   EXPECT_TRUE(env.log().contains("❌ No video track found"));
   EXPECT_FALSE(corrupt->isSaving());
+  // A copy that could not be made is told as a failed save is, with its cause.
+  ASSERT_EQ(components::Toast::shownToasts().size(), 1u);
+  EXPECT_EQ(components::Toast::shownToasts()[0]->title(), "Failed to saved to Photos!");
+  EXPECT_EQ(components::Toast::shownToasts()[0]->subtitle(), "No video track found");
   root_->dismiss(false);
   env.runUntilIdle();
   auto cut = open(truncated("cut.mp4"));
   cut->action_save();
   ASSERT_TRUE(waitFor([&] { return !cut->isSaving(); }));
+  env.runUntilIdle();
   EXPECT_TRUE(env.log().contains("❌ Export failed: "));
-  EXPECT_TRUE(components::Toast::shownToasts().empty());
+  env.fastForwardBy(3 * lumora::kEditorToastDuration);
+  ASSERT_EQ(components::Toast::shownToasts().size(), 2u);
+  EXPECT_EQ(components::Toast::shownToasts()[1]->title(), "Failed to saved to Photos!");
+  EXPECT_FALSE(components::Toast::shownToasts()[1]->subtitle().empty());
+  EXPECT_TRUE(cut->isPresented());
 }
 
 // Sound that cannot be put into the copy leaves its empty track there, so the copy is silent
@@ -374,7 +385,8 @@ TEST_F(CompareVCTest, AFailedCompressionIsToldWithItsCause) {
   auto corrupt = open(junk("corrupt.mp4"));
   button(*corrupt)->sendActions(ui::ControlEvent::kTouchUpInside);
   env.runUntilIdle();
-  EXPECT_EQ(toastTitles(), std::vector<std::string>{"Compression failed: Failed to create export session."});
+  EXPECT_EQ(toastTitles(), std::vector<std::string>{"Compression failed"});
+  EXPECT_EQ(components::Toast::shownToasts().back()->subtitle(), "Failed to create export session.");
   components::Toast::hideCurrent();
 
   root_->dismiss(false);
@@ -382,7 +394,8 @@ TEST_F(CompareVCTest, AFailedCompressionIsToldWithItsCause) {
   auto cut = open(truncated("cut.mp4"));
   button(*cut)->sendActions(ui::ControlEvent::kTouchUpInside);
   ASSERT_TRUE(waitFor([&] { return toastTitles().size() == 2; }));
-  EXPECT_EQ(toastTitles()[1].rfind("Compression failed: ", 0), 0u) << toastTitles()[1];
+  EXPECT_EQ(toastTitles()[1], "Compression failed");
+  EXPECT_FALSE(components::Toast::shownToasts()[1]->subtitle().empty());
   EXPECT_EQ(title(*cut), "Compress Video");
   EXPECT_TRUE(button(*cut)->isEnabled());
   EXPECT_FALSE(cut->isCompressing());

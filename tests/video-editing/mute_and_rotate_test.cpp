@@ -303,6 +303,7 @@ TEST_F(RotateVCTest, FailuresEndInTheBottomToast) {
   env.runUntilIdle();
   EXPECT_TRUE(env.log().contains("Rotation failed: No video track found"));
   EXPECT_EQ(toastTitles(), std::vector<std::string>{"Failed saved to Photo Library"});
+  EXPECT_EQ(components::Toast::current()->subtitle(), "No video track found");
   EXPECT_EQ(components::Toast::current()->position(), components::ToastPosition::Bottom);
   EXPECT_FALSE(vc->isSaving());
   root_->dismiss(false);

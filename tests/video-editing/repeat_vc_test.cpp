@@ -191,6 +191,7 @@ TEST_F(RepeatVCTest, AFailedChangeKeepsTheReversedFileForAnotherTry) {
   ASSERT_TRUE(waitFor([&] { return !components::Toast::shownToasts().empty(); }));
   EXPECT_EQ(toastTitles(), std::vector<std::string>{"Failed to save reversed video"});
   EXPECT_EQ(env.log().count("❌ Save failed: "), 1u);
+  EXPECT_TRUE(env.log().contains("❌ Save failed: " + components::Toast::shownToasts().back()->subtitle()));
   EXPECT_TRUE(vc->reversVideoURL);
   EXPECT_TRUE(loaderHidden(*vc));
 }

@@ -1,11 +1,13 @@
 // The split tool: equal parts, their thumbnails and exports kept by part index, and the choice
 // numbers that keep a late result of an earlier choice out.
+#include "video-editing/split_video_vc.h"
+
 #include <numeric>
 
 #include "editor_test_util.h"
 #include "platform/core/dispatch.h"
+#include "platform/testing/small_disk.h"
 #include "video-editing/editor_services.h"
-#include "video-editing/split_video_vc.h"
 
 namespace {
 
@@ -120,7 +122,7 @@ TEST_F(SplitVideoVCTest, LateResultsOfAnEarlierChoiceAndALateFirstFrameAreDroppe
   EXPECT_EQ(env.log().count("✅ All segments exported successfully:"), 1u);
 }
 
-TEST_F(SplitVideoVCTest, NothingToSaveWithoutPartsAndSavingWhileExportingTakesWhatIsDone) {
+TEST_F(SplitVideoVCTest, NothingToSaveWithoutPartsAndSavingWhileExportingWaitsForEveryPart) {
   auto empty = open(std::nullopt);
   empty->action_1by3();
   EXPECT_EQ(empty->segmentCount, 3);
@@ -142,17 +144,59 @@ TEST_F(SplitVideoVCTest, NothingToSaveWithoutPartsAndSavingWhileExportingTakesWh
   root_->dismiss(false);
   env.runUntilIdle();
 
-  // Saving while parts are still exporting adds exactly the parts finished by then.
+  // A save while the parts still export waits for them, under the loader, and then adds every one.
   auto vc = open(clip("movie.mp4", editortest::clipSettings(3)));
+  auto loader = vc->view_loader.lock();
+  ASSERT_TRUE(loader);
+  EXPECT_TRUE(loader->isHidden());
   vc->action_1by6();
-  ASSERT_TRUE(waitFor([&] { return finished(*vc) >= 1; }));
-  const size_t ready = finished(*vc);
+  EXPECT_TRUE(vc->isExporting());
+  EXPECT_FALSE(loader->isHidden());
   env.log().clear();
+  components::Toast::hideCurrent();
+  const size_t toastsBefore = toastTitles().size();
   vc->action_save();
-  ASSERT_TRUE(waitFor([&] { return env.log().count("✅ Saved video successfully: ") == ready; }));
-  ASSERT_TRUE(allParts(*vc));
+  EXPECT_LT(finished(*vc), 6u);
+  ASSERT_TRUE(waitFor([&] { return env.log().count("✅ Saved video successfully: ") == 6; }));
   env.runUntilIdle();
-  EXPECT_EQ(library().size(), ready);
+  EXPECT_FALSE(vc->isExporting());
+  EXPECT_TRUE(loader->isHidden());
+  EXPECT_EQ(library().size(), 6u);
+  EXPECT_FALSE(env.log().contains("⚠️ No split videos to save."));
+  env.fastForwardBy(7 * lumora::kEditorToastDuration);
+  const auto titles = toastTitles();
+  EXPECT_EQ(std::vector<std::string>(titles.begin() + static_cast<long>(toastsBefore), titles.end()),
+            std::vector<std::string>(6, "✅ Saved video successfully"));
+}
+
+// A full temporary folder: every part fails, each is named with the cause when the exports end and
+// again on save; nothing is stored and no half-written part stays behind.
+TEST_F(SplitVideoVCTest, PartsThatFailToExportAreNamedAndNothingPartialStays) {
+  if (!testing::SmallDisk::available()) GTEST_SKIP() << "mounting a small disk needs root";
+  auto movie = clip("movie.mp4", testing::largeClipSpec(2));
+  testing::SmallDisk disk(tmp());
+  ASSERT_TRUE(disk.mounted());
+  auto vc = open(movie);
+  vc->action_1by2();
+  ASSERT_TRUE(waitFor([&] { return !vc->isExporting(); }));
+  env.runUntilIdle();
+  EXPECT_TRUE(vc->view_loader.lock()->isHidden());
+  EXPECT_EQ(env.log().count("❌ Part 1 of 2 failed: No space left on device"), 1u);
+  EXPECT_EQ(env.log().count("❌ Part 2 of 2 failed: No space left on device"), 1u);
+  vc->action_save();
+  env.runUntilIdle();
+  EXPECT_EQ(env.log().count("❌ Part 2 of 2 failed: No space left on device"), 2u);
+  EXPECT_FALSE(env.log().contains("⚠️ No split videos to save."));
+  env.fastForwardBy(5 * lumora::kEditorToastDuration);
+  std::vector<std::string> causes;
+  for (const auto& t : components::Toast::shownToasts())
+    if (t->title().rfind("Part ", 0) == 0) causes.push_back(t->title() + " / " + t->subtitle());
+  EXPECT_EQ(causes, (std::vector<std::string>{"Part 1 of 2 failed / No space left on device",
+                                              "Part 2 of 2 failed / No space left on device",
+                                              "Part 1 of 2 failed / No space left on device",
+                                              "Part 2 of 2 failed / No space left on device"}));
+  EXPECT_TRUE(library().empty());
+  EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
 }  // namespace

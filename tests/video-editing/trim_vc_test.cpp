@@ -166,18 +166,20 @@ TEST_F(TrimVCTest, SavesTheChosenRangeIntoThePhotoLibrary) {
   EXPECT_EQ(library().size(), 2u);
 }
 
-TEST_F(TrimVCTest, FailuresEndInTheRightAlertOrOnlyInTheLog) {
+// Every failure ends in the "Error" alert with its cause: an export that could not start or failed
+// is told as a failed save is.
+TEST_F(TrimVCTest, FailuresEndInTheErrorAlertWithTheirCause) {
   struct Case {
     const char* name;
     bool corrupt;
     bool truncatedInput;
     bool deny;
-    const char* alertTitle;  // nullptr: no alert
-    bool exportRan;          // an unreadable file gets no export session at all
+    const char* cause;  // nullptr: any
+    bool exportFailed;  // an unreadable file gets no export session at all
   };
-  for (const Case& c : {Case{"corrupt", true, false, false, nullptr, false},
+  for (const Case& c : {Case{"corrupt", true, false, false, "Failed to create export session", false},
                         Case{"truncated", false, true, false, nullptr, true},
-                        Case{"denied", false, false, true, "Error", true}}) {
+                        Case{"denied", false, false, true, nullptr, false}}) {
     SCOPED_TRACE(c.name);
     env.log().clear();
     photos::PhotoLibrary::setAuthorizationStatus(c.deny ? photos::AuthorizationStatus::Denied
@@ -187,22 +189,19 @@ TEST_F(TrimVCTest, FailuresEndInTheRightAlertOrOnlyInTheLog) {
                                         : clip(std::string(c.name) + ".mp4");
     auto vc = open(movie);
     save(*vc);
-    ASSERT_TRUE(waitFor([&] {
-      return env.log().contains("Failed to export trimmed video") || vc->presentedViewController() != nullptr;
-    }));
+    auto alert = waitForAlert(*vc);
     env.runUntilIdle();
-    auto alert = std::dynamic_pointer_cast<ui::AlertController>(vc->presentedViewController());
-    if (c.alertTitle) {
-      ASSERT_TRUE(alert);
-      EXPECT_EQ(alert->title(), c.alertTitle);
-      EXPECT_EQ(alert->message().value_or("").rfind("Failed to save video: ", 0), 0u);
-    } else {
-      EXPECT_FALSE(alert);
-      EXPECT_EQ(env.log().contains("Export failed: "), c.exportRan);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Error");
+    const std::string message = alert->message().value_or("");
+    EXPECT_EQ(message.rfind("Failed to save video: ", 0), 0u) << message;
+    if (c.cause) {
+      EXPECT_EQ(message, std::string("Failed to save video: ") + c.cause);
     }
+    EXPECT_EQ(env.log().contains("Export failed: "), c.exportFailed);
     EXPECT_TRUE(library().empty());
     EXPECT_FALSE(vc->isExporting());
-    vc->dismiss(false);
+    root_->dismiss(false);
     env.runUntilIdle();
   }
 }

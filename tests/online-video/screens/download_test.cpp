@@ -188,6 +188,10 @@ TEST_F(DownloadTest, AFailedCopyIntoDocumentsEndsWithTheRedBannerAndNothingSaved
   ASSERT_TRUE(banner);
   EXPECT_EQ(banner->view_alert.lock()->backgroundColor(), ui::Color::systemRed());
   EXPECT_TRUE(env.log().contains("Failed to copy file to documents directory: ")) << (full.mounted() ? "tmpfs" : "file");
+  // The full disk is named as the failed write said, not as a short copy.
+  if (full.mounted()) {
+    EXPECT_TRUE(env.log().contains("Failed to copy file to documents directory: No space left on device"));
+  }
   EXPECT_TRUE(documents().empty());
   EXPECT_TRUE(library().empty());
 }

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
@@ -13,6 +13,7 @@
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/uuid.h"
+#include "platform/testing/small_disk.h"
 #include "platform/testing/task_environment.h"
 
 namespace foundation {
@@ -150,6 +151,26 @@ TEST_F(FoundationStorageTest, FoldersLiveInTheHomeAndTemporaryIsPrivate) {
   EXPECT_EQ(error.code, 260);
   EXPECT_TRUE(writeData(toData("x"), URL::fileURL(env.home().path() / "missing" / "x.bin")));
   EXPECT_TRUE(writeData(toData("x"), *URL::fromString("https://example.com/x")));
+}
+
+// A copy onto a full disk names the full disk (the errno of the failed write) and leaves nothing
+// behind; a copy that fits is whole.
+TEST_F(FoundationStorageTest, ACopyOntoAFullDiskNamesItAndLeavesNothing) {
+  const auto source = env.home().path() / "big.bin";
+  std::ofstream(source, std::ios::binary) << std::string(64 * 1024, 'x');
+  const auto whole = env.home().path() / "copy.bin";
+  EXPECT_FALSE(copyFileContents(source, whole));
+  EXPECT_EQ(std::filesystem::file_size(whole), 64u * 1024);
+  EXPECT_EQ(copyFileContents(env.home().path() / "missing.bin", whole), std::errc::no_such_file_or_directory);
+
+  if (!testing::SmallDisk::available()) GTEST_SKIP() << "mounting a small disk needs root";
+  const auto folder = env.home().path() / "full";
+  testing::SmallDisk disk(folder);
+  ASSERT_TRUE(disk.mounted());
+  const auto ec = copyFileContents(source, folder / "copy.bin");
+  EXPECT_EQ(ec, std::errc::no_space_on_device);
+  EXPECT_EQ(ec.message(), "No space left on device");
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(FoundationStorageTest, UUIDsAreUpperCaseVersion4AndUnique) {
