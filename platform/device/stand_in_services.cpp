@@ -180,10 +180,11 @@ struct StandInServices::Impl {
       std::string text = fixture("app_detail");
       substitute(text, "VERSION", options.latestVersion.empty() ? options.appVersion : options.latestVersion);
       substitute(text, "DOWNLOAD_KEY", options.downloadKey);
-      if (options.downloadSwitch != 1) {
+      if (options.downloadSwitch != 1 || options.nativeCount >= 0) {
         auto reply = nlohmann::json::parse(text, nullptr, false);
         if (!reply.is_discarded() && reply["data"].is_array() && reply["data"].size() > 12) {
-          reply["data"][12]["status"] = options.downloadSwitch;
+          if (options.downloadSwitch != 1) reply["data"][12]["status"] = options.downloadSwitch;
+          if (options.nativeCount >= 0) reply["data"][3]["count"] = options.nativeCount;
           text = reply.dump(2);
         }
       }

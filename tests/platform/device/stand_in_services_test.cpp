@@ -74,6 +74,25 @@ TEST_F(StandInServicesTest, ConfigurationReplyHoldsSeventeenEntriesWithVersionAn
   postJson("/tarvendi/multiApp/api/app_detail", "not json", {{"Authorization", "Bearer t"}}, 400);
 }
 
+// The switches a session may set: the download switch off, and a native count that fills every slot.
+TEST_F(StandInServicesTest, ConfigurationServesTheDownloadSwitchAndNativeCountItIsGiven) {
+  services_->stop();
+  StandInServices::Options options{standInFixturesDir(), env_.home().path() / "work", "1.0.0", "key-123"};
+  options.downloadSwitch = 0;
+  options.nativeCount = 1;
+  services_ = std::make_unique<StandInServices>(options);
+  std::string error;
+  ASSERT_TRUE(services_->start(error)) << error;
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", services_->port());
+  json reply = postJson("/tarvendi/multiApp/api/app_detail", R"({"app_id":"abc123"})",
+                        {{"Authorization", "Bearer token"}});
+  ASSERT_GE(reply["data"].size(), 17u);
+  EXPECT_EQ(reply["data"][12]["status"], 0);
+  EXPECT_EQ(reply["data"][3]["count"], 1);
+  EXPECT_EQ(reply["data"][3]["status"], 1);
+  EXPECT_EQ(reply["data"][15]["link"], "key-123");
+}
+
 TEST_F(StandInServicesTest, VideoSearchRepliesHaveTheListShapeAndPointBackHere) {
   for (const char* path : {"/trending?gl=US&duration=s,l", "/search?gl=US&duration=l&query=Popular%20Videos&type=mu,mo,n",
                            "/video/related?id=abc"}) {
