@@ -355,6 +355,9 @@ std::vector<Step> walk(Ads ads) {
                });
   // An answered question makes the app active again: with ads filled the app-open screen comes up.
   steps.push_back({"allow\n" + (filled ? appOpenAd : "") + "expect HomeVC\nwait 1\n", "home"});
+  // The player's controls hide 5 s after a tap, which a loaded machine may spend on a snap: once
+  // they surely have, a tap on the player shows them again.
+  const std::string kShowControls = "wait 5\ntap playerView\n";
   const std::vector<Step> road = {
       // The end of Home's scroll, its native card included, above the tab bar.
       withAds({"scroll scroll_home down 3\n", "home-end"}, 1),
@@ -372,14 +375,13 @@ std::vector<Step> walk(Ads ads) {
        "expect PlayerVC\n",
        "player-loading"},
       {"expect \"Stand-in video\" 60\nwait 6\ntap playerView\nexpect 00:0 10\n", "player"},
-      {"tap btn_fullScreen\nexpect AVFullScreenViewController 10\nwait 1\n", "player-full-screen"},
+      {kShowControls + "tap btn_fullScreen\nexpect AVFullScreenViewController 10\nwait 1\n",
+       "player-full-screen"},
       // Back from full screen, the player keeps its related videos.
       {"close\nexpect PlayerVC 10\nwait 1\ntap playerView\n", "player-after-full-screen", true, 0, false,
        "TrendingTCV", 2},
-      // The controls hide 5 s after the tap, which a loaded machine may spend on the snap: once they
-      // surely have, a tap shows them again for the close button.
-      {"wait 5\ntap playerView\ntap btn_dismiss\ntab Shorts\nexpect \"Stand-in short\" 60\n"
-       "expect \"#lumora #offline\" 10\n",
+      {kShowControls + "tap btn_dismiss\ntab Shorts\nexpect \"Stand-in short\" 60\n"
+                       "expect \"#lumora #offline\" 10\n",
        "shorts"},
       {"scroll webView down\nexpect \"Three-minute pasta\" 10\n", "shorts-swiped"},
       withAds({"tab Editing\nexpect EditingVC\n", "hub"}, 2),
