@@ -1,5 +1,7 @@
 #include "online-video/home_vc.h"
 
+#include <cctype>
+
 #include "app-shell/ads/show_native_ad.h"
 #include "app-shell/config/app_flags.h"
 #include "app-shell/config/config_entries.h"
@@ -92,11 +94,37 @@ void HomeVC::viewDidLayoutSubviews() {
   if (auto height = height_of_collection.lock()) height->constant = grid->contentSize().height;
 }
 
+namespace {
+
+// The search value as a form sends it: letters, digits and "*-._" stay, every other byte is
+// escaped ("?", "&", "#", "+", "=" and "/" included), so a server reads the whole text as the one
+// value of "q" however it splits an address. Blanks are written "%20", which a form's reader
+// takes as a blank too.
+std::string formEncodedValue(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) && b < 0x80) {
+      out += c;
+    } else if (c == '*' || c == '-' || c == '.' || c == '_') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<foundation::URL> HomeVC::webSearchURL(const std::string& text) {
   std::string base = foundation::Settings::shared().value(foundation::setting::kSearchEngineBaseUrl);
   while (!base.empty() && base.back() == '/') base.pop_back();
-  // Encoded as a query value, so blanks, "&" and "#" stay part of the search.
-  return foundation::URL::fromString(base + "/search?q=" + foundation::percentEncodeQueryValue(text));
+  return foundation::URL::fromString(base + "/search?q=" + formEncodedValue(text));
 }
 
 void HomeVC::searchOrDownload() {

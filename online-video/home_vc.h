@@ -56,7 +56,7 @@ class HomeVC : public ui::ViewController,
   void setupUI();
   void searchOrDownload();
   void presentDownloadSheet(const DownloadModel& model);
-  // The results page of the search engine for a text (the text percent-encoded as the query value).
+  // The results page of the search engine for a text (the text encoded as a form sends a value).
   static std::optional<foundation::URL> webSearchURL(const std::string& text);
 
   // Actions.

@@ -105,6 +105,13 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
     if (downloadSwitch && (*downloadSwitch == "off" || *downloadSwitch == "0")) standInOptions.downloadSwitch = 0;
     // A later version than the installed one makes the update prompt due.
     if (auto latest = foundation::Settings::shared().find("standin_latest_version")) standInOptions.latestVersion = *latest;
+    // A native count of 1 fills every native-ad slot that asks, instead of every other one.
+    if (auto count = foundation::Settings::shared().find("standin_native_count")) {
+      char* end = nullptr;
+      const long n = std::strtol(count->c_str(), &end, 10);
+      if (end != count->c_str() && *end == '\0' && n >= 0 && n <= 1000)
+        standInOptions.nativeCount = static_cast<int>(n);
+    }
     standIns = std::make_unique<StandInServices>(std::move(standInOptions));
     std::string error;
     if (standIns->start(error)) {

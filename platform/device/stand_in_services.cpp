@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/device/stand_in_media.h"
@@ -71,6 +72,42 @@ std::string htmlEscaped(const std::string& text) {
 
 std::string errorBody(const std::string& message) { return nlohmann::json{{"message", message}}.dump(); }
 
+// A form field's text: "+" is a blank and "%XX" a byte; a "%" that starts no escape stays as it is.
+std::string formDecoded(std::string_view text) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The fields of a query read as a form's: split at "&" only, so a raw "?" or "/" stays in its value.
+std::map<std::string, std::string> formFields(std::string_view query) {
+  std::map<std::string, std::string> fields;
+  while (!query.empty()) {
+    const size_t end = query.find('&');
+    const std::string_view field = query.substr(0, end);
+    const size_t equals = field.find('=');
+    fields.emplace(formDecoded(field.substr(0, equals)),
+                   equals == std::string_view::npos ? "" : formDecoded(field.substr(equals + 1)));
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return fields;
+}
+
 }  // namespace
 
 struct StandInServices::Impl {
@@ -100,6 +137,38 @@ struct StandInServices::Impl {
     res.set_content(body, "application/json; charset=utf-8");
   }
 
+  // The search engine's results page for a query; any text gets one.
+  void searchPage(httplib::Response& res, const std::string& query) {
+    std::string page = fixtures.at("search_page");
+    replaceAll(page, "{{QUERY}}", htmlEscaped(query));
+    res.status = 200;
+    res.set_content(page, "text/html; charset=utf-8");
+  }
+
+  // A request the library could not read: a web search still gets its results page (the query
+  // read as a form's fields), anything else says what went wrong instead of an empty body.
+  void unreadableRequest(const httplib::Request& req, httplib::Response& res) {
+    const std::string_view target = req.target;
+    const size_t mark = target.find('?');
+    const std::string path = formDecoded(target.substr(0, mark));
+    const auto fields = formFields(mark == std::string_view::npos ? "" : target.substr(mark + 1));
+    std::string query;
+    for (const auto& [k, v] : fields) query += (query.empty() ? "" : "&") + k + "=" + v;
+    {
+      std::lock_guard lock(mutex);
+      requests.push_back({req.method, path, query});
+    }
+    const auto q = fields.find("q");
+    if (req.method == "GET" && path == "/search" && fields.count("query")) return json(res, 200, fixture("search"));
+    if (req.method == "GET" && path == "/search" && q != fields.end()) return searchPage(res, q->second);
+    if (path == "/search") {
+      res.set_content("<!doctype html><title>Stand-in search</title><p>This search could not be read.</p>",
+                      "text/html; charset=utf-8");
+      return;
+    }
+    json(res, 400, errorBody("The request could not be read"));
+  }
+
   void routes() {
     server.Post("/tarvendi/multiApp/api/app_detail", [this](const httplib::Request& req, httplib::Response& res) {
       // Any token will do here; a request without one is refused as the real service does.
@@ -111,10 +180,11 @@ struct StandInServices::Impl {
       std::string text = fixture("app_detail");
       substitute(text, "VERSION", options.latestVersion.empty() ? options.appVersion : options.latestVersion);
       substitute(text, "DOWNLOAD_KEY", options.downloadKey);
-      if (options.downloadSwitch != 1) {
+      if (options.downloadSwitch != 1 || options.nativeCount >= 0) {
         auto reply = nlohmann::json::parse(text, nullptr, false);
         if (!reply.is_discarded() && reply["data"].is_array() && reply["data"].size() > 12) {
-          reply["data"][12]["status"] = options.downloadSwitch;
+          if (options.downloadSwitch != 1) reply["data"][12]["status"] = options.downloadSwitch;
+          if (options.nativeCount >= 0) reply["data"][3]["count"] = options.nativeCount;
           text = reply.dump(2);
         }
       }
@@ -125,11 +195,7 @@ struct StandInServices::Impl {
     });
     server.Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
       // The same path answers the in-app page's web search ("q") with a results page.
-      if (!req.has_param("query") && req.has_param("q")) {
-        std::string page = fixtures.at("search_page");
-        replaceAll(page, "{{QUERY}}", htmlEscaped(req.get_param_value("q")));
-        return res.set_content(page, "text/html; charset=utf-8");
-      }
+      if (!req.has_param("query") && req.has_param("q")) return searchPage(res, req.get_param_value("q"));
       if (!req.has_param("query")) return json(res, 400, errorBody("query is required"));
       json(res, 200, fixture("search"));
     });
@@ -200,9 +266,20 @@ struct StandInServices::Impl {
       if (png.empty()) return json(res, 500, errorBody("no picture"));
       res.set_content(png, "image/png");
     });
-    server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (res.status == 404) json(res, 404, errorBody("Endpoint '" + req.path + "' does not exist"));
-    });
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+          if (res.status == 404) {
+            json(res, 404, errorBody("Endpoint '" + req.path + "' does not exist"));
+            return httplib::Server::HandlerResponse::Handled;
+          }
+          // The library refuses a request line it cannot read with an empty 400, a raw "?" inside the
+          // query included (a browser sends one as typed). Such a request is read here from its target.
+          if (res.status == 400 && res.body.empty()) {
+            unreadableRequest(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+          }
+          return httplib::Server::HandlerResponse::Unhandled;
+        }));
     // Recorded before routing, so a client that has its reply always finds its request here.
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::string query;

@@ -26,6 +26,8 @@ class StandInServices {
     int downloadSwitch = 1;
     // Served as the latest version instead of appVersion, when not empty.
     std::string latestVersion = {};
+    // The native-ad entry's count (how many slot requests make one served), when not -1.
+    int nativeCount = -1;
   };
 
   struct Request {

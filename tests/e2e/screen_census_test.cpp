@@ -114,8 +114,89 @@ bool drawsItself(const nlohmann::json& item) {
          cls == "UIActivityIndicatorView" || outlet == "view_slider";
 }
 
+bool within(const nlohmann::json& inner, const nlohmann::json& outer) {
+  constexpr int kSlack = 1;  // pixels lost to rounding
+  return inner[0].get<int>() >= outer[0].get<int>() - kSlack &&
+         inner[1].get<int>() >= outer[1].get<int>() - kSlack &&
+         inner[0].get<int>() + inner[2].get<int>() <= outer[0].get<int>() + outer[2].get<int>() + kSlack &&
+         inner[1].get<int>() + inner[3].get<int>() <= outer[1].get<int>() + outer[3].get<int>() + kSlack;
+}
+
+bool overlaps(const nlohmann::json& a, const nlohmann::json& b) {
+  return a[0].get<int>() < b[0].get<int>() + b[2].get<int>() &&
+         b[0].get<int>() < a[0].get<int>() + a[2].get<int>() &&
+         a[1].get<int>() < b[1].get<int>() + b[3].get<int>() &&
+         b[1].get<int>() < a[1].get<int>() + a[3].get<int>();
+}
+
+// What a snap must show besides what it shows well: the filled native-ad cards and the banner that
+// were waited for, and rows of a list (at least `count` views of the class).
+struct Needs {
+  int cards = 0;
+  bool banner = false;
+  const char* rowClass = "";
+  int rows = 0;
+};
+
+// The native-ad cards of a snap: each one seen at all, its slot, and its content (texts, "Learn
+// More", pictures) shown whole inside the slot, under no bar (the tab bar and any opaque bar hide
+// what they cover, so a covered part shows as a frame smaller than its view) and clear of the
+// banner.
+std::vector<std::string> checkCards(const std::string& screen, const nlohmann::json& items,
+                                    const Needs& needs) {
+  std::vector<std::string> failures;
+  const nlohmann::json* banner = nullptr;
+  for (const auto& item : items)
+    if (item["outlet"] == "banner") banner = &item;
+  int cards = 0, rows = 0;
+  const nlohmann::json* slot = nullptr;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
+    if (*needs.rowClass && item["class"] == needs.rowClass) ++rows;
+    if (item["kind"] == "view" && item["outlet"] == "native") slot = &item;
+    if (item["class"] != "GoogleNativeAdsCustomeView4") continue;
+    ++cards;
+    const std::string card = screen + ": native card " + std::to_string(cards);
+    if (!slot || !within(item["whole"], (*slot)["whole"]))
+      failures.push_back(card + " lies outside its slot");
+    bool headline = false, action = false, icon = false;
+    // The card's views follow it in the list, until the next view that is not one of them.
+    static const std::vector<std::string> kContent = {"adUIView", "img_icon",   "lbl_headline",
+                                                      "lbl_body", "view_media", "btn_action"};
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      const auto& part = items[j];
+      const std::string outlet = part["outlet"];
+      if (std::find(kContent.begin(), kContent.end(), outlet) == kContent.end()) break;
+      if (outlet == "adUIView") continue;
+      const std::string view =
+          card + " " + outlet + (part["text"] == "" ? "" : " \"" + part["text"].get<std::string>() + "\"");
+      headline |= outlet == "lbl_headline";
+      action |= outlet == "btn_action" && part["text"] == "Learn More";
+      icon |= outlet == "img_icon";
+      if (slot && !within(part["whole"], (*slot)["whole"]))
+        failures.push_back(view + " lies outside its slot");
+      if (part["frame"] != part["whole"])
+        failures.push_back(view + " shows " + part["frame"].dump() + " of " + part["whole"].dump() +
+                           " (cut or under a bar)");
+      if (banner && overlaps(part["whole"], (*banner)["whole"]))
+        failures.push_back(view + " lies under the banner");
+    }
+    if (!headline) failures.push_back(card + " shows no headline");
+    if (!action) failures.push_back(card + " shows no \"Learn More\"");
+    if (!icon) failures.push_back(card + " shows no icon");
+  }
+  if (cards < needs.cards)
+    failures.push_back(screen + ": " + std::to_string(needs.cards) + " filled native card(s) waited for, " +
+                       std::to_string(cards) + " seen");
+  if (needs.banner && !banner) failures.push_back(screen + ": the filled banner is not seen");
+  if (rows < needs.rows)
+    failures.push_back(screen + ": " + std::to_string(needs.rows) + " or more " + needs.rowClass +
+                       " rows expected, " + std::to_string(rows) + " shown");
+  return failures;
+}
+
 // The failures of one snap, each naming the screen, the view and what was found.
-std::vector<std::string> checkSnap(const std::string& name, const fs::path& png) {
+std::vector<std::string> checkSnap(const std::string& name, const fs::path& png, const Needs& needs) {
   std::vector<std::string> failures;
   std::ifstream in(png, std::ios::binary);
   const ui::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -126,6 +207,7 @@ std::vector<std::string> checkSnap(const std::string& name, const fs::path& png)
   if (shown.is_discarded()) return {name + ": the list of what it shows is not JSON"};
   const ui::PixelBuffer& px = image->pixels();
   const std::string screen = name + " (" + shown["screen"].get<std::string>() + ")";
+  failures = checkCards(screen, shown["items"], needs);
   for (const auto& item : shown["items"]) {
     const std::string view = item["class"].get<std::string>() + " " + item["outlet"].get<std::string>();
     const std::string kind = item["kind"];
@@ -198,6 +280,12 @@ struct Step {
   std::string commands;
   std::string snap;  // empty: no picture after these commands
   bool settle = true;
+  // With ads filled: the native cards and the banner the screen shows, waited for before the snap.
+  int cards = 0;
+  bool banner = false;
+  // Rows the snap must show (a list that may come back empty).
+  const char* rowClass = "";
+  int rows = 0;
 };
 
 enum class Ads { None, Filled };
@@ -236,6 +324,14 @@ const Tool kTools[] = {
 std::vector<Step> walk(Ads ads) {
   const bool filled = ads == Ads::Filled;
   std::vector<Step> steps;
+  // A screen that shows filled native cards (and the banner) once its ads have loaded.
+  const auto withAds = [filled](Step step, int cards, bool banner = false) {
+    if (filled) {
+      step.cards = cards;
+      step.banner = banner;
+    }
+    return step;
+  };
   // With ads filled, an answered question makes the app active again and brings the app-open
   // screen, which loads its ad (5 s, as the pass sets) and shows it over itself.
   const std::string appOpenAd = "expect OpenAdVC\nexpect FullScreenAdVC\nsettle\nclose\nsettle\n";
@@ -245,38 +341,50 @@ std::vector<Step> walk(Ads ads) {
     steps.push_back({"expect FullScreenAdVC 30\n", "notification-question"});
     steps.push_back({"allow\nexpect OpenAdVC\n", "app-open-screen"});
     steps.push_back({"expect FullScreenAdVC\n", "app-open-ad"});
-    steps.push_back({"close\nsettle\nclose\nexpect OnboardVC\n", "onboarding-download"});
+    steps.push_back(withAds({"close\nsettle\nclose\nexpect OnboardVC\n", "onboarding-download"}, 1));
   } else {
     steps.push_back({"expect OnboardVC\n", "notification-question"});
     steps.push_back({"allow\nexpect OnboardVC\n", "onboarding-download"});
   }
-  steps.insert(steps.end(), {
-      {"tap Next\n", "onboarding-edit"},
-      {"tap \"Get Started\"\nexpect PolicyVC\n", "policy"},
-      {"tap btn_privacy\ntap btn_terms\n", "policy-accepted"},
-      {"tap Continue\nexpect HomeVC\nexpect \"permission: tracking\" 10\n", "tracking-question"},
-  });
+  steps.insert(steps.end(),
+               {
+                   withAds({"tap Next\n", "onboarding-edit"}, 1),
+                   {"tap \"Get Started\"\nexpect PolicyVC\n", "policy"},
+                   {"tap btn_privacy\ntap btn_terms\n", "policy-accepted"},
+                   {"tap Continue\nexpect HomeVC\nexpect \"permission: tracking\" 10\n", "tracking-question"},
+               });
   // An answered question makes the app active again: with ads filled the app-open screen comes up.
   steps.push_back({"allow\n" + (filled ? appOpenAd : "") + "expect HomeVC\nwait 1\n", "home"});
+  // The player's controls hide 5 s after a tap, which a loaded machine may spend on a snap: once
+  // they surely have, a tap on the player shows them again.
+  const std::string kShowControls = "wait 5\ntap playerView\n";
   const std::vector<Step> road = {
-      {"paste https://www.youtube.com/watch?v=standin\ntap btn_paste\n", "home-pasted"},
-      {"tap btn_search\nexpect DownloadVC\n", "download-sheet"},
+      // The end of Home's scroll, its native card included, above the tab bar.
+      withAds({"scroll scroll_home down 3\n", "home-end"}, 1),
+      {"scroll scroll_home up 3\npaste https://www.youtube.com/watch?v=standin\ntap btn_paste\n",
+       "home-pasted"},
+      withAds({"tap btn_search\nexpect DownloadVC\n", "download-sheet"}, 1),
       {"tap btn_download\nexpect \"Would Like to Access Your Photos\"\n", "photos-question"},
       // The finished download closes its sheet, and with it the app-open screen still loading its ad.
       {"allow\nexpect \"Saved successfully!\"\n", "download-toast"},
-      {"wait 3\ntap btn_video\nexpect PopularVideoVC\nwait 2\n", "popular"},
-      {"back\nexpect HomeVC\ntap btn_seeMore\nexpect TrendingVC\nwait 2\n", "trending"},
+      withAds({"wait 3\ntap btn_video\nexpect PopularVideoVC\nwait 2\n", "popular"}, 1),
+      withAds({"back\nexpect HomeVC\ntap btn_seeMore\nexpect TrendingVC\nwait 2\n", "trending"}, 1),
       {"tab Home\ntype tf_search cats\nreturn\nexpect WebVC\nwait 3\n", "web-page"},
       {"back\nexpect HomeVC\nselect collection_shorts 0\nexpect DefultShortsVC\nwait 5\n", "home-short"},
       {"tap btn_back\nexpect HomeVC\ntab Trending\nexpect \" views | \" 20\nselect table_trending 0\n"
        "expect PlayerVC\n",
        "player-loading"},
       {"expect \"Stand-in video\" 60\nwait 6\ntap playerView\nexpect 00:0 10\n", "player"},
-      {"tap btn_fullScreen\nexpect AVFullScreenViewController 10\nwait 1\n", "player-full-screen"},
-      {"close\nexpect PlayerVC 10\nwait 1\ntap playerView\n", "player-after-full-screen"},
-      {"tap btn_dismiss\ntab Shorts\nexpect \"Stand-in short\" 60\nexpect \"#lumora #offline\" 10\n", "shorts"},
+      {kShowControls + "tap btn_fullScreen\nexpect AVFullScreenViewController 10\nwait 1\n",
+       "player-full-screen"},
+      // Back from full screen, the player keeps its related videos.
+      {"close\nexpect PlayerVC 10\nwait 1\ntap playerView\n", "player-after-full-screen", true, 0, false,
+       "TrendingTCV", 2},
+      {kShowControls + "tap btn_dismiss\ntab Shorts\nexpect \"Stand-in short\" 60\n"
+                       "expect \"#lumora #offline\" 10\n",
+       "shorts"},
       {"scroll webView down\nexpect \"Three-minute pasta\" 10\n", "shorts-swiped"},
-      {"tab Editing\nexpect EditingVC\n", "hub"},
+      withAds({"tab Editing\nexpect EditingVC\n", "hub"}, 2),
       {"tap Trim\nexpect UploadVideoVC\n", "picker"},
       {"back\nexpect EditingVC\nwait 1\n", ""},
   };
@@ -302,7 +410,7 @@ std::vector<Step> walk(Ads ads) {
     const std::string close = *tool.close ? "tap " + std::string(tool.close) + "\n" : "";
     steps.push_back({answer + close + "expect UploadVideoVC\nback\nexpect EditingVC\nwait 1\n", ""});
   }
-  steps.push_back({"tab Settings\nexpect SettingVC\nwait 2\n", "settings"});
+  steps.push_back(withAds({"tab Settings\nexpect SettingVC\nwait 2\n", "settings"}, 1, true));
   steps.push_back({"select table_setting 1:0\nexpect \"share sheet\"\n", "settings-share"});
   steps.push_back({"close\nnetwork off\nexpect InternetVC\n", "no-internet"});
   return steps;
@@ -316,13 +424,18 @@ std::vector<std::string> runCensus(const std::vector<Step>& steps, const fs::pat
   const fs::path snaps = home / "snaps";
   fs::create_directories(snaps);
   std::string script;
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, Needs>> names;
   for (const auto& step : steps) {
     script += step.commands;
     if (step.snap.empty()) continue;
+    // The ads load in their own time: waited for, not slept for.
+    if (step.cards > 0) script += "expect \"Learn More\" 30\n";
+    // Slots of one screen ask together and their cards come in the same moment; a second is let in.
+    if (step.cards > 1) script += "wait 1\n";
+    if (step.banner) script += "expect \"Test Ad · banner\" 30\n";
     if (step.settle) script += "settle\n";
     script += "snap " + (snaps / (prefix + step.snap + ".png")).string() + "\n";
-    names.push_back(prefix + step.snap);
+    names.push_back({prefix + step.snap, Needs{step.cards, step.banner, step.rowClass, step.rows}});
   }
   script += "quit\n";
   e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home.string(), script, {"--network", "on", "--quiet"},
@@ -331,13 +444,14 @@ std::vector<std::string> runCensus(const std::vector<Step>& steps, const fs::pat
   EXPECT_FALSE(s.timedOut) << s.report();
   EXPECT_EQ(s.status, 0) << s.report();
   std::vector<std::string> failures;
-  for (const auto& name : names) {
+  for (const auto& [name, needs] : names) {
     const fs::path png = snaps / (name + ".png");
     if (!fs::exists(png)) {
       failures.push_back(name + ": not reached");
       continue;
     }
-    for (auto& found : checkSnap(name, png)) (isKnown(found) ? known : failures).push_back(std::move(found));
+    for (auto& found : checkSnap(name, png, needs))
+      (isKnown(found) ? known : failures).push_back(std::move(found));
   }
   // Kept for a person to look at when asked.
   if (const char* keep = std::getenv("LUMORA_CENSUS_SNAPS"))
@@ -388,9 +502,8 @@ TEST(ScreenCensus, EveryScreenWithAdsFilled) {
   std::vector<std::string> known;
   const auto failures = runCensus(walk(Ads::Filled), home.path(),
                                   {"LUMORA_ADS_OUTCOME=fill", "LUMORA_ADS_OUTCOME_INTERSTITIAL=no_fill",
-                                   "LUMORA_ADS_LOAD_DELAY=5"},
-                                  known,
-                                  "ads-");
+                                   "LUMORA_ADS_LOAD_DELAY=5", "LUMORA_STANDIN_NATIVE_COUNT=1"},
+                                  known, "ads-");
   report(failures, known);
 }
 

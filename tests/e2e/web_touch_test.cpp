@@ -1,8 +1,9 @@
 // End to end on the stand-ins (nothing leaves the machine): a finger on web pages. A search from Home opens the
 // in-app page, typing into its field and return search again, a tap on a result follows it and
-// Back leaves; two swipes on the Shorts feed bring two more shorts with their own captions; a
-// Home shortcut shows its short; the player's full screen covers the screen and `close` brings
-// the player back with its own controls and its related videos.
+// Back leaves; a link with a query of its own finds its results page; two swipes on the Shorts
+// feed bring two more shorts with their own captions; a Home shortcut shows its short; the
+// player's full screen covers the screen and `close` brings the player back with its own controls
+// and its related videos.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +37,10 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       // A result's link loads its page; Back leaves the screen.
       "tap webView at 80,150\nexpect \"Stand-in videos\" 30\nwait 1\n" + snap("linked.png") +
       "back\nexpect HomeVC\n"
+      // A link the app does not download, with its own query, is searched for whole.
+      "type tf_search https://example.com/v/1?share=copy\nreturn\n"
+      "expect \"https://example.com/v/1?share=copy - Stand-in search\" 30\nwait 1\n" + snap("query.png") +
+      "back\nexpect HomeVC\n"
       // The feed moves on one short per swipe, each with its own caption.
       "tab Shorts\nexpect \"Stand-in short\" 60\n"
       "scroll webView down\nexpect \"Three-minute pasta\" 10\n"
@@ -55,6 +60,7 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   ASSERT_FALSE(s.timedOut) << s.report();
   EXPECT_EQ(s.status, 0) << s.report();
   EXPECT_TRUE(s.contains("/search?q=cats+dogs")) << s.output;
+  EXPECT_TRUE(s.contains("/search?q=https%3A%2F%2Fexample.com%2Fv%2F1%3Fshare%3Dcopy")) << s.output;
   EXPECT_TRUE(s.contains("/pages/videos \"Stand-in videos\"")) << s.output;
   EXPECT_TRUE(s.inOrder("label lbl_comments: \"97\"", "label lbl_comments: \"2,310\"")) << s.output;
   EXPECT_TRUE(s.contains("label lbl_subtitle: \"#lumora #shortcut\"")) << s.output;
@@ -79,7 +85,7 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   ASSERT_TRUE(full);
   const ui::Color top = full->pixelColor(full->pixels().width - 4, 4);
   EXPECT_LT(top.r + top.g + top.b, 0.05);
-  for (const char* name : {"linked.png", "short-3.png", "shortcut.png", "player.png"})
+  for (const char* name : {"linked.png", "query.png", "short-3.png", "shortcut.png", "player.png"})
     EXPECT_TRUE(std::filesystem::exists(snaps / name)) << name;
 }
 

@@ -109,17 +109,34 @@ INSTANTIATE_TEST_SUITE_P(
         RoutingCase{"TextKeepsItsShapeInTheQuery", "cats & dogs #1", false, "iPhone", 1, true, Route::WebSearch,
                     "/search?q=cats%20%26%20dogs%20%231", std::nullopt},
         RoutingCase{"UpdateDueSearchesBeforeStoringTheLink", kLink, true, "iPhone", 1, false, Route::WebSearch,
-                    "/search?q=https://www.youtube.com/watch?v%3Dabc%26t%3D1", std::nullopt},
+                    "/search?q=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dabc%26t%3D1", std::nullopt},
         RoutingCase{"IPadSearchesAfterStoringTheLink", kLink, false, "iPad", 1, false, Route::WebSearch,
-                    "/search?q=https://www.youtube.com/watch?v%3Dabc%26t%3D1", std::string(kLink)},
+                    "/search?q=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dabc%26t%3D1", std::string(kLink)},
         RoutingCase{"DownloadSwitchOffSearchesAfterStoringTheLink", kLink, false, "iPhone", 0, false,
-                    Route::WebSearch, "/search?q=https://www.youtube.com/watch?v%3Dabc%26t%3D1",
+                    Route::WebSearch, "/search?q=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Dabc%26t%3D1",
                     std::string(kLink)},
         RoutingCase{"SupportedLinkDownloads", kLink, false, "iPhone", 1, true, Route::Download, "",
                     std::string(kLink)}),
     [](const ::testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
 
 using HomeTest = OnlineVideoTest;
+
+// Whatever the text holds, the address carries it whole as the one value of "q": no raw "?",
+// "&", "#", "=", "+", "/" or blank is left for a server to split the address on.
+TEST_F(HomeTest, TheSearchAddressCarriesTheWholeTextAsTheValueOfQ) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://vimeo.com/123?share=copy", "https%3A%2F%2Fvimeo.com%2F123%3Fshare%3Dcopy"},
+      {"a+b=c?d#e&f", "a%2Bb%3Dc%3Fd%23e%26f"},
+      {"what is 1/2?", "what%20is%201%2F2%3F"},
+      {"caf\xC3\xA9 ~100%", "caf%C3%A9%20%7E100%25"},
+  };
+  for (const auto& [text, query] : cases) {
+    auto address = HomeVC::webSearchURL(text);
+    ASSERT_TRUE(address) << text;
+    EXPECT_EQ(address->absoluteString(), std::string(kSearchEngine) + "/search?q=" + query);
+    EXPECT_EQ(foundation::percentDecode(query), text);
+  }
+}
 
 struct LinkFailureCase {
   const char* name;

@@ -74,6 +74,25 @@ TEST_F(StandInServicesTest, ConfigurationReplyHoldsSeventeenEntriesWithVersionAn
   postJson("/tarvendi/multiApp/api/app_detail", "not json", {{"Authorization", "Bearer t"}}, 400);
 }
 
+// The switches a session may set: the download switch off, and a native count that fills every slot.
+TEST_F(StandInServicesTest, ConfigurationServesTheDownloadSwitchAndNativeCountItIsGiven) {
+  services_->stop();
+  StandInServices::Options options{standInFixturesDir(), env_.home().path() / "work", "1.0.0", "key-123"};
+  options.downloadSwitch = 0;
+  options.nativeCount = 1;
+  services_ = std::make_unique<StandInServices>(options);
+  std::string error;
+  ASSERT_TRUE(services_->start(error)) << error;
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", services_->port());
+  json reply = postJson("/tarvendi/multiApp/api/app_detail", R"({"app_id":"abc123"})",
+                        {{"Authorization", "Bearer token"}});
+  ASSERT_GE(reply["data"].size(), 17u);
+  EXPECT_EQ(reply["data"][12]["status"], 0);
+  EXPECT_EQ(reply["data"][3]["count"], 1);
+  EXPECT_EQ(reply["data"][3]["status"], 1);
+  EXPECT_EQ(reply["data"][15]["link"], "key-123");
+}
+
 TEST_F(StandInServicesTest, VideoSearchRepliesHaveTheListShapeAndPointBackHere) {
   for (const char* path : {"/trending?gl=US&duration=s,l", "/search?gl=US&duration=l&query=Popular%20Videos&type=mu,mo,n",
                            "/video/related?id=abc"}) {
@@ -189,6 +208,41 @@ TEST_F(StandInServicesTest, TheSearchEngineAnswersAnyQueryWithAResultsPageOfLoca
   auto api = client_->Get("/search?query=cats");
   ASSERT_TRUE(api);
   EXPECT_NE(api->get_header_value("Content-Type").find("application/json"), std::string::npos);
+}
+
+// A browser sends a "?" inside the query as typed, which the HTTP library cannot read as a request
+// line; the engine still answers every such search with its results page, and the app's own
+// address (every "?" escaped) with the same page.
+TEST_F(StandInServicesTest, TheSearchEngineAnswersAQueryHoldingAQuestionMark) {
+  client_->set_url_encode(false);
+  const std::pair<const char*, const char*> searches[] = {
+      {"/search?q=https://vimeo.com/1?share=copy", "https://vimeo.com/1?share=copy"},
+      {"/search?q=https%3A%2F%2Fvimeo.com%2F1%3Fshare%3Dcopy", "https://vimeo.com/1?share=copy"},
+      {"/search?q=a+b?c%zz&x=1", "a b?c%zz"},
+  };
+  for (const auto& [target, query] : searches) {
+    auto page = client_->Get(target);
+    ASSERT_TRUE(page) << target;
+    EXPECT_EQ(page->status, 200) << target;
+    EXPECT_NE(page->body.find(std::string("<input id=\"q\" name=\"q\" value=\"") + query + "\""),
+              std::string::npos)
+        << target << "\n" << page->body.substr(0, 300);
+    EXPECT_NE(page->body.find("/pages/videos"), std::string::npos) << target;
+  }
+  EXPECT_EQ(services_->requests().back().path, "/search");
+  EXPECT_EQ(services_->requests().back().query, "q=a b?c%zz&x=1");
+  // So does the video-search API's own search.
+  auto api = client_->Get("/search?query=what?");
+  ASSERT_TRUE(api);
+  EXPECT_EQ(api->status, 200);
+  EXPECT_NE(api->get_header_value("Content-Type").find("application/json"), std::string::npos);
+  // Unreadable and no search: a page that says so, never an empty body.
+  for (const char* target : {"/search?x=1?y", "/trending?a?b"}) {
+    auto refused = client_->Get(target);
+    ASSERT_TRUE(refused) << target;
+    EXPECT_EQ(refused->status, 400) << target;
+    EXPECT_NE(refused->body.find("could not be read"), std::string::npos) << target << " " << refused->body;
+  }
 }
 
 TEST_F(StandInServicesTest, SettingsPointEveryServiceHere) {
