@@ -127,6 +127,7 @@ void Layer::add(const Transition& transition, const std::string& key) {
   a.transition = transition;
   a.duration = transition.duration;
   a.beganAt = core::clock().now();
+  a.curve = AnimationCurve::Linear;  // a transition's default timing
   addAnimation(std::move(a));
 }
 
@@ -176,8 +177,24 @@ LayerPresentation Layer::presentation() const {
     const double f = animation::progress(a, now);
     const std::string& k = a.keyPath;
     if (a.transition) {
-      // A cross-fade shows the new content coming up over what lies beneath.
-      if (a.transition->type == Transition::Type::Fade) p.opacity = static_cast<float>(p.opacity * std::clamp(f, 0.0, 1.0));
+      const double left = 1 - std::clamp(f, 0.0, 1.0);
+      switch (a.transition->type) {
+        case Transition::Type::Fade:
+          // A cross-fade shows the new content coming up over what lies beneath.
+          p.opacity = static_cast<float>(p.opacity * (1 - left));
+          break;
+        case Transition::Type::Push:
+        case Transition::Type::MoveIn:
+          // The new content comes in from its side (from the right unless told), a whole size away.
+          switch (a.transition->subtype.value_or(Transition::Subtype::FromRight)) {
+            case Transition::Subtype::FromRight: centre.x += b.width() * left; break;
+            case Transition::Subtype::FromLeft: centre.x -= b.width() * left; break;
+            case Transition::Subtype::FromTop: centre.y -= b.height() * left; break;
+            case Transition::Subtype::FromBottom: centre.y += b.height() * left; break;
+          }
+          break;
+        case Transition::Type::Reveal: break;  // the new content lies still as the old leaves
+      }
       continue;
     }
     const auto m = [&](double base, double from, double to) { return mix(a, f, base, from, to); };
@@ -220,6 +237,13 @@ LayerPresentation Layer::presentation() const {
   p.bounds = b;
   p.frame = Rect(centre.x - b.width() / 2, centre.y - b.height() / 2, b.width(), b.height());
   return p;
+}
+
+bool Layer::hasTransitionRunning() const {
+  const auto now = core::clock().now();
+  return std::any_of(animations_.begin(), animations_.end(), [&](const LayerAnimation& a) {
+    return a.transition && !a.animationId && now < a.beganAt + core::seconds(a.delay + a.duration);
+  });
 }
 
 bool Layer::isMoving() const {

@@ -122,6 +122,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   AffineTransform presentedAffineTransform() const { return presentation().transform; }
   // Whether the picture keeps moving by itself: an animation part-way (or repeating) runs on it.
   bool isMoving() const;
+  // Whether a transition added to the layer itself (not by a view animation, which the engine
+  // counts) is part-way.
+  bool hasTransitionRunning() const;
   void setAffineTransform(const AffineTransform& t) { setTransform(Transform3D::makeAffine(t)); }
 
   std::string name;

@@ -243,6 +243,13 @@ TEST_F(SnapSidecarTest, TheScreenIsStillOnceItsAnimationsAndTransitionsHaveEnded
   EXPECT_EQ(screenMotion(), "a screen in transition");
   env_.fastForwardBy(core::seconds(ui::kTransitionDuration));
   EXPECT_EQ(screenMotion(), "");
+  // A transition added to a layer (the window fading to a new root) moves until its time is over.
+  ui::Transition fade;
+  fade.duration = 0.5;
+  window_->layer()->add(fade, ui::kCATransition);
+  EXPECT_EQ(screenMotion(), "a layer transition");
+  env_.fastForwardBy(core::seconds(0.5));
+  EXPECT_EQ(screenMotion(), "");
 }
 
 // Mid-animation the list places a text where the picture draws it at that instant, inside a

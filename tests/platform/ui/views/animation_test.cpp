@@ -217,6 +217,28 @@ TEST(AnimationPresentation, DelaySpringOvershootAndAdditiveAnimations) {
   EXPECT_NEAR(x(twice), 200, 0.01);
 }
 
+// A transition added to a layer moves its new content in linearly: a push from its side, a whole
+// size away at the start; a fade brings it up from nothing.
+TEST(AnimationPresentation, ALayerTransitionMovesOrFadesTheNewContentIn) {
+  ::testing::TaskEnvironment env;
+  auto label = std::make_shared<View>(Rect(0, 100, 200, 40));
+  Transition push;
+  push.type = Transition::Type::Push;
+  push.subtype = Transition::Subtype::FromBottom;
+  push.duration = 0.6;
+  label->layer()->add(push, kCATransition);
+  auto faded = std::make_shared<View>(Rect(0, 0, 10, 10));
+  faded->layer()->add(Transition{}, kCATransition);  // a fade of 0.25 s
+  EXPECT_EQ(label->layer()->presentation().frame.minY(), 140);
+  env.fastForwardBy(0.15);
+  EXPECT_NEAR(label->layer()->presentation().frame.minY(), 130, 1e-9);
+  EXPECT_NEAR(faded->layer()->presentation().opacity, 0.6, 1e-6);
+  env.fastForwardBy(0.45);
+  EXPECT_EQ(label->layer()->presentation().frame, Rect(0, 100, 200, 40));
+  EXPECT_EQ(faded->layer()->presentation().opacity, 1);
+  EXPECT_FALSE(label->layer()->isMoving());
+}
+
 // Touches go by the model, as on the phone: a view sliding in is hit where it will rest.
 TEST(AnimationPresentation, HitTestingFollowsTheModel) {
   ::testing::TaskEnvironment env;
