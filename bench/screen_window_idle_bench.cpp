@@ -107,7 +107,8 @@ void BM_WindowFramesWhileAScreenRises(benchmark::State& state) {
     env.fastForwardBy(1);
   }
   state.counters["frames_in_the_transition"] = static_cast<double>(frames);
-  state.counters["frames_per_second"] = std::min(60.0, drawing > 0 ? static_cast<double>(frames) / drawing : 0);
+  state.counters["frames_per_second"] =
+      std::min(60.0, drawing > 0 ? static_cast<double>(frames) / drawing : 0);
   live.reset();
   ::unsetenv("SDL_VIDEODRIVER");
 }

@@ -223,7 +223,9 @@ void ScreenWindow::tick() {
     SDL_RenderPresent(s.renderer);
   }
   const core::Duration spent = core::clock().now() - began;
-  const core::Duration wait = moving ? std::max(core::Duration(std::chrono::milliseconds(2)), core::Duration(kFrame) - spent) : core::Duration(kTick);
+  const core::Duration wait =
+      moving ? std::max(core::Duration(std::chrono::milliseconds(2)), core::Duration(kFrame) - spent)
+             : core::Duration(kTick);
   state_->next = core::RunLoop::main().post([this] { tick(); }, wait);
 }
 

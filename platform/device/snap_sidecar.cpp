@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
@@ -22,8 +22,8 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
-#include "platform/ui/view_drawing.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/view_drawing.h"
 #include "platform/ui/window.h"
 
 namespace device {

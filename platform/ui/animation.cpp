@@ -60,10 +60,14 @@ void endAnimation(uint64_t id, bool finished) {
 AnimationCurve curveOf(const AnimationRecord& rec) {
   if (rec.kind == AnimationRecord::Kind::Spring) return AnimationCurve::Spring;
   switch (rec.options & (3u << 16)) {
-    case AnimationOption::kCurveEaseIn: return AnimationCurve::EaseIn;
-    case AnimationOption::kCurveEaseOut: return AnimationCurve::EaseOut;
-    case AnimationOption::kCurveLinear: return AnimationCurve::Linear;
-    default: return AnimationCurve::EaseInOut;
+    case AnimationOption::kCurveEaseIn:
+      return AnimationCurve::EaseIn;
+    case AnimationOption::kCurveEaseOut:
+      return AnimationCurve::EaseOut;
+    case AnimationOption::kCurveLinear:
+      return AnimationCurve::Linear;
+    default:
+      return AnimationCurve::EaseInOut;
   }
 }
 
@@ -261,11 +265,16 @@ double progress(const LayerAnimation& a, core::Duration now) {
   }
   const double f = t / a.duration;
   switch (a.curve) {
-    case AnimationCurve::Linear: return f;
-    case AnimationCurve::EaseIn: return bezierAt(f, 0.42, 0, 1, 1);
-    case AnimationCurve::EaseOut: return bezierAt(f, 0, 0, 0.58, 1);
-    case AnimationCurve::EaseInOut: return bezierAt(f, 0.42, 0, 0.58, 1);
-    case AnimationCurve::Spring: return springAt(t, a.duration, a.damping, a.velocity);
+    case AnimationCurve::Linear:
+      return f;
+    case AnimationCurve::EaseIn:
+      return bezierAt(f, 0.42, 0, 1, 1);
+    case AnimationCurve::EaseOut:
+      return bezierAt(f, 0, 0, 0.58, 1);
+    case AnimationCurve::EaseInOut:
+      return bezierAt(f, 0.42, 0, 0.58, 1);
+    case AnimationCurve::Spring:
+      return springAt(t, a.duration, a.damping, a.velocity);
   }
   return f;
 }

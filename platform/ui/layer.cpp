@@ -187,13 +187,22 @@ LayerPresentation Layer::presentation() const {
         case Transition::Type::MoveIn:
           // The new content comes in from its side (from the right unless told), a whole size away.
           switch (a.transition->subtype.value_or(Transition::Subtype::FromRight)) {
-            case Transition::Subtype::FromRight: centre.x += b.width() * left; break;
-            case Transition::Subtype::FromLeft: centre.x -= b.width() * left; break;
-            case Transition::Subtype::FromTop: centre.y -= b.height() * left; break;
-            case Transition::Subtype::FromBottom: centre.y += b.height() * left; break;
+            case Transition::Subtype::FromRight:
+              centre.x += b.width() * left;
+              break;
+            case Transition::Subtype::FromLeft:
+              centre.x -= b.width() * left;
+              break;
+            case Transition::Subtype::FromTop:
+              centre.y -= b.height() * left;
+              break;
+            case Transition::Subtype::FromBottom:
+              centre.y += b.height() * left;
+              break;
           }
           break;
-        case Transition::Type::Reveal: break;  // the new content lies still as the old leaves
+        case Transition::Type::Reveal:
+          break;  // the new content lies still as the old leaves
       }
       continue;
     }
@@ -218,20 +227,24 @@ LayerPresentation Layer::presentation() const {
     } else if (k == "shadowOffset") {
       const auto *from = std::any_cast<Size>(&a.fromValue), *to = std::any_cast<Size>(&a.toValue);
       if (from && to)
-        p.shadowOffset = {m(p.shadowOffset.width, from->width, to->width), m(p.shadowOffset.height, from->height, to->height)};
+        p.shadowOffset = {m(p.shadowOffset.width, from->width, to->width),
+                          m(p.shadowOffset.height, from->height, to->height)};
     } else if (k == "backgroundColor") {
       const auto* from = std::any_cast<std::optional<Color>>(&a.fromValue);
       const auto* to = std::any_cast<std::optional<Color>>(&a.toValue);
       if (!from || !to) continue;
       const Color base = colourOf(p.backgroundColor), x = colourOf(*from), y = colourOf(*to);
       const auto c = [](double v) { return std::clamp(v, 0.0, 1.0); };
-      p.backgroundColor = Color(c(m(base.r, x.r, y.r)), c(m(base.g, x.g, y.g)), c(m(base.b, x.b, y.b)), c(m(base.a, x.a, y.a)));
+      p.backgroundColor = Color(c(m(base.r, x.r, y.r)), c(m(base.g, x.g, y.g)), c(m(base.b, x.b, y.b)),
+                                c(m(base.a, x.a, y.a)));
     } else if (k == "transform") {
-      const auto *from = std::any_cast<Transform3D>(&a.fromValue), *to = std::any_cast<Transform3D>(&a.toValue);
+      const auto *from = std::any_cast<Transform3D>(&a.fromValue),
+                 *to = std::any_cast<Transform3D>(&a.toValue);
       if (!from || !to) continue;
       const AffineTransform x = from->affineTransform(), y = to->affineTransform();
       AffineTransform& t = p.transform;
-      t = {m(t.a, x.a, y.a), m(t.b, x.b, y.b), m(t.c, x.c, y.c), m(t.d, x.d, y.d), m(t.tx, x.tx, y.tx), m(t.ty, x.ty, y.ty)};
+      t = {m(t.a, x.a, y.a), m(t.b, x.b, y.b),    m(t.c, x.c, y.c),
+           m(t.d, x.d, y.d), m(t.tx, x.tx, y.tx), m(t.ty, x.ty, y.ty)};
     }
   }
   p.bounds = b;

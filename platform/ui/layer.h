@@ -45,7 +45,7 @@ struct LayerAnimation {
   double delay = 0;
   uint64_t animationId = 0;  // the view animation it belongs to (0: added directly)
   bool repeats = false;      // runs until removed, cycle after cycle
-  bool autoreverses = false; // a repeating one runs back every other cycle
+  bool autoreverses = false;  // a repeating one runs back every other cycle
   core::Duration beganAt{};  // on the one clock
   AnimationCurve curve = AnimationCurve::EaseInOut;
   double damping = 1;   // spring only: the damping ratio

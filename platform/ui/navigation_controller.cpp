@@ -87,12 +87,15 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   std::vector<std::pair<std::weak_ptr<View>, std::string>> slides;
   auto fromView = from ? from->viewIfLoaded() : nullptr;
   auto toView = to ? to->viewIfLoaded() : nullptr;
-  if (animated && fromView && toView && fromView->superview() == viewIfLoaded() && toView->superview() == viewIfLoaded()) {
+  if (animated && fromView && toView && fromView->superview() == viewIfLoaded() &&
+      toView->superview() == viewIfLoaded()) {
     const bool back = std::find(removed.begin(), removed.end(), from) != removed.end();
     const double w = viewIfLoaded()->bounds().width();
     if (back) viewIfLoaded()->insertSubview(toView, fromView, false);
-    slides.emplace_back(fromView, animation::slideScreen(*fromView, {back ? w : -w / 3, 0}, false, kTransitionDuration));
-    slides.emplace_back(toView, animation::slideScreen(*toView, {back ? -w / 3 : w, 0}, true, kTransitionDuration));
+    slides.emplace_back(
+        fromView, animation::slideScreen(*fromView, {back ? w : -w / 3, 0}, false, kTransitionDuration));
+    slides.emplace_back(toView,
+                        animation::slideScreen(*toView, {back ? -w / 3 : w, 0}, true, kTransitionDuration));
   }
   if (from) from->beginAppearanceTransition(false, animated);
   if (to) to->beginAppearanceTransition(true, animated);

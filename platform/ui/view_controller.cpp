@@ -280,7 +280,8 @@ void ViewController::present(const std::shared_ptr<ViewController>& viewControll
   if (covers) context->beginAppearanceTransition(false, animated);
   viewController->beginAppearanceTransition(true, animated);
   afterTransition(animated, [context, viewController, covers, rise, completion = std::move(completion)] {
-    if (auto view = viewController->viewIfLoaded(); view && !rise.empty()) view->layer()->removeAnimation(rise);
+    if (auto view = viewController->viewIfLoaded(); view && !rise.empty())
+      view->layer()->removeAnimation(rise);
     if (covers) context->endAppearanceTransition();
     viewController->endAppearanceTransition();
     viewController->beingPresented_ = false;
@@ -319,8 +320,9 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   std::vector<std::pair<std::weak_ptr<View>, std::string>> falls;
   for (auto& c : chain)
     if (auto view = c->viewIfLoaded(); animated && view && view->superview())
-      falls.emplace_back(view, animation::slideScreen(*view, {0, Screen::main().bounds().height() - view->frame().minY()},
-                                                      false, kTransitionDuration));
+      falls.emplace_back(
+          view, animation::slideScreen(*view, {0, Screen::main().bounds().height() - view->frame().minY()},
+                                       false, kTransitionDuration));
 
   afterTransition(animated, [presenter, chain, uncovers, falls, completion = std::move(completion)] {
     for (const auto& [view, key] : falls)

@@ -194,8 +194,8 @@ void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
 
 // Paints the layer's own drawing (already in its bounds space), its sublayers, mask and border.
 // `ownContent` draws what the view shows over its background (text, pictures, subviews).
-void paintLayerBody(cairo_t* cr, Layer& layer, const LayerPresentation& shown, const std::set<const Layer*>& viewLayers,
-                    const std::function<void(Layer&)>& ownContent) {
+void paintLayerBody(cairo_t* cr, Layer& layer, const LayerPresentation& shown,
+                    const std::set<const Layer*>& viewLayers, const std::function<void(Layer&)>& ownContent) {
   const Rect b = local(shown.bounds);
   const bool masked = layer.mask() != nullptr;
   if (masked) cairo_push_group(cr);
@@ -241,8 +241,10 @@ void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
   const LayerPresentation shown = layer.presentation();
   if (layer.isHidden() || shown.opacity < 0.01) return;
   cairo_save(cr);
-  if (placed) enterLayer(cr, shown);
-  else cairo_translate(cr, -shown.bounds.origin.x, -shown.bounds.origin.y);
+  if (placed)
+    enterLayer(cr, shown);
+  else
+    cairo_translate(cr, -shown.bounds.origin.x, -shown.bounds.origin.y);
   shadow(cr, layer, shown);
   const bool group = shown.opacity < 1;
   if (group) cairo_push_group(cr);
@@ -684,7 +686,8 @@ Rect presentedOnScreen(const View& view) {
   for (const View* v = &view; v; v = v->superview().get()) {
     const LayerPresentation shown = v == &view ? own : v->layer()->presentation();
     if (!v->superview()) break;  // the root's own frame is the screen
-    r.origin = {r.origin.x - shown.bounds.minX() + shown.frame.minX(), r.origin.y - shown.bounds.minY() + shown.frame.minY()};
+    r.origin = {r.origin.x - shown.bounds.minX() + shown.frame.minX(),
+                r.origin.y - shown.bounds.minY() + shown.frame.minY()};
   }
   return r;
 }

@@ -1,5 +1,7 @@
 // The live window, on SDL's off-screen driver: events pushed into SDL reach the app as a finger and
 // a keyboard would.
+#include "platform/device/screen_window.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,9 +10,8 @@
 #include <sstream>
 
 #include "platform/device/console_output.h"
-#include "platform/device/screen_window.h"
-#include "platform/testing/task_environment.h"
 #include "platform/device/screen_snapshot.h"
+#include "platform/testing/task_environment.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"

@@ -259,7 +259,8 @@ TEST_F(SnapSidecarTest, MidAnimationTheListShowsWhereThePictureHasGot) {
   ASSERT_TRUE(button);
   auto card = screen_->view()->subviews()[3];
   ASSERT_EQ(card->outletName(), "btn_card");
-  ui::View::animate(1.0, 0, ui::AnimationOption::kCurveLinear, [&] { card->setFrame(ui::Rect(120, 220, 200, 60)); });
+  ui::View::animate(1.0, 0, ui::AnimationOption::kCurveLinear,
+                    [&] { card->setFrame(ui::Rect(120, 220, 200, 60)); });
   env_.fastForwardBy(core::seconds(0.5));
   const auto items = visibleSnapItems();
   ASSERT_TRUE(find(items, "btn_card") && find(items, "lbl_inside"));

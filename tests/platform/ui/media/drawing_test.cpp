@@ -6,17 +6,17 @@
 #include "platform/testing/task_environment.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphics_context.h"
+#include "platform/ui/icon_font.h"
 #include "platform/ui/image_renderer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
-#include "platform/ui/graphics_context.h"
-#include "platform/ui/icon_font.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/sheet_presentation_controller.h"
-#include "platform/ui/window.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_drawing.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -576,7 +576,7 @@ TEST(Drawing, ScreensSlideRiseAndFallWhileTheirTransitionRuns) {
   nav->pushViewController(second, true);
   env.fastForwardBy(half);
   auto image = draw(*window);
-  EXPECT_TRUE(near(at(*image, w * 0.25), Color::red()));   // the old screen, a sixth of the way left
+  EXPECT_TRUE(near(at(*image, w * 0.25), Color::red()));  // the old screen, a sixth of the way left
   EXPECT_TRUE(near(at(*image, w * 0.45), Color::red()));
   EXPECT_TRUE(near(at(*image, w * 0.55), Color::blue()));  // the new one, half-way in
   env.fastForwardBy(half);

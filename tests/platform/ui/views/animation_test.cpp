@@ -1,3 +1,5 @@
+#include "platform/ui/animation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/testing/task_environment.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/view.h"
 
@@ -130,7 +131,8 @@ TEST(AnimationPresentation, EveryPropertyIsShownWhereItsCurveHasGot) {
     std::function<double(const LayerPresentation&)> shown;
   };
   const Property properties[] = {
-      {"alpha", 0, 1, [](View& v, double x) { v.setAlpha(x); }, [](const LayerPresentation& p) { return double(p.opacity); }},
+      {"alpha", 0, 1, [](View& v, double x) { v.setAlpha(x); },
+       [](const LayerPresentation& p) { return double(p.opacity); }},
       {"frame origin", 0, 200, [](View& v, double x) { v.setFrame(Rect(x, 0, 100, 40)); },
        [](const LayerPresentation& p) { return p.frame.minX(); }},
       {"frame size", 100, 300, [](View& v, double x) { v.setFrame(Rect(0, 0, x, 40)); },
@@ -143,7 +145,8 @@ TEST(AnimationPresentation, EveryPropertyIsShownWhereItsCurveHasGot) {
        [](const LayerPresentation& p) { return p.backgroundColor ? p.backgroundColor->r : -1; }},
       {"corner radius", 0, 20, [](View& v, double x) { v.layer()->setCornerRadius(x); },
        [](const LayerPresentation& p) { return p.cornerRadius; }},
-      {"shadow opacity", 0, 0.8, [](View& v, double x) { v.layer()->setShadowOpacity(static_cast<float>(x)); },
+      {"shadow opacity", 0, 0.8,
+       [](View& v, double x) { v.layer()->setShadowOpacity(static_cast<float>(x)); },
        [](const LayerPresentation& p) { return double(p.shadowOpacity); }},
       {"shadow radius", 0, 10, [](View& v, double x) { v.layer()->setShadowRadius(x); },
        [](const LayerPresentation& p) { return p.shadowRadius; }},
@@ -159,9 +162,11 @@ TEST(AnimationPresentation, EveryPropertyIsShownWhereItsCurveHasGot) {
       const double tolerance = std::abs(span) * 0.002;
       EXPECT_NEAR(property.shown(view->layer()->presentation()), property.from, tolerance);
       env.fastForwardBy(0.25);
-      EXPECT_NEAR(property.shown(view->layer()->presentation()), property.from + span * curve.quarter, tolerance);
+      EXPECT_NEAR(property.shown(view->layer()->presentation()), property.from + span * curve.quarter,
+                  tolerance);
       env.fastForwardBy(0.25);
-      EXPECT_NEAR(property.shown(view->layer()->presentation()), property.from + span * curve.half, tolerance);
+      EXPECT_NEAR(property.shown(view->layer()->presentation()), property.from + span * curve.half,
+                  tolerance);
       env.fastForwardBy(0.5);
       EXPECT_NEAR(property.shown(view->layer()->presentation()), property.to, tolerance);
       EXPECT_FALSE(view->layer()->isMoving());
