@@ -19,6 +19,7 @@
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/controller_hierarchy.h"
 #include "platform/ui/graphics_context.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
@@ -312,7 +313,7 @@ std::optional<std::string> alertActionAt(ui::Point at) {
 }
 
 std::string screenMotion() {
-  size_t transitions = 0, scrolling = 0;
+  size_t transitions = 0, scrolling = 0, fading = 0;
   std::set<const ui::ViewController*> moving;
   if (auto window = displayedWindow()) {
     ui::walkViews(window, [&](ui::View& v, int) {
@@ -329,6 +330,7 @@ std::string screenMotion() {
       }
       if (auto* scroll = dynamic_cast<ui::ScrollView*>(&v); scroll && (scroll->isDecelerating() || scroll->isDragging()))
         ++scrolling;
+      if (v.layer()->hasTransitionRunning()) ++fading;
       return true;
     });
   }
@@ -340,6 +342,7 @@ std::string screenMotion() {
   add(ui::animation::endingCount(), "an animation", "animations");
   add(transitions, "a screen in transition", "screens in transition");
   add(scrolling, "a list scrolling", "lists scrolling");
+  add(fading, "a layer transition", "layer transitions");
   return out;
 }
 

@@ -35,7 +35,8 @@ std::shared_ptr<ui::AlertController> alertShown();
 std::optional<std::string> alertActionAt(ui::Point at);
 
 // What still moves on the displayed window by itself: view animations that end (repeating ones
-// never do), screens in a transition (push, pop, present, dismiss), lists still scrolling. Empty
+// never do), screens in a transition (push, pop, present, dismiss), lists still scrolling,
+// transitions added to layers (a window's fade to a new root). Empty
 // when the screen is still, else what moves ("2 animations, a screen transition"). Animated
 // pictures and spinners go on for ever and do not count. Main thread only.
 std::string screenMotion();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,9 @@ namespace {
 constexpr double kScale = 2;
 // Events are looked at this often; the picture is drawn again only when it changed.
 constexpr auto kTick = std::chrono::milliseconds(33);
+// While an animation runs the picture is drawn at the display's rate, each frame counted from the
+// start of the last so drawing does not slow the motion down.
+constexpr auto kFrame = std::chrono::microseconds(16667);
 // A press that moves less than this many points is a tap.
 constexpr double kTapSlop = 8;
 
@@ -40,8 +44,9 @@ std::shared_ptr<web::WebView> focusedPage(const std::shared_ptr<ui::Window>& win
 constexpr double kWheelStep = 100;
 
 // What the picture shows, in a few microseconds: the view tree's signature, the alert and the
-// permission question drawn over it. Content that moves by itself never compares equal.
-uint64_t signature() {
+// permission question drawn over it. Content that moves by itself never compares equal; `moving`
+// tells whether an animation is running.
+uint64_t signature(bool& moving) {
   static uint64_t liveFrames = 0;
   auto window = displayedWindow();
   ui::PictureSignature tree = window ? ui::pictureSignature(*window) : ui::PictureSignature{};
@@ -49,6 +54,7 @@ uint64_t signature() {
   if (auto a = alertShown()) h ^= reinterpret_cast<uintptr_t>(a.get()) * 131;
   if (auto question = PromptBoard::shared().permissionAsked()) h ^= std::hash<std::string>{}(*question);
   if (tree.live) h ^= ++liveFrames * 0x9E3779B97F4A7C15ull;
+  moving = tree.moving;
   return h;
 }
 
@@ -126,6 +132,7 @@ void ScreenWindow::tick() {
   State& s = *state_;
   state_->next = 0;
   if (!s.running) return;
+  const core::Duration began = core::clock().now();
   auto window = displayedWindow();
   bool redraw = false;
   SDL_Event e;
@@ -205,7 +212,8 @@ void ScreenWindow::tick() {
       default: break;
     }
   }
-  if (const uint64_t now = signature(); redraw || s.shown != now) {
+  bool moving = false;
+  if (const uint64_t now = signature(moving); redraw || s.shown != now) {
     const ScreenPixels& picture = drawScreen(kScale);
     s.shown = now;
     ++s.frames;
@@ -214,7 +222,11 @@ void ScreenWindow::tick() {
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
   }
-  state_->next = core::RunLoop::main().post([this] { tick(); }, kTick);
+  const core::Duration spent = core::clock().now() - began;
+  const core::Duration wait =
+      moving ? std::max(core::Duration(std::chrono::milliseconds(2)), core::Duration(kFrame) - spent)
+             : core::Duration(kTick);
+  state_->next = core::RunLoop::main().post([this] { tick(); }, wait);
 }
 
 }  // namespace device

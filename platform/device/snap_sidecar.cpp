@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
@@ -23,6 +23,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/view_drawing.h"
 #include "platform/ui/window.h"
 
 namespace device {
@@ -154,10 +155,13 @@ void collect(std::vector<SnapItem>& items, const std::shared_ptr<ui::View>& root
     SnapItem item;
     item.className = v.className();
     item.outlet = v.outletName();
-    item.whole = v.convert(v.bounds(), nullptr);
+    // What shows and what covers it go by where the views rest; mid-animation the item is listed
+    // where the picture draws it at this instant.
+    const ui::Rect rests = v.convert(v.bounds(), nullptr);
+    item.whole = ui::presentedOnScreen(v);
     const auto seen = uncovered(v, where.visible);
     if (!seen) return true;  // hidden whole by views painted over it
-    item.frame = *seen;
+    item.frame = seen->offsetBy(item.whole.minX() - rests.minX(), item.whole.minY() - rests.minY());
     // A picture or control with no size is listed where the console places it, so a check can
     // tell it shows nothing.
     const bool sizeless = item.whole.width() <= 0 || item.whole.height() <= 0;

@@ -1,5 +1,8 @@
 #include "platform/ui/animation.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <map>
 
 #include "platform/core/dispatch.h"
@@ -54,6 +57,20 @@ void endAnimation(uint64_t id, bool finished) {
   if (r.completion) r.completion(finished);
 }
 
+AnimationCurve curveOf(const AnimationRecord& rec) {
+  if (rec.kind == AnimationRecord::Kind::Spring) return AnimationCurve::Spring;
+  switch (rec.options & (3u << 16)) {
+    case AnimationOption::kCurveEaseIn:
+      return AnimationCurve::EaseIn;
+    case AnimationOption::kCurveEaseOut:
+      return AnimationCurve::EaseOut;
+    case AnimationOption::kCurveLinear:
+      return AnimationCurve::Linear;
+    default:
+      return AnimationCurve::EaseInOut;
+  }
+}
+
 struct Call {
   AnimationRecord::Kind kind = AnimationRecord::Kind::Standard;
   double duration = 0;
@@ -94,6 +111,7 @@ void run(const Call& call, const AnimationBlock& animations, AnimationCompletion
     a.duration = call.duration;
     a.delay = call.delay;
     a.animationId = id;
+    a.beganAt = core::clock().now();
     auto& layer = call.transitionView->layer();
     layer->addAnimation(std::move(a));
     auto& r = e.running[id];
@@ -161,29 +179,104 @@ void layerPropertyChanged(Layer& layer, const char* keyPath, std::any from, std:
   uint64_t id = e.open.back();
   auto it = e.running.find(id);
   if (it == e.running.end()) return;
-  double duration = 0, delay = 0;
-  core::Duration beganAt{};
+  LayerAnimation a;
   if (auto rec = e.records.find(id); rec != e.records.end()) {
     rec->second.changes.push_back({layer.weak_from_this(), keyPath, from, to});
-    duration = rec->second.duration;
-    delay = rec->second.delay;
-    beganAt = rec->second.startedAt;
+    a.duration = rec->second.duration;
+    a.delay = rec->second.delay;
+    a.beganAt = rec->second.startedAt;
+    a.curve = curveOf(rec->second);
+    a.damping = rec->second.damping;
+    a.velocity = rec->second.velocity;
+    a.autoreverses = (rec->second.options & AnimationOption::kAutoreverse) != 0;
   }
-
-  LayerAnimation a;
   // Additive: a second animation of the same key path gets its own key.
   a.key = layer.animation(keyPath) ? std::string(keyPath) + "-" + std::to_string(id) : std::string(keyPath);
   a.keyPath = keyPath;
   a.fromValue = std::move(from);
   a.toValue = std::move(to);
-  a.duration = duration;
-  a.delay = delay;
   a.animationId = id;
   a.repeats = it->second.repeats;
-  a.beganAt = beganAt;
   layer.addAnimation(std::move(a));
   it->second.layers.push_back(layer.weak_from_this());
   ++it->second.liveEntries;
+}
+
+double bezierAt(double t, double x1, double y1, double x2, double y2) {
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  const auto at = [](double s, double p1, double p2) {
+    const double u = 1 - s;
+    return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
+  };
+  // x grows with s for the platform's curves: halve the interval until x(s) meets t.
+  double lo = 0, hi = 1, s = t;
+  for (int i = 0; i < 40; ++i) {
+    s = (lo + hi) / 2;
+    (at(s, x1, x2) < t ? lo : hi) = s;
+  }
+  return at(s, y1, y2);
+}
+
+double springAt(double t, double duration, double damping, double velocity) {
+  if (t <= 0) return 0;
+  if (duration <= 0 || t >= duration) return 1;
+  // A unit mass pulled to 1 from 0: its stiffness makes the swing die down to a thousandth of the
+  // distance by the end of the duration, when the value rests at 1.
+  const double zeta = std::max(0.01, damping);
+  const double settle = std::log(1000.0);
+  if (zeta >= 1) {
+    const double w = settle * 1.5 / duration;  // (1 + wt)·e^(−wt) is a thousandth near wt ≈ 9.2
+    return 1 - std::exp(-w * t) * (1 + (w - velocity) * t);
+  }
+  const double w = settle / (zeta * duration);
+  const double wd = w * std::sqrt(1 - zeta * zeta);
+  return 1 - std::exp(-zeta * w * t) * (std::cos(wd * t) + (zeta * w - velocity) / wd * std::sin(wd * t));
+}
+
+std::string slideScreen(View& view, Point offset, bool arriving, double duration) {
+  static uint64_t count = 0;
+  auto& layer = *view.layer();
+  const Point at = layer.position();
+  const Point away{at.x + offset.x, at.y + offset.y};
+  LayerAnimation a;
+  a.key = "screen-transition-" + std::to_string(++count);
+  a.keyPath = "position";
+  a.fromValue = arriving ? away : at;
+  a.toValue = arriving ? at : away;
+  a.additive = arriving;
+  a.duration = duration;
+  a.beganAt = core::clock().now();
+  std::string key = a.key;
+  layer.addAnimation(std::move(a));
+  return key;
+}
+
+double progress(const LayerAnimation& a, core::Duration now) {
+  double t = std::chrono::duration<double>(now - a.beganAt).count() - a.delay;
+  if (t <= 0) return 0;
+  if (a.duration <= 0) return 1;
+  if (a.repeats) {
+    const double cycles = t / a.duration;
+    t = std::fmod(t, a.duration);
+    if (a.autoreverses && static_cast<long long>(cycles) % 2 == 1) t = a.duration - t;
+  } else if (t >= a.duration) {
+    return 1;
+  }
+  const double f = t / a.duration;
+  switch (a.curve) {
+    case AnimationCurve::Linear:
+      return f;
+    case AnimationCurve::EaseIn:
+      return bezierAt(f, 0.42, 0, 1, 1);
+    case AnimationCurve::EaseOut:
+      return bezierAt(f, 0, 0, 0.58, 1);
+    case AnimationCurve::EaseInOut:
+      return bezierAt(f, 0.42, 0, 0.58, 1);
+    case AnimationCurve::Spring:
+      return springAt(t, a.duration, a.damping, a.velocity);
+  }
+  return f;
 }
 
 void layerAnimationRemoved(uint64_t id) {

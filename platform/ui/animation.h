@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/ui/geometry.h"
 
 namespace ui {
 
 class View;
 class Layer;
+struct LayerAnimation;
 
 using AnimationOptions = uint32_t;
 namespace AnimationOption {
@@ -90,6 +92,21 @@ void layerPropertyChanged(Layer& layer, const char* keyPath, std::any from, std:
 void layerAnimationRemoved(uint64_t animationId);
 // Whether an animation block is running right now.
 bool isInsideAnimationBlock();
+
+// How far the animation has got at `now` under its curve: 0 before its delay is over, 1 from its
+// end on (a spring passes 1 on the way when it overshoots); a repeating one where its cycle is.
+double progress(const LayerAnimation& animation, core::Duration now);
+// The spring's share of the way at `t` seconds, as the platform's spring animation settles within
+// `duration`: damping ratio `damping` (1 and over: no overshoot), starting at `velocity` whole
+// distances a second.
+double springAt(double t, double duration, double damping, double velocity);
+// A screen's view moving in a controller transition (a push, a modal rising): arriving, it comes
+// from `offset` away to its place; leaving, it goes from its place to `offset` away and rests there
+// until the key returned is removed, which the transition does when it ends. The model stays put.
+std::string slideScreen(View& view, Point offset, bool arriving, double duration);
+
+// The platform's cubic Bézier timing curve through (x1, y1) and (x2, y2), at `t` in 0…1.
+double bezierAt(double t, double x1, double y1, double x2, double y2);
 
 }  // namespace animation
 

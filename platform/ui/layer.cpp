@@ -49,6 +49,21 @@ void Layer::setOpacity(float o) {
   opacity_ = o;
 }
 
+void Layer::setShadowOpacity(float o) {
+  if (o != shadowOpacity_) noteChange("shadowOpacity", shadowOpacity_, o);
+  shadowOpacity_ = o;
+}
+
+void Layer::setShadowOffset(Size s) {
+  if (s != shadowOffset_) noteChange("shadowOffset", shadowOffset_, s);
+  shadowOffset_ = s;
+}
+
+void Layer::setShadowRadius(CGFloat r) {
+  if (r != shadowRadius_) noteChange("shadowRadius", shadowRadius_, r);
+  shadowRadius_ = r;
+}
+
 void Layer::setBackgroundColor(std::optional<Color> c) {
   if (c != backgroundColor_) noteChange("backgroundColor", backgroundColor_, c);
   backgroundColor_ = c;
@@ -111,6 +126,8 @@ void Layer::add(const Transition& transition, const std::string& key) {
   a.keyPath = key;
   a.transition = transition;
   a.duration = transition.duration;
+  a.beganAt = core::clock().now();
+  a.curve = AnimationCurve::Linear;  // a transition's default timing
   addAnimation(std::move(a));
 }
 
@@ -129,24 +146,124 @@ const LayerAnimation* Layer::animation(const std::string& key) const {
   return nullptr;
 }
 
-AffineTransform Layer::presentedAffineTransform() const {
-  AffineTransform shown = affineTransform();
-  for (const auto& a : animations_) {
-    if (!a.repeats || a.keyPath != "transform" || a.duration <= 0) continue;
-    const auto* from = std::any_cast<Transform3D>(&a.fromValue);
-    const auto* to = std::any_cast<Transform3D>(&a.toValue);
-    if (!from || !to) continue;
-    const double elapsed = std::chrono::duration<double>(core::clock().now() - a.beganAt).count() - a.delay;
-    const double f = elapsed <= 0 ? 0 : std::fmod(elapsed, a.duration) / a.duration;
-    const AffineTransform x = from->affineTransform(), y = to->affineTransform();
-    const auto mix = [f](double p, double q) { return p + (q - p) * f; };
-    shown = {mix(x.a, y.a), mix(x.b, y.b), mix(x.c, y.c), mix(x.d, y.d), mix(x.tx, y.tx), mix(x.ty, y.ty)};
-  }
-  return shown;
+namespace {
+
+// The value an animation shows at `f` of its way: its change fading over `base` when additive,
+// else the way from its from value to its to value in place of `base`.
+double mix(const LayerAnimation& a, double f, double base, double from, double to) {
+  return a.additive ? base + (from - to) * (1 - f) : from + (to - from) * f;
 }
 
-bool Layer::hasRepeatingAnimation() const {
-  return std::any_of(animations_.begin(), animations_.end(), [](const LayerAnimation& a) { return a.repeats; });
+Color colourOf(const std::optional<Color>& c) { return c.value_or(Color::clear()); }
+
+}  // namespace
+
+LayerPresentation Layer::presentation() const {
+  LayerPresentation p;
+  p.frame = frame_;
+  p.bounds = bounds_;
+  p.opacity = opacity_;
+  p.backgroundColor = backgroundColor_;
+  p.cornerRadius = cornerRadius_;
+  p.transform = affineTransform();
+  p.shadowOpacity = shadowOpacity_;
+  p.shadowOffset = shadowOffset_;
+  p.shadowRadius = shadowRadius_;
+  if (animations_.empty()) return p;
+  const auto now = core::clock().now();
+  Point centre = position();
+  Rect b = bounds_;
+  for (const auto& a : animations_) {
+    const double f = animation::progress(a, now);
+    const std::string& k = a.keyPath;
+    if (a.transition) {
+      const double left = 1 - std::clamp(f, 0.0, 1.0);
+      switch (a.transition->type) {
+        case Transition::Type::Fade:
+          // A cross-fade shows the new content coming up over what lies beneath.
+          p.opacity = static_cast<float>(p.opacity * (1 - left));
+          break;
+        case Transition::Type::Push:
+        case Transition::Type::MoveIn:
+          // The new content comes in from its side (from the right unless told), a whole size away.
+          switch (a.transition->subtype.value_or(Transition::Subtype::FromRight)) {
+            case Transition::Subtype::FromRight:
+              centre.x += b.width() * left;
+              break;
+            case Transition::Subtype::FromLeft:
+              centre.x -= b.width() * left;
+              break;
+            case Transition::Subtype::FromTop:
+              centre.y -= b.height() * left;
+              break;
+            case Transition::Subtype::FromBottom:
+              centre.y += b.height() * left;
+              break;
+          }
+          break;
+        case Transition::Type::Reveal:
+          break;  // the new content lies still as the old leaves
+      }
+      continue;
+    }
+    const auto m = [&](double base, double from, double to) { return mix(a, f, base, from, to); };
+    if (k == "position") {
+      const auto *from = std::any_cast<Point>(&a.fromValue), *to = std::any_cast<Point>(&a.toValue);
+      if (from && to) centre = {m(centre.x, from->x, to->x), m(centre.y, from->y, to->y)};
+    } else if (k == "bounds") {
+      const auto *from = std::any_cast<Rect>(&a.fromValue), *to = std::any_cast<Rect>(&a.toValue);
+      if (from && to)
+        b = Rect(m(b.minX(), from->minX(), to->minX()), m(b.minY(), from->minY(), to->minY()),
+                 std::max(0.0, m(b.width(), from->width(), to->width())),
+                 std::max(0.0, m(b.height(), from->height(), to->height())));
+    } else if (k == "opacity" || k == "shadowOpacity") {
+      const auto *from = std::any_cast<float>(&a.fromValue), *to = std::any_cast<float>(&a.toValue);
+      float& v = k == "opacity" ? p.opacity : p.shadowOpacity;
+      if (from && to) v = static_cast<float>(std::clamp(m(v, *from, *to), 0.0, 1.0));
+    } else if (k == "cornerRadius" || k == "shadowRadius") {
+      const auto *from = std::any_cast<CGFloat>(&a.fromValue), *to = std::any_cast<CGFloat>(&a.toValue);
+      CGFloat& v = k == "cornerRadius" ? p.cornerRadius : p.shadowRadius;
+      if (from && to) v = std::max(0.0, m(v, *from, *to));
+    } else if (k == "shadowOffset") {
+      const auto *from = std::any_cast<Size>(&a.fromValue), *to = std::any_cast<Size>(&a.toValue);
+      if (from && to)
+        p.shadowOffset = {m(p.shadowOffset.width, from->width, to->width),
+                          m(p.shadowOffset.height, from->height, to->height)};
+    } else if (k == "backgroundColor") {
+      const auto* from = std::any_cast<std::optional<Color>>(&a.fromValue);
+      const auto* to = std::any_cast<std::optional<Color>>(&a.toValue);
+      if (!from || !to) continue;
+      const Color base = colourOf(p.backgroundColor), x = colourOf(*from), y = colourOf(*to);
+      const auto c = [](double v) { return std::clamp(v, 0.0, 1.0); };
+      p.backgroundColor = Color(c(m(base.r, x.r, y.r)), c(m(base.g, x.g, y.g)), c(m(base.b, x.b, y.b)),
+                                c(m(base.a, x.a, y.a)));
+    } else if (k == "transform") {
+      const auto *from = std::any_cast<Transform3D>(&a.fromValue),
+                 *to = std::any_cast<Transform3D>(&a.toValue);
+      if (!from || !to) continue;
+      const AffineTransform x = from->affineTransform(), y = to->affineTransform();
+      AffineTransform& t = p.transform;
+      t = {m(t.a, x.a, y.a), m(t.b, x.b, y.b),    m(t.c, x.c, y.c),
+           m(t.d, x.d, y.d), m(t.tx, x.tx, y.tx), m(t.ty, x.ty, y.ty)};
+    }
+  }
+  p.bounds = b;
+  p.frame = Rect(centre.x - b.width() / 2, centre.y - b.height() / 2, b.width(), b.height());
+  return p;
+}
+
+bool Layer::hasTransitionRunning() const {
+  const auto now = core::clock().now();
+  return std::any_of(animations_.begin(), animations_.end(), [&](const LayerAnimation& a) {
+    return a.transition && !a.animationId && now < a.beganAt + core::seconds(a.delay + a.duration);
+  });
+}
+
+bool Layer::isMoving() const {
+  const auto now = core::clock().now();
+  return std::any_of(animations_.begin(), animations_.end(), [&](const LayerAnimation& a) {
+    return a.repeats || now < a.beganAt + core::seconds(a.delay + a.duration);
+  });
 }
 
 std::vector<std::string> Layer::animationKeys() const {

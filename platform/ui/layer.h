@@ -30,6 +30,9 @@ struct Transition {
 
 inline constexpr const char* kCATransition = "transition";
 
+// How an animation's time maps to its progress: the platform's cubic Béziers, or a spring.
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear, Spring };
+
 // One animation attached to a layer: either a transition, or a property change made inside a view
 // animation (key path with its from and to values).
 struct LayerAnimation {
@@ -42,7 +45,28 @@ struct LayerAnimation {
   double delay = 0;
   uint64_t animationId = 0;  // the view animation it belongs to (0: added directly)
   bool repeats = false;      // runs until removed, cycle after cycle
+  bool autoreverses = false;  // a repeating one runs back every other cycle
   core::Duration beganAt{};  // on the one clock
+  AnimationCurve curve = AnimationCurve::EaseInOut;
+  double damping = 1;   // spring only: the damping ratio
+  double velocity = 0;  // spring only: the initial velocity, in whole distances a second
+  // Additive (view animations): the change (from − to) shrinks to nothing over the model value, so
+  // several animations of one property add up. Otherwise the value runs from → to in place of the
+  // model's, and rests at `to` until removed.
+  bool additive = true;
+};
+
+// What a layer shows at the clock's time: its model values moved by the animations running on it.
+struct LayerPresentation {
+  Rect frame;
+  Rect bounds;
+  float opacity = 1;
+  std::optional<Color> backgroundColor;
+  CGFloat cornerRadius = 0;
+  AffineTransform transform;
+  float shadowOpacity = 0;
+  Size shadowOffset;
+  CGFloat shadowRadius = 0;
 };
 
 class Layer : public std::enable_shared_from_this<Layer> {
@@ -78,11 +102,11 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::optional<Color> shadowColor() const { return shadowColor_; }
   void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
   float shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(float o) { shadowOpacity_ = o; }
+  void setShadowOpacity(float o);
   Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(Size s) { shadowOffset_ = s; }
+  void setShadowOffset(Size s);
   CGFloat shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(CGFloat r) { shadowRadius_ = r; }
+  void setShadowRadius(CGFloat r);
   const std::optional<BezierPath>& shadowPath() const { return shadowPath_; }
   void setShadowPath(std::optional<BezierPath> p) { shadowPath_ = std::move(p); }
 
@@ -95,11 +119,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   const Transform3D& transform() const { return transform_; }
   void setTransform(const Transform3D& t);
   AffineTransform affineTransform() const { return transform_.affineTransform(); }
-  // What the screen shows now: the model value, except where a repeating transform animation is
-  // part-way through its cycle (its model value is the cycle's end, which the eye never rests on).
-  AffineTransform presentedAffineTransform() const;
-  // Whether an animation that only ends by removal runs on the layer: its picture keeps moving.
-  bool hasRepeatingAnimation() const;
+  AffineTransform presentedAffineTransform() const { return presentation().transform; }
+  // Whether the picture keeps moving by itself: an animation part-way (or repeating) runs on it.
+  bool isMoving() const;
+  // Whether a transition added to the layer itself (not by a view animation, which the engine
+  // counts) is part-way.
+  bool hasTransitionRunning() const;
   void setAffineTransform(const AffineTransform& t) { setTransform(Transform3D::makeAffine(t)); }
 
   std::string name;
@@ -122,6 +147,9 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void addAnimation(LayerAnimation animation);
   const LayerAnimation* animation(const std::string& key) const;
   std::vector<std::string> animationKeys() const;
+  // What the screen shows now (the model values change at once; drawing alone reads these, while
+  // layout, hit-testing and the app see the model).
+  LayerPresentation presentation() const;
   void removeAnimation(const std::string& key);
   void removeAllAnimations();
   // Every transition ever added, in order (for tests and the console).

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/run_loop.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view.h"
 
@@ -80,10 +82,27 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     removeOldView();
     return;
   }
+  // The screens slide: a push brings the new one in from the right over the old one, which moves a
+  // third of the way left; a pop runs it backwards with the leaving screen on top.
+  std::vector<std::pair<std::weak_ptr<View>, std::string>> slides;
+  auto fromView = from ? from->viewIfLoaded() : nullptr;
+  auto toView = to ? to->viewIfLoaded() : nullptr;
+  if (animated && fromView && toView && fromView->superview() == viewIfLoaded() &&
+      toView->superview() == viewIfLoaded()) {
+    const bool back = std::find(removed.begin(), removed.end(), from) != removed.end();
+    const double w = viewIfLoaded()->bounds().width();
+    if (back) viewIfLoaded()->insertSubview(toView, fromView, false);
+    slides.emplace_back(
+        fromView, animation::slideScreen(*fromView, {back ? w : -w / 3, 0}, false, kTransitionDuration));
+    slides.emplace_back(toView,
+                        animation::slideScreen(*toView, {back ? -w / 3 : w, 0}, true, kTransitionDuration));
+  }
   if (from) from->beginAppearanceTransition(false, animated);
   if (to) to->beginAppearanceTransition(true, animated);
   core::RunLoop::main().post(
-      [from, to, removed = std::move(removed), removeOldView] {
+      [from, to, removed = std::move(removed), removeOldView, slides = std::move(slides)] {
+        for (const auto& [view, key] : slides)
+          if (auto v = view.lock()) v->layer()->removeAnimation(key);
         if (from) from->endAppearanceTransition();
         if (to) to->endAppearanceTransition();
         removeOldView();

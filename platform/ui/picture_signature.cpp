@@ -31,6 +31,7 @@ std::function<bool(View&)>& liveTest() {
 struct Hasher {
   uint64_t h = 1469598103934665603ull;
   bool live = false;
+  bool moving = false;
 
   void bytes(const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
@@ -86,7 +87,7 @@ void Hasher::layer(const Layer& l, bool withSublayers) {
       d(l.shadowOffset().height);
   const AffineTransform t = l.affineTransform();
   d(t.a), d(t.b), d(t.c), d(t.d), d(t.tx), d(t.ty);
-  if (l.hasRepeatingAnimation()) live = true;  // drawn where its cycle has got
+  if (l.isMoving()) live = moving = true;  // drawn where its animations have got
   if (const auto* picture = std::any_cast<ImagePtr>(&l.contents)) image(*picture);
   else if (l.contents.has_value()) live = true;  // a player's frame follows its clock
   if (const auto* g = dynamic_cast<const GradientLayer*>(&l)) {
@@ -170,7 +171,7 @@ void Hasher::view(View& v) {
 PictureSignature pictureSignature(View& root) {
   Hasher h;
   h.view(root);
-  return {h.h, h.live};
+  return {h.h, h.live, h.moving};
 }
 
 void setLiveViewTest(std::function<bool(View&)> test) { liveTest() = std::move(test); }

@@ -13,6 +13,7 @@ class View;
 struct PictureSignature {
   uint64_t hash = 0;
   bool live = false;  // something on screen changes with the clock alone
+  bool moving = false;  // of that, an animation of a view or layer: it changes every frame
   bool operator==(const PictureSignature&) const = default;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/run_loop.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/storyboard.h"
@@ -268,10 +270,18 @@ void ViewController::present(const std::shared_ptr<ViewController>& viewControll
   viewController->beingDismissed_ = false;
   context->placePresentedView(viewController);
 
+  // The new screen rises from the bottom edge.
+  std::string rise;
+  if (auto view = viewController->viewIfLoaded(); animated && view && view->superview())
+    rise = animation::slideScreen(*view, {0, Screen::main().bounds().height() - view->frame().minY()}, true,
+                                  kTransitionDuration);
+
   bool covers = viewController->coversPresenter();
   if (covers) context->beginAppearanceTransition(false, animated);
   viewController->beginAppearanceTransition(true, animated);
-  afterTransition(animated, [context, viewController, covers, completion = std::move(completion)] {
+  afterTransition(animated, [context, viewController, covers, rise, completion = std::move(completion)] {
+    if (auto view = viewController->viewIfLoaded(); view && !rise.empty())
+      view->layer()->removeAnimation(rise);
     if (covers) context->endAppearanceTransition();
     viewController->endAppearanceTransition();
     viewController->beingPresented_ = false;
@@ -306,8 +316,17 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   // Top first, as the top-most screen is the one the user sees leave.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->beginAppearanceTransition(false, animated);
   if (uncovers) presenter->beginAppearanceTransition(true, animated);
+  // The dismissed screens fall below the bottom edge.
+  std::vector<std::pair<std::weak_ptr<View>, std::string>> falls;
+  for (auto& c : chain)
+    if (auto view = c->viewIfLoaded(); animated && view && view->superview())
+      falls.emplace_back(
+          view, animation::slideScreen(*view, {0, Screen::main().bounds().height() - view->frame().minY()},
+                                       false, kTransitionDuration));
 
-  afterTransition(animated, [presenter, chain, uncovers, completion = std::move(completion)] {
+  afterTransition(animated, [presenter, chain, uncovers, falls, completion = std::move(completion)] {
+    for (const auto& [view, key] : falls)
+      if (auto v = view.lock()) v->layer()->removeAnimation(key);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->endAppearanceTransition();
     if (uncovers) presenter->endAppearanceTransition();
     for (auto& c : chain) {

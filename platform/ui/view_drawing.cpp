@@ -44,42 +44,43 @@ Rect local(const Rect& b) { return Rect(b.origin.x, b.origin.y, b.width(), b.hei
 
 // Moves `cr` from the superlayer's bounds space into the layer's bounds space: position, the 2-D
 // part of the transform about the centre, then the bounds origin.
-void enterLayer(cairo_t* cr, const Layer& layer) {
-  const Rect f = layer.frame();
-  const Rect b = layer.bounds();
+void enterLayer(cairo_t* cr, const LayerPresentation& shown) {
+  const Rect f = shown.frame;
+  const Rect b = shown.bounds;
   cairo_translate(cr, f.midX(), f.midY());
-  const AffineTransform t = layer.presentedAffineTransform();
+  const AffineTransform& t = shown.transform;
   cairo_matrix_t m;
   cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
   cairo_transform(cr, &m);
   cairo_translate(cr, -b.width() / 2 - b.origin.x, -b.height() / 2 - b.origin.y);
 }
 
-void shadow(cairo_t* cr, const Layer& layer) {
-  if (layer.shadowOpacity() <= 0 || !layer.shadowColor()) return;
+void shadow(cairo_t* cr, const Layer& layer, const LayerPresentation& shown) {
+  if (shown.shadowOpacity <= 0 || !layer.shadowColor()) return;
   const Color c = *layer.shadowColor();
-  const Size off = layer.shadowOffset();
-  const double radius = std::max(0.0, layer.shadowRadius());
+  const Size off = shown.shadowOffset;
+  const double radius = std::max(0.0, shown.shadowRadius);
   // A blur as a few widening, fainter copies of the shape.
   const int steps = radius > 0 ? std::clamp(static_cast<int>(radius), 2, 6) : 1;
   // The shadow follows what the layer shows: its own rounded background, or, when it has none (a
   // clear holder), the rounded bodies of the layers it holds, through clear holders inside it too.
   // A holder that shows none of them (its body hidden) casts none; a bare layer casts its bounds.
   std::vector<std::pair<Rect, double>> shapes;
-  if (auto bg = layer.backgroundColor(); bg && bg->a > 0) {
-    shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+  if (auto bg = shown.backgroundColor; bg && bg->a > 0) {
+    shapes.emplace_back(local(shown.bounds), shown.cornerRadius);
   } else if (layer.sublayers().empty()) {
-    shapes.emplace_back(local(layer.bounds()), layer.cornerRadius());
+    shapes.emplace_back(local(shown.bounds), shown.cornerRadius);
   } else {
     std::function<void(const Layer&, Point)> collect = [&](const Layer& holder, Point origin) {
       for (const auto& sub : holder.sublayers()) {
-        if (sub->isHidden() || sub->opacity() < 0.01) continue;
-        const Rect f = sub->frame();
+        const LayerPresentation in = sub->presentation();
+        if (sub->isHidden() || in.opacity < 0.01) continue;
+        const Rect f = in.frame;
         const Rect placed(origin.x + f.minX(), origin.y + f.minY(), f.width(), f.height());
-        if (auto sbg = sub->backgroundColor(); sbg && sbg->a > 0)
-          shapes.emplace_back(placed, sub->cornerRadius());
+        if (auto sbg = in.backgroundColor; sbg && sbg->a > 0)
+          shapes.emplace_back(placed, in.cornerRadius);
         else
-          collect(*sub, {placed.minX() - sub->bounds().minX(), placed.minY() - sub->bounds().minY()});
+          collect(*sub, {placed.minX() - in.bounds.minX(), placed.minY() - in.bounds.minY()});
       }
     };
     collect(layer, {0, 0});
@@ -92,7 +93,7 @@ void shadow(cairo_t* cr, const Layer& layer) {
     if (layer.shadowPath()) {
       draw::path(cr, *layer.shadowPath());
       cairo_set_line_width(cr, grow * 2);
-      draw::setColor(cr, c, layer.shadowOpacity() / steps);
+      draw::setColor(cr, c, shown.shadowOpacity / steps);
       cairo_fill_preserve(cr);
       cairo_stroke(cr);
     } else {
@@ -100,16 +101,16 @@ void shadow(cairo_t* cr, const Layer& layer) {
         draw::roundedRect(cr, Rect(r.minX() - grow, r.minY() - grow, r.width() + 2 * grow, r.height() + 2 * grow),
                           corner + grow);
       }
-      draw::setColor(cr, c, layer.shadowOpacity() / steps);
+      draw::setColor(cr, c, shown.shadowOpacity / steps);
       cairo_fill(cr);
     }
   }
   cairo_restore(cr);
 }
 
-void gradient(cairo_t* cr, const GradientLayer& g) {
+void gradient(cairo_t* cr, const GradientLayer& g, const LayerPresentation& shown) {
   if (g.colors.empty()) return;
-  const Rect b = local(g.bounds());
+  const Rect b = local(shown.bounds);
   cairo_pattern_t* p = cairo_pattern_create_linear(b.minX() + g.startPoint.x * b.width(), b.minY() + g.startPoint.y * b.height(),
                                                    b.minX() + g.endPoint.x * b.width(), b.minY() + g.endPoint.y * b.height());
   const size_t n = g.colors.size();
@@ -120,7 +121,7 @@ void gradient(cairo_t* cr, const GradientLayer& g) {
     cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, c.a);
   }
   cairo_set_source(cr, p);
-  draw::roundedRect(cr, b, g.cornerRadius());
+  draw::roundedRect(cr, b, shown.cornerRadius);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
 }
@@ -143,13 +144,13 @@ void shape(cairo_t* cr, const ShapeLayer& s) {
   cairo_new_path(cr);
 }
 
-void border(cairo_t* cr, const Layer& layer) {
+void border(cairo_t* cr, const Layer& layer, const LayerPresentation& shown) {
   if (layer.borderWidth() <= 0 || !layer.borderColor()) return;
-  const Rect b = local(layer.bounds());
+  const Rect b = local(shown.bounds);
   const double w = layer.borderWidth();
   // The border lies inside the bounds.
   draw::roundedRect(cr, Rect(b.minX() + w / 2, b.minY() + w / 2, b.width() - w, b.height() - w),
-                    std::max(0.0, layer.cornerRadius() - w / 2));
+                    std::max(0.0, shown.cornerRadius - w / 2));
   draw::setColor(cr, *layer.borderColor());
   cairo_set_line_width(cr, w);
   cairo_stroke(cr);
@@ -193,22 +194,22 @@ void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
 
 // Paints the layer's own drawing (already in its bounds space), its sublayers, mask and border.
 // `ownContent` draws what the view shows over its background (text, pictures, subviews).
-void paintLayerBody(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
-                    const std::function<void(Layer&)>& ownContent) {
-  const Rect b = local(layer.bounds());
+void paintLayerBody(cairo_t* cr, Layer& layer, const LayerPresentation& shown,
+                    const std::set<const Layer*>& viewLayers, const std::function<void(Layer&)>& ownContent) {
+  const Rect b = local(shown.bounds);
   const bool masked = layer.mask() != nullptr;
   if (masked) cairo_push_group(cr);
-  if (auto bg = layer.backgroundColor(); bg && bg->a > 0) {
-    draw::roundedRect(cr, b, layer.cornerRadius());
+  if (auto bg = shown.backgroundColor; bg && bg->a > 0) {
+    draw::roundedRect(cr, b, shown.cornerRadius);
     draw::setColor(cr, *bg);
     cairo_fill(cr);
   }
   cairo_save(cr);
   if (layer.masksToBounds()) {
-    draw::roundedRect(cr, b, layer.cornerRadius());
+    draw::roundedRect(cr, b, shown.cornerRadius);
     cairo_clip(cr);
   }
-  if (auto* g = dynamic_cast<GradientLayer*>(&layer)) gradient(cr, *g);
+  if (auto* g = dynamic_cast<GradientLayer*>(&layer)) gradient(cr, *g, shown);
   if (auto* s = dynamic_cast<ShapeLayer*>(&layer)) shape(cr, *s);
   if (const auto* picture = std::any_cast<ImagePtr>(&layer.contents); picture && *picture) {
     draw::picture(cr, (*picture)->pixels(), b);
@@ -221,7 +222,7 @@ void paintLayerBody(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
     if (!viewLayers.count(sub.get())) paintLayerTree(cr, *sub, viewLayers, nullptr);
   if (ownContent) ownContent(layer);
   cairo_restore(cr);
-  border(cr, layer);
+  border(cr, layer, shown);
   if (masked) {
     cairo_pattern_t* content = cairo_pop_group(cr);
     cairo_push_group(cr);
@@ -237,17 +238,20 @@ void paintLayerBody(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
 // `placed` false: `cr` already maps the layer's bounds (the root of drawHierarchy).
 void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
                     const std::function<void(Layer&)>& ownContent, bool placed) {
-  if (layer.isHidden() || layer.opacity() < 0.01) return;
+  const LayerPresentation shown = layer.presentation();
+  if (layer.isHidden() || shown.opacity < 0.01) return;
   cairo_save(cr);
-  if (placed) enterLayer(cr, layer);
-  else cairo_translate(cr, -layer.bounds().origin.x, -layer.bounds().origin.y);
-  shadow(cr, layer);
-  const bool group = layer.opacity() < 1;
+  if (placed)
+    enterLayer(cr, shown);
+  else
+    cairo_translate(cr, -shown.bounds.origin.x, -shown.bounds.origin.y);
+  shadow(cr, layer, shown);
+  const bool group = shown.opacity < 1;
   if (group) cairo_push_group(cr);
-  paintLayerBody(cr, layer, viewLayers, ownContent);
+  paintLayerBody(cr, layer, shown, viewLayers, ownContent);
   if (group) {
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, layer.opacity());
+    cairo_paint_with_alpha(cr, shown.opacity);
   }
   cairo_restore(cr);
 }
@@ -567,7 +571,7 @@ void navigationBar(cairo_t* cr, NavigationBar& bar, const Rect& b) {
 
 // What a view shows over its background, in its bounds space.
 void content(cairo_t* cr, View& v) {
-  const Rect b = local(v.bounds());
+  const Rect b = local(v.layer()->presentation().bounds);
   if (const auto& provider = pictureProvider()) {
     if (auto picture = provider(v)) {
       image(cr, *picture, b, ContentMode::ScaleAspectFit, std::nullopt);
@@ -620,10 +624,13 @@ bool isSheet(const View& v) {
 void sheet(cairo_t* cr, View& window, View& v) {
   constexpr double kRadius = 10;
   const Rect w = local(window.bounds());
+  // The dimming deepens as the sheet rises and lightens as it falls.
+  const Rect f = v.layer()->presentation().frame;
+  const double travel = w.maxY() - v.frame().minY();
+  const double risen = travel > 0 ? std::clamp((w.maxY() - f.minY()) / travel, 0.0, 1.0) : 1;
   cairo_rectangle(cr, w.minX(), w.minY(), w.width(), w.height());
-  draw::setColor(cr, Color(0, 0, 0, 0.4));
+  draw::setColor(cr, Color(0, 0, 0, 0.4 * risen));
   cairo_fill(cr);
-  const Rect f = v.frame();
   cairo_save(cr);
   // The bottom corners go below the sheet's bottom edge, so only the top ones show.
   draw::roundedRect(cr, Rect(f.minX(), f.minY(), f.width(), f.height() + kRadius), kRadius);
@@ -652,9 +659,10 @@ void paintView(View& view, cairo_t* cr, bool placed) {
     content(cr, view);
     {
       // A view that draws itself (draw(rect)) draws in its bounds through the current context.
-      GraphicsContext own(cr, layer.bounds().size);
+      const Rect shown = layer.presentation().bounds;
+      GraphicsContext own(cr, shown.size);
       GraphicsContext::push(&own);
-      view.draw(local(layer.bounds()));
+      view.draw(local(shown));
       GraphicsContext::pop();
     }
     for (const auto& sub : view.subviews()) {
@@ -670,6 +678,18 @@ void paintView(View& view, cairo_t* cr, bool placed) {
       paintView(*sub, cr, true);
     }
   }, placed);
+}
+
+Rect presentedOnScreen(const View& view) {
+  const LayerPresentation own = view.layer()->presentation();
+  Rect r = own.bounds;
+  for (const View* v = &view; v; v = v->superview().get()) {
+    const LayerPresentation shown = v == &view ? own : v->layer()->presentation();
+    if (!v->superview()) break;  // the root's own frame is the screen
+    r.origin = {r.origin.x - shown.bounds.minX() + shown.frame.minX(),
+                r.origin.y - shown.bounds.minY() + shown.frame.minY()};
+  }
+  return r;
 }
 
 bool drawHierarchy(View& view, const Rect& rect, bool) {

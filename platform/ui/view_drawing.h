@@ -28,6 +28,10 @@ bool drawHierarchy(View& view, const Rect& rect, bool afterScreenUpdates = true)
 // with `placed` false, `cr` already draws in the view's own untransformed bounds.
 void paintView(View& view, _cairo* cr, bool placed = true);
 
+// The view's bounds on its root as the picture shows them at the clock's time: every view on the
+// way at its presented frame and bounds (transforms left out, as `View::convert` does).
+Rect presentedOnScreen(const View& view);
+
 // Content a view kind owned elsewhere can supply (a web page's screenshot, a video frame): the
 // picture to show over the view's bounds, or nothing to fall back to the plain drawing. The
 // device registers them; views of other kinds are never asked.

@@ -1,5 +1,7 @@
 // The live window, on SDL's off-screen driver: events pushed into SDL reach the app as a finger and
 // a keyboard would.
+#include "platform/device/screen_window.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,10 +10,10 @@
 #include <sstream>
 
 #include "platform/device/console_output.h"
-#include "platform/device/screen_window.h"
-#include "platform/testing/task_environment.h"
 #include "platform/device/screen_snapshot.h"
+#include "platform/testing/task_environment.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/tab_bar.h"
@@ -168,6 +170,37 @@ TEST(ScreenWindowTest, TheScreenIsDrawnAgainOnlyWhenItsPictureChanged) {
   label->setTextColor(ui::Color::red());
   env.fastForwardBy(0.1);
   EXPECT_EQ(live->framesDrawn(), first + 2);
+  live.reset();
+  ::unsetenv("SDL_VIDEODRIVER");
+}
+
+// While a view animates the window draws at the display's rate, then rests once it has ended.
+TEST(ScreenWindowTest, AnAnimationIsDrawnEveryFrameAndThenTheWindowRests) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::testing::TaskEnvironment env;
+  auto card = std::make_shared<ui::View>(ui::Rect(0, 100, 100, 100));
+  auto screen = std::make_shared<ui::ViewController>();
+  screen->setViewBuilder([card](ui::ViewController&) {
+    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+    card->setBackgroundColor(ui::Color::red());
+    root->addSubview(card);
+    return root;
+  });
+  LiveScreen shown(env, screen);
+  auto& live = shown.live;
+  ASSERT_TRUE(live);
+  live->start();
+  env.fastForwardBy(2);
+  const size_t still = live->framesDrawn();
+  ui::View::animate(1.0, [&] { card->setFrame(ui::Rect(290, 100, 100, 100)); });
+  env.fastForwardBy(1.0);
+  const size_t moving = live->framesDrawn() - still;
+  EXPECT_GE(moving, 55u);  // 60 a second
+  EXPECT_LE(moving, 62u);
+  env.fastForwardBy(0.1);  // the end picture
+  const size_t rested = live->framesDrawn();
+  env.fastForwardBy(5);
+  EXPECT_EQ(live->framesDrawn(), rested);
   live.reset();
   ::unsetenv("SDL_VIDEODRIVER");
 }

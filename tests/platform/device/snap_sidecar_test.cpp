@@ -256,6 +256,31 @@ TEST_F(SnapSidecarTest, TheScreenIsStillOnceItsAnimationsAndTransitionsHaveEnded
   EXPECT_EQ(screenMotion(), "a screen in transition");
   env_.fastForwardBy(core::seconds(0.1));
   EXPECT_EQ(screenMotion(), "");
+  // A transition added to a layer (the window fading to a new root) moves until its time is over.
+  ui::Transition fade;
+  fade.duration = 0.5;
+  window_->layer()->add(fade, ui::kCATransition);
+  EXPECT_EQ(screenMotion(), "a layer transition");
+  env_.fastForwardBy(core::seconds(0.5));
+  EXPECT_EQ(screenMotion(), "");
+}
+
+// Mid-animation the list places a text where the picture draws it at that instant, inside a
+// container that moves too.
+TEST_F(SnapSidecarTest, MidAnimationTheListShowsWhereThePictureHasGot) {
+  auto button = find(visibleSnapItems(), "btn_card");
+  ASSERT_TRUE(button);
+  auto card = screen_->view()->subviews()[3];
+  ASSERT_EQ(card->outletName(), "btn_card");
+  ui::View::animate(1.0, 0, ui::AnimationOption::kCurveLinear,
+                    [&] { card->setFrame(ui::Rect(120, 220, 200, 60)); });
+  env_.fastForwardBy(core::seconds(0.5));
+  const auto items = visibleSnapItems();
+  ASSERT_TRUE(find(items, "btn_card") && find(items, "lbl_inside"));
+  EXPECT_EQ(find(items, "btn_card")->whole, ui::Rect(70, 220, 200, 60));
+  EXPECT_EQ(find(items, "lbl_inside")->frame, ui::Rect(80, 230, 180, 20));
+  env_.fastForwardBy(core::seconds(0.5));
+  EXPECT_EQ(find(visibleSnapItems(), "lbl_inside")->frame, ui::Rect(130, 230, 180, 20));
 }
 
 TEST_F(SnapSidecarTest, UnderAnAlertOnlyTheAlertIsThereToRead) {

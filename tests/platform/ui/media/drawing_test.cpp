@@ -4,18 +4,19 @@
 #include <memory>
 
 #include "platform/testing/task_environment.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphics_context.h"
+#include "platform/ui/icon_font.h"
 #include "platform/ui/image_renderer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
-#include "platform/ui/graphics_context.h"
-#include "platform/ui/icon_font.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/sheet_presentation_controller.h"
-#include "platform/ui/window.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_drawing.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -483,7 +484,8 @@ TEST(Drawing, AShadowFollowsBodiesInsideClearContentAndIsGoneWhileTheyAreHidden)
 }
 
 // A loading bar that slides across its track for ever: the picture shows it where the cycle has got
-// to, not at the cycle's end (past the track, clipped away), and a plain animation shows its end.
+// to, not at the cycle's end (past the track, clipped away), and a plain animation shows its end
+// once its time is over.
 TEST(Drawing, ARepeatingSlideIsDrawnWhereItsCycleHasGot) {
   ::testing::TaskEnvironment env;
   auto track = std::make_shared<ui::View>(Rect(0, 0, 100, 10));
@@ -509,8 +511,115 @@ TEST(Drawing, ARepeatingSlideIsDrawnWhereItsCycleHasGot) {
   once->setBackgroundColor(Color::red());
   track->addSubview(once);
   ui::View::animate(2.0, [&] { once->setTransform(ui::AffineTransform::translation(70, 0)); });
+  env.fastForwardBy(2.0);
   image = draw(*track);
   EXPECT_TRUE(near(image->pixelColor(80, 5), Color::red()));
+}
+
+// A card sliding in while it fades in and turns from red to blue is drawn in between: at a quarter
+// and half of its time where its linear curve has got, at the end where the model has it.
+TEST(Drawing, AnAnimatedViewIsDrawnWhereItsAnimationHasGot) {
+  ::testing::TaskEnvironment env;
+  auto root = std::make_shared<ui::View>(Rect(0, 0, 200, 20));
+  root->setBackgroundColor(Color::white());
+  auto card = std::make_shared<ui::View>(Rect(0, 0, 20, 20));
+  card->setBackgroundColor(Color::red());
+  card->setAlpha(0);
+  root->addSubview(card);
+  ui::View::animate(1.0, 0, ui::AnimationOption::kCurveLinear, [&] {
+    card->setFrame(Rect(160, 0, 20, 20));
+    card->setAlpha(1);
+    card->setBackgroundColor(Color::blue());
+  });
+  struct Step {
+    double seconds;  // since the last step
+    int x;           // the card's middle
+    Color shown;     // its colour over white
+  };
+  const Step steps[] = {{0.25, 50, Color(0.9375, 0.75, 0.8125)},  // 3/4 red, 1/4 blue at a quarter alpha
+                        {0.25, 90, Color(0.75, 0.5, 0.75)},
+                        {0.5, 170, Color::blue()}};
+  for (const auto& step : steps) {
+    env.fastForwardBy(step.seconds);
+    auto image = draw(*root);
+    SCOPED_TRACE(step.x);
+    EXPECT_TRUE(near(image->pixelColor(step.x, 10), step.shown, 0.03)) << image->pixelColor(step.x, 10).r;
+    EXPECT_TRUE(near(image->pixelColor(step.x - 15, 10), Color::white()));
+    EXPECT_TRUE(near(image->pixelColor(step.x + 15, 10), Color::white()));
+  }
+  EXPECT_EQ(card->frame(), Rect(160, 0, 20, 20));  // the model moved at once
+}
+
+}  // namespace
+
+namespace {
+
+// Screens move while their transition runs, both drawn: a push slides the new screen in from the
+// right over the old one, a pop slides it out again on top, a full-screen modal rises from the
+// bottom and a page sheet falls with its dimming fading; at the end only the model's picture shows.
+TEST(Drawing, ScreensSlideRiseAndFallWhileTheirTransitionRuns) {
+  ::testing::TaskEnvironment env;
+  auto first = std::make_shared<ui::ViewController>();
+  first->view()->setBackgroundColor(Color::red());
+  auto second = std::make_shared<ui::ViewController>();
+  second->view()->setBackgroundColor(Color::blue());
+  auto nav = std::make_shared<ui::NavigationController>(first);
+  auto window = ui::Window::make();
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  const double w = window->bounds().width(), h = window->bounds().height();
+  const int y = static_cast<int>(h * 0.6);
+  const auto at = [&](const ui::Image& image, double x) { return image.pixelColor(static_cast<int>(x), y); };
+  const double half = ui::kTransitionDuration / 2;  // the ease in-out curve is half-way too
+
+  nav->pushViewController(second, true);
+  env.fastForwardBy(half);
+  auto image = draw(*window);
+  EXPECT_TRUE(near(at(*image, w * 0.25), Color::red()));  // the old screen, a sixth of the way left
+  EXPECT_TRUE(near(at(*image, w * 0.45), Color::red()));
+  EXPECT_TRUE(near(at(*image, w * 0.55), Color::blue()));  // the new one, half-way in
+  env.fastForwardBy(half);
+  image = draw(*window);
+  EXPECT_TRUE(near(at(*image, w * 0.25), Color::blue()));
+
+  nav->popViewController(true);
+  env.fastForwardBy(half);
+  image = draw(*window);
+  EXPECT_TRUE(near(at(*image, w * 0.25), Color::red()));
+  EXPECT_TRUE(near(at(*image, w * 0.7), Color::blue()));  // the leaving screen stays on top
+  env.fastForwardBy(half);
+  image = draw(*window);
+  EXPECT_TRUE(near(at(*image, w * 0.7), Color::red()));
+
+  auto modal = std::make_shared<ui::ViewController>();
+  modal->view()->setBackgroundColor(Color::green());
+  modal->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  nav->present(modal, true);
+  env.fastForwardBy(half);
+  image = draw(*window);
+  EXPECT_TRUE(near(image->pixelColor(static_cast<int>(w / 2), static_cast<int>(h * 0.4)), Color::red()));
+  EXPECT_TRUE(near(image->pixelColor(static_cast<int>(w / 2), static_cast<int>(h * 0.6)), Color::green()));
+  env.fastForwardBy(half);
+  image = draw(*window);
+  EXPECT_TRUE(near(image->pixelColor(static_cast<int>(w / 2), static_cast<int>(h * 0.4)), Color::green()));
+  nav->dismiss(false);
+  env.runUntilIdle();
+
+  auto sheet = std::make_shared<ui::ViewController>();
+  sheet->view()->setBackgroundColor(Color::white());
+  nav->present(sheet, false);
+  env.runUntilIdle();
+  const Rect f = sheet->view()->frame();
+  image = draw(*window);
+  const double dimmed = image->pixelColor(static_cast<int>(w / 2), static_cast<int>(f.minY()) - 5).r;
+  nav->dismiss(true);
+  env.fastForwardBy(half);
+  image = draw(*window);
+  const Color top = image->pixelColor(static_cast<int>(w / 2), static_cast<int>(f.minY()) + 20);
+  EXPECT_GT(top.r, dimmed + 0.1);  // the sheet has fallen from there, the dimming lighter
+  EXPECT_LT(top.r, 0.99);
+  EXPECT_TRUE(near(image->pixelColor(static_cast<int>(w / 2), static_cast<int>(h - 20)), Color::white()));
 }
 
 }  // namespace
