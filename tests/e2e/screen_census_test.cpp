@@ -527,9 +527,11 @@ TEST(ScreenCensus, QuestionsRefusedThenALaunchWithAnUpdate) {
           {"tap Cancel\n", ""},
       },
       home.path(), {}, known, "first-");
-  // The splash shows no question now: its picture is snapped while its name slides in. This launch's
-  // configuration names a later version, so Home asks for the update (a long alert, two buttons).
-  auto again = runCensus({{"expect SplashVC\n", "splash", false},
+  // The splash shows no question now: its picture is snapped while it animates, once its name has
+  // faded in (0.6 s; a text half-way in is drawn faint, as the phone draws it, and would fail the
+  // contrast check in a fast build). This launch's configuration names a later version, so Home
+  // asks for the update (a long alert, two buttons).
+  auto again = runCensus({{"expect SplashVC\nwait 0.7\n", "splash", false},
                           {"expect HomeVC\nexpect \"Update Available\"\n", "update-prompt"},
                           {"tap Later\n", ""}},
                          home.path(), {"LUMORA_STANDIN_LATEST_VERSION=99.0"}, known, "second-");
