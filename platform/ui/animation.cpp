@@ -254,8 +254,9 @@ std::string slideScreen(View& view, Point offset, bool arriving, double duration
 
 double progress(const LayerAnimation& a, core::Duration now) {
   double t = std::chrono::duration<double>(now - a.beganAt).count() - a.delay;
+  // An animation of no length is at its end from the instant it starts.
+  if (a.duration <= 0) return t >= 0 ? 1 : 0;
   if (t <= 0) return 0;
-  if (a.duration <= 0) return 1;
   if (a.repeats) {
     const double cycles = t / a.duration;
     t = std::fmod(t, a.duration);

@@ -83,7 +83,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     return;
   }
   // The screens slide: a push brings the new one in from the right over the old one, which moves a
-  // third of the way left; a pop runs it backwards with the leaving screen on top.
+  // third of the way left; a pop runs it backwards with the leaving screen drawn on top. Only the
+  // drawing order changes (its layer's zPosition): in the view tree the screen that comes stays on
+  // top, so touches mid-way land on it, as the phone's hit test follows the tree.
   std::vector<std::pair<std::weak_ptr<View>, std::string>> slides;
   auto fromView = from ? from->viewIfLoaded() : nullptr;
   auto toView = to ? to->viewIfLoaded() : nullptr;
@@ -91,7 +93,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
       toView->superview() == viewIfLoaded()) {
     const bool back = std::find(removed.begin(), removed.end(), from) != removed.end();
     const double w = viewIfLoaded()->bounds().width();
-    if (back) viewIfLoaded()->insertSubview(toView, fromView, false);
+    if (back) fromView->layer()->zPosition = 1;
     slides.emplace_back(
         fromView, animation::slideScreen(*fromView, {back ? w : -w / 3, 0}, false, kTransitionDuration));
     slides.emplace_back(toView,
@@ -102,7 +104,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   core::RunLoop::main().post(
       [from, to, removed = std::move(removed), removeOldView, slides = std::move(slides)] {
         for (const auto& [view, key] : slides)
-          if (auto v = view.lock()) v->layer()->removeAnimation(key);
+          if (auto v = view.lock()) {
+            v->layer()->removeAnimation(key);
+            v->layer()->zPosition = 0;
+          }
         if (from) from->endAppearanceTransition();
         if (to) to->endAppearanceTransition();
         removeOldView();

@@ -665,7 +665,11 @@ void paintView(View& view, cairo_t* cr, bool placed) {
       view.draw(local(shown));
       GraphicsContext::pop();
     }
-    for (const auto& sub : view.subviews()) {
+    // Siblings are drawn in the order of their layers' zPosition, then of the tree.
+    std::vector<std::shared_ptr<View>> order = view.subviews();
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a->layer()->zPosition < b->layer()->zPosition; });
+    for (const auto& sub : order) {
       // A button draws its own title and picture; the label and image view it made for them are
       // stand-ins. Any other subview of a button is drawn as it is.
       if (btn && (sub.get() == static_cast<const View*>(btn->titleLabelIfMade()) ||

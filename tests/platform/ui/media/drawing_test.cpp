@@ -588,6 +588,8 @@ TEST(Drawing, ScreensSlideRiseAndFallWhileTheirTransitionRuns) {
   image = draw(*window);
   EXPECT_TRUE(near(at(*image, w * 0.25), Color::red()));
   EXPECT_TRUE(near(at(*image, w * 0.7), Color::blue()));  // the leaving screen stays on top
+  // Only in the picture: a touch mid-way follows the model and lands on the screen that comes.
+  EXPECT_EQ(window->hitTest(ui::Point{w * 0.7, h * 0.6}), first->view());
   env.fastForwardBy(half);
   image = draw(*window);
   EXPECT_TRUE(near(at(*image, w * 0.7), Color::red()));
