@@ -265,6 +265,8 @@ const KnownFault kKnownFaults[] = {
     {"tool-RepeatVC-busy", "btn_save \"Reverse Video\" contrast"},
     {"tool-RepeatVC-saving", "btn_save \"Download Video\" contrast"},
     {"tool-ClearityVC-saving", "btn_save \"Save Video\" contrast"},
+    // Split's loader shows while its parts export.
+    {"tool-SplitVideoVC-tapped", "btn_save \"Save Parts\" contrast"},
 };
 
 bool isKnown(const std::string& failure) {
@@ -410,8 +412,11 @@ std::vector<Step> walk(Ads ads) {
     const std::string close = *tool.close ? "tap " + std::string(tool.close) + "\n" : "";
     steps.push_back({answer + close + "expect UploadVideoVC\nback\nexpect EditingVC\nwait 1\n", ""});
   }
-  steps.push_back(withAds({"tab Settings\nexpect SettingVC\nwait 2\n", "settings"}, 1, true));
-  steps.push_back({"select table_setting 1:0\nexpect \"share sheet\"\n", "settings-share"});
+  steps.push_back(withAds({"tab Settings\nexpect SettingVC\nwait 2\n", "settings"}, 1));
+  // The banner follows the card down the page: scrolled to its end, it shows above the tab bar.
+  steps.push_back(withAds({"scroll scroll_setting down\n", "settings-end"}, 0, true));
+  steps.push_back({"scroll scroll_setting up\nselect table_setting 1:0\nexpect \"share sheet\"\n",
+                   "settings-share"});
   steps.push_back({"close\nnetwork off\nexpect InternetVC\n", "no-internet"});
   return steps;
 }
