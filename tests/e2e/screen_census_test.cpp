@@ -413,9 +413,11 @@ std::vector<Step> walk(Ads ads) {
     steps.push_back({answer + close + "expect UploadVideoVC\nback\nexpect EditingVC\nwait 1\n", ""});
   }
   steps.push_back(withAds({"tab Settings\nexpect SettingVC\nwait 2\n", "settings"}, 1));
-  // The banner follows the card down the page: scrolled to its end, it shows above the tab bar.
-  steps.push_back(withAds({"scroll scroll_setting down\n", "settings-end"}, 0, true));
-  steps.push_back({"scroll scroll_setting up\nselect table_setting 1:0\nexpect \"share sheet\"\n",
+  // With ads the banner follows the card down the page: scrolled to its end, it shows above the
+  // tab bar. Without them the page fits the screen and does not scroll.
+  if (filled) steps.push_back(withAds({"scroll scroll_setting down\n", "settings-end"}, 0, true));
+  steps.push_back({std::string(filled ? "scroll scroll_setting up\n" : "") +
+                       "select table_setting 1:0\nexpect \"share sheet\"\n",
                    "settings-share"});
   steps.push_back({"close\nnetwork off\nexpect InternetVC\n", "no-internet"});
   return steps;
