@@ -33,7 +33,11 @@ function(lumora_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  # LABELS tsan marks binaries whose threads the TSan run checks.
+  # LABELS tsan marks binaries whose threads the TSan run checks; that run builds only these
+  # (target tsan_tests).
+  if("tsan" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY LUMORA_TSAN_TESTS ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};${name}"
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})

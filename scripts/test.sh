@@ -17,11 +17,8 @@ cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" | tee build/asan/ctest-summary.log
 
 # Only the binaries labelled tsan (those that cross threads) are built and run under TSan.
-tsan_targets=$(grep -l 'LABELS tsan' $(find tests -name CMakeLists.txt) \
-  | xargs sed -n 's/^ *lumora_test(\([A-Za-z0-9_]*\).*/\1/p' | sort -u)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=thread
-# shellcheck disable=SC2086
-cmake --build build/tsan -j "$jobs" --target $tsan_targets
+cmake --build build/tsan -j "$jobs" --target tsan_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tsan.supp" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan | tee build/tsan/ctest-summary.log
 
@@ -38,22 +35,35 @@ if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_TESTS=OFF
   cmake --build build/fuzz -j "$jobs" --target fuzz_config fuzz_download fuzz_search
-  for f in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+  # Each fuzzer keeps one core busy for its 15 s: as many run at once as there are cores.
+  run_fuzzer() {
+    local f=$1 name corpus work
     name=$(basename "$f")
     corpus="fuzz/corpus/${name#fuzz_}"
     # The dictionary brings the replies' keys, escapes and deep nesting.
-    args=(-max_total_time=15 -print_final_stats=0 -dict=fuzz/json.dict)
+    local args=(-max_total_time=15 -print_final_stats=0 -dict=fuzz/json.dict)
     # Work on a copy so the run does not add files to the tracked seeds.
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     if ! "$f" "${args[@]}" "$work" >"build/fuzz/$name.log" 2>&1; then
       tail -40 "build/fuzz/$name.log"
-      exit 1
+      rm -rf "$work"
+      return 1
     fi
     rm -rf "$work"
     echo "fuzz: $name ran 15 s, no failure"
+  }
+  pids=()
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    run_fuzzer "$f" &
+    pids+=("$!")
+    if [ "${#pids[@]}" -ge "$jobs" ]; then
+      for pid in "${pids[@]}"; do wait "$pid"; done
+      pids=()
+    fi
   done
+  for pid in "${pids[@]}"; do wait "$pid"; done
 fi
 
 # Every CTest run passed (any failure stopped the script above): one closing line for the whole run.
