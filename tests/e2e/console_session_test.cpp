@@ -26,6 +26,8 @@
 namespace {
 
 using e2e::Session;
+using e2e::browserInstalled;
+using e2e::kStartToHome;
 
 class ConsoleSession : public ::testing::Test {
  protected:
@@ -313,15 +315,6 @@ std::string bytesOf(const std::filesystem::path& file) {
   return text.str();
 }
 
-constexpr const char* kStartToHome =
-    "expect permission: notifications\n"
-    "allow\n"
-    "wait 5\n"
-    "expect HomeVC\n"
-    "expect permission: tracking\n"
-    "allow\n"
-    "expect HomeVC\n";
-
 TEST_F(ConsoleSession, PastedLinkIsDownloadedIntoThePhotoLibrary) {
   acceptPoliciesEarlier(home_.path());
   Session s = run(std::string(kStartToHome) +
@@ -519,19 +512,6 @@ TEST_F(ConsoleSession, LinkOpensAWebSearchWhenDownloadsAreOffOrOnAnIPad) {
     EXPECT_EQ(s.status, 0) << s.output;
     EXPECT_FALSE(s.contains("DownloadVC")) << s.output;
   }
-}
-
-// Whether a browser for the web views is on PATH (as the program looks for one).
-bool browserInstalled() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
-      if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    }
-  }
-  return false;
 }
 
 // The player's position text in the screen printed by each `screen` command, in order.

@@ -20,16 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Session;
-
-// The policies were accepted on an earlier run, so the splash goes straight to the tabs.
-constexpr const char* kStartToHome =
-    "expect permission: notifications\n"
-    "allow\n"
-    "wait 5\n"
-    "expect HomeVC\n"
-    "expect permission: tracking\n"
-    "allow\n"
-    "expect HomeVC\n";
+using e2e::kStartToHome;
 
 class EditorOnAFullDisk : public ::testing::Test {
  protected:

@@ -20,6 +20,7 @@
 namespace {
 
 using e2e::Session;
+using e2e::browserInstalled;
 
 // Starts with the policies accepted on an earlier run: the splash goes straight to the tabs.
 constexpr const char* kToHome =
@@ -94,18 +95,6 @@ TEST_F(LifeCycleSession, ActivationsAfterTheSplashShowTheAppOpenScreenOverTheTop
   const auto last = s.output.rfind("> screen");
   ASSERT_NE(last, std::string::npos) << s.output;
   EXPECT_EQ(s.output.find("┌─ HomeVC", last), last + std::string("> screen\n").size()) << s.output;
-}
-
-bool browserInstalled() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
-      if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    }
-  }
-  return false;
 }
 
 // Two quick returns stack two app-open screens; each closes itself, so both go and the tab bar

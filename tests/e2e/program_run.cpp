@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -168,6 +170,16 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) 
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
     if (entry.is_regular_file()) files.push_back(entry.path());
   return files;
+}
+
+bool browserInstalled() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"})
+      if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
 }
 
 }  // namespace e2e

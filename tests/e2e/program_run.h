@@ -62,4 +62,18 @@ Session runScript(const std::string& program, const std::string& home, const std
 // The regular files in a folder (none when it is missing).
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder);
 
+// Whether a browser for the web views is on PATH (as the program looks for one).
+bool browserInstalled();
+
+// The start on a home whose policies were accepted on an earlier run: the splash goes straight to
+// the tabs, with the notification and tracking questions allowed on the way.
+inline constexpr const char* kStartToHome =
+    "expect permission: notifications\n"
+    "allow\n"
+    "wait 5\n"
+    "expect HomeVC\n"
+    "expect permission: tracking\n"
+    "allow\n"
+    "expect HomeVC\n";
+
 }  // namespace e2e

@@ -27,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool browserInstalled() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"})
-      if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
 // WCAG relative luminance of an 8-bit sRGB colour.
 double luminance(const uint8_t* p) {
   const auto channel = [](uint8_t v) {
@@ -470,7 +460,7 @@ bool readyToRun() {
   for (const char* name :
        {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
     ::unsetenv(name);
-  return browserInstalled();
+  return e2e::browserInstalled();
 }
 
 void skipWithoutBrowser() {
