@@ -173,7 +173,8 @@ void WebView::exitFullScreen() {
 }
 
 void WebView::pageFullScreenDidChange(bool fullScreen) {
-  if (fullScreen == (fullScreenPlayer_ != nullptr)) return;
+  // A report still on its way when the view closed shows nothing: nothing would end it.
+  if (closed_ || fullScreen == (fullScreenPlayer_ != nullptr)) return;
   if (!fullScreen) {
     if (auto player = std::move(fullScreenPlayer_)) player->end();
     return;

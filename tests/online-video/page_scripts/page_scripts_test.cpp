@@ -53,6 +53,13 @@ class PageScriptsTest : public ::testing::Test {
     server.reply("GET", "/clip.mp4", media);
   }
 
+  // A page left in full screen keeps its view in the player's window; closing ends both, as the
+  // app's screens close their pages when they go.
+  void TearDown() override {
+    if (view) view->close();
+    env.runUntilIdle();
+  }
+
   void page(const std::string& path, const std::string& body) {
     testing::ScriptedReply reply;
     reply.contentType = "text/html";
@@ -60,12 +67,14 @@ class PageScriptsTest : public ::testing::Test {
     server.reply("GET", path, reply);
   }
 
-  // Opens `path` in a fresh view with the four feed handlers and waits for its finish.
+  // Opens `path` in a fresh view (the one before is closed) with the four feed handlers and waits
+  // for its finish.
   void open(const std::string& path) {
     auto config = web::WebViewConfiguration::make();
     for (const char* name : {kNewShortDetected, kVideoUnmuted, kLikesDetected, kCommentsDetected}) {
       config->userContentController->add(pages, name);
     }
+    if (view) view->close();
     view = web::WebView::make({0, 0, 390, 600}, config);
     view->setNavigationDelegate(pages);
     const int before = pages->finished;
