@@ -164,9 +164,12 @@ TEST(Shutdown, QuitDuringEachPermissionQuestionEndsAtOnce) {
         faults[i] = "never reached the question\n" + run.finish(std::chrono::seconds(10)).report();
         return;
       }
+      // Timed to the last line, not to the process's end: the sanitizer's leak scan at exit is no
+      // part of quitting and takes seconds on a loaded machine.
       const auto quitAt = std::chrono::steady_clock::now();
-      Session session = run.finish(std::chrono::seconds(60));
+      run.readUntil("Lumora has quit.", std::chrono::seconds(60));
       const auto took = std::chrono::steady_clock::now() - quitAt;
+      Session session = run.finish(std::chrono::seconds(60));
       std::string fault = faultIn(session);
       // A question left blocking held the quit for the whole 5 s shutdown limit; a clean quit takes a
       // fraction of a second, a little over one on a machine loaded with parallel sanitizer runs.
