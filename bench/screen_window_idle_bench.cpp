@@ -29,26 +29,43 @@ double cpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-void BM_WindowIdleOnHomeTab(benchmark::State& state) {
-  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+// The tab bar in a window on SDL's off-screen driver, shown live, its first picture settled.
+struct LiveTabs {
+  LiveTabs() {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    lumora::registerResources();
+    tabs = ui::Storyboard::named("Main")->instantiateViewController(lumora::TabBarController::kStoryboardIdentifier);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    env.runUntilIdle();
+    live = device::ScreenWindow::open(output, why);
+    if (!live) return;
+    live->start();
+    // The screen settles (first picture, loaders ending) before anything is measured.
+    env.fastForwardBy(5);
+  }
+  ~LiveTabs() {
+    live.reset();
+    ::unsetenv("SDL_VIDEODRIVER");
+  }
+
   ::testing::TaskEnvironment env;
-  lumora::registerResources();
-  auto tabs = ui::Storyboard::named("Main")->instantiateViewController(lumora::TabBarController::kStoryboardIdentifier);
-  auto window = ui::Window::make();
-  window->setRootViewController(tabs);
-  window->makeKeyAndVisible();
-  env.runUntilIdle();
+  std::shared_ptr<ui::ViewController> tabs;
+  std::shared_ptr<ui::Window> window = ui::Window::make();
   std::ostringstream out;
-  device::ConsoleOutput output(out);
+  device::ConsoleOutput output{out};
   std::string why;
-  auto live = device::ScreenWindow::open(output, why);
-  if (!live) {
-    state.SkipWithError(why.c_str());
+  decltype(device::ScreenWindow::open(output, why)) live;
+};
+
+void BM_WindowIdleOnHomeTab(benchmark::State& state) {
+  LiveTabs screen;
+  if (!screen.live) {
+    state.SkipWithError(screen.why.c_str());
     return;
   }
-  live->start();
-  // The screen settles (first picture, loaders ending) before the idle time is measured.
-  env.fastForwardBy(5);
+  auto& env = screen.env;
+  auto& live = screen.live;
   constexpr double kSeconds = 30;
   double cpu = 0;
   size_t frames = 0;
@@ -61,8 +78,6 @@ void BM_WindowIdleOnHomeTab(benchmark::State& state) {
   }
   state.counters["cpu_percent_of_a_core"] = cpu / kSeconds * 100;
   state.counters["frames_drawn"] = static_cast<double>(frames);
-  live.reset();
-  ::unsetenv("SDL_VIDEODRIVER");
 }
 BENCHMARK(BM_WindowIdleOnHomeTab)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -73,25 +88,14 @@ double wallSeconds() {
 }
 
 void BM_WindowFramesWhileAScreenRises(benchmark::State& state) {
-  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ::testing::TaskEnvironment env;
-  lumora::registerResources();
-  auto storyboard = ui::Storyboard::named("Main");
-  auto tabs = storyboard->instantiateViewController(lumora::TabBarController::kStoryboardIdentifier);
-  auto window = ui::Window::make();
-  window->setRootViewController(tabs);
-  window->makeKeyAndVisible();
-  env.runUntilIdle();
-  std::ostringstream out;
-  device::ConsoleOutput output(out);
-  std::string why;
-  auto live = device::ScreenWindow::open(output, why);
-  if (!live) {
-    state.SkipWithError(why.c_str());
+  LiveTabs screen;
+  if (!screen.live) {
+    state.SkipWithError(screen.why.c_str());
     return;
   }
-  live->start();
-  env.fastForwardBy(5);
+  auto& env = screen.env;
+  auto& live = screen.live;
+  auto storyboard = ui::Storyboard::named("Main");
   size_t frames = 0;
   double drawing = 0;
   for (auto _ : state) {
@@ -99,7 +103,7 @@ void BM_WindowFramesWhileAScreenRises(benchmark::State& state) {
     over->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
     const size_t before = live->framesDrawn();
     const double start = wallSeconds();
-    tabs->present(over, true);
+    screen.tabs->present(over, true);
     env.fastForwardBy(ui::kTransitionDuration);
     drawing = wallSeconds() - start;
     frames = live->framesDrawn() - before;
@@ -109,8 +113,6 @@ void BM_WindowFramesWhileAScreenRises(benchmark::State& state) {
   state.counters["frames_in_the_transition"] = static_cast<double>(frames);
   state.counters["frames_per_second"] =
       std::min(60.0, drawing > 0 ? static_cast<double>(frames) / drawing : 0);
-  live.reset();
-  ::unsetenv("SDL_VIDEODRIVER");
 }
 BENCHMARK(BM_WindowFramesWhileAScreenRises)->Iterations(1)->Unit(benchmark::kMillisecond);
 
