@@ -21,7 +21,7 @@ Shared& state() {
   return *s;
 }
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] {
+[[maybe_unused]] const bool defualtNotificationManagerResetRegistered = core::registerResetHook([] {
   std::lock_guard lock(state().mutex);
   state().manager.reset();
   state().random = nullptr;

@@ -27,7 +27,7 @@ Shared& shared() {
 
 // Each test starts like a new run: the next use builds a new manager. The old one's monitor stops
 // when its last reference goes.
-const bool resetRegistered = core::registerResetHook([] {
+const bool networkManagerResetRegistered = core::registerResetHook([] {
   std::shared_ptr<NetworkManager> old;
   {
     std::lock_guard lock(shared().mutex);

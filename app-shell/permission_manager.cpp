@@ -23,7 +23,7 @@ std::shared_ptr<PermissionManager>& sharedSlot() {
   return *slot;
 }
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] {
+[[maybe_unused]] const bool permissionManagerResetRegistered = core::registerResetHook([] {
   std::lock_guard lock(sharedMutex());
   sharedSlot().reset();
 });

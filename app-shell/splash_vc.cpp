@@ -22,7 +22,8 @@ core::Guarded<std::weak_ptr<SplashVC>>& waitingSplash() {
   return *waiting;
 }
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] { waitingSplash().set({}); });
+[[maybe_unused]] const bool splashVcResetRegistered =
+    core::registerResetHook([] { waitingSplash().set({}); });
 
 }  // namespace
 

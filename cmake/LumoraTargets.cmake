@@ -38,7 +38,33 @@ function(lumora_test name)
   if("tsan" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY LUMORA_TSAN_TESTS ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};${name}"
-                       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  # The tests that run the program (label e2e) are long and mostly wait on it: one CTest test per
+  # case, so they run side by side. Every other binary gets one CTest test per suite, whose cases
+  # share a process (see ListTestSuites.cmake).
+  if("e2e" IN_LIST ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};${name}"
+                         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    return()
+  endif()
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(labels "${ARG_LABELS};${name}")
+  list(REMOVE_ITEM labels "")
+  string(REPLACE ";" "|" labels "${labels}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DOUT_FILE=${suites_file}"
+            "-DWORKING_DIR=${PROJECT_SOURCE_DIR}" "-DLABELS=${labels}" "-DCASE_TIMEOUT=${ARG_TIMEOUT}"
+            -DMAX_TIMEOUT=1200 -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
+    BYPRODUCTS "${suites_file}"
+    VERBATIM)
+  # CTest reads the suites when it runs; a binary not built (the TSan run builds only some) is
+  # a placeholder test without labels.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS [=[${suites_file}]=])\n"
+    "  include([=[${suites_file}]=])\n"
+    "else()\n"
+    "  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -13,7 +13,7 @@ std::atomic<bool> isNativeAdLoaded{false};
 namespace {
 
 // Each test starts like a new run.
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] {
+[[maybe_unused]] const bool adCountersResetRegistered = core::registerResetHook([] {
   nativeAdCounter = 0;
   bannerAdCounter = 0;
   interstitialAdCounter = -1;

@@ -23,7 +23,7 @@ State& state() {
   return *s;
 }
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] { state() = State(); });
+[[maybe_unused]] const bool adsManagerResetRegistered = core::registerResetHook([] { state() = State(); });
 
 // How the log shows an optional text.
 std::string optionalText(const std::optional<std::string>& text) {

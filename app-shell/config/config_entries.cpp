@@ -19,7 +19,7 @@ core::Guarded<ConfigEntries>& store() {
 }
 
 // Each test starts like a new run: start entries, every flag false.
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] {
+[[maybe_unused]] const bool configEntriesResetRegistered = core::registerResetHook([] {
   store().set(ConfigEntries());
   isApiCalled = false;
   isShowAds = false;

@@ -21,7 +21,8 @@ core::Guarded<State>& state() {
   return *guarded;
 }
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] { state().set(State()); });
+[[maybe_unused]] const bool downloadApiResetRegistered =
+    core::registerResetHook([] { state().set(State()); });
 
 void fail(const std::string& message) {
   if (auto receiver = DownloadAPI::delegate()) receiver->didFailFetchingDownload(message);

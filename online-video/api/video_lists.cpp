@@ -13,7 +13,7 @@ VideoList arrRelayed;
 
 namespace {
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] {
+[[maybe_unused]] const bool videoListsResetRegistered = core::registerResetHook([] {
   arrTrending.clear();
   arrPopular.clear();
   arrRelayed.clear();

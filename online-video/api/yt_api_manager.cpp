@@ -23,7 +23,8 @@ core::Guarded<std::shared_ptr<YTApiManager>>& sharedInstance() {
 }
 
 // A new run makes a new instance, with the settings and region of that moment.
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] { sharedInstance().set(nullptr); });
+[[maybe_unused]] const bool ytApiManagerResetRegistered =
+    core::registerResetHook([] { sharedInstance().set(nullptr); });
 
 using foundation::Data;
 using foundation::HTTPURLResponse;

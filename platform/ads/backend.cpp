@@ -18,7 +18,8 @@ core::Guarded<std::shared_ptr<Backend>>& installed() {
   return *slot;
 }
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] { installed().set(nullptr); });
+[[maybe_unused]] const bool backendResetRegistered =
+    core::registerResetHook([] { installed().set(nullptr); });
 
 std::optional<Outcome> parseOutcome(const std::string& text) {
   if (text == "fill") return Outcome::Fill;

@@ -15,7 +15,7 @@
 namespace components {
 namespace {
 
-struct State {
+struct DownloaderState {
   std::mutex mutex;
   // Most recently used first.
   std::list<std::pair<std::string, ui::ImagePtr>> cache;
@@ -24,19 +24,19 @@ struct State {
   std::uint64_t nextLoad = 1;
 };
 
-State& state() {
-  static auto* s = new State();
+DownloaderState& downloaderState() {
+  static auto* s = new DownloaderState();
   return *s;
 }
 
-[[maybe_unused]] const bool resetRegistered = core::registerResetHook([] {
-  std::lock_guard lock(state().mutex);
-  state().cache.clear();
-  state().pending.clear();
+[[maybe_unused]] const bool imageDownloaderResetRegistered = core::registerResetHook([] {
+  std::lock_guard lock(downloaderState().mutex);
+  downloaderState().cache.clear();
+  downloaderState().pending.clear();
 });
 
 void remember(const std::string& key, const ui::ImagePtr& image) {
-  auto& s = state();
+  auto& s = downloaderState();
   std::lock_guard lock(s.mutex);
   for (auto it = s.cache.begin(); it != s.cache.end(); ++it) {
     if (it->first == key) {
@@ -56,7 +56,7 @@ ImageDownloader& ImageDownloader::shared() {
 }
 
 ui::ImagePtr ImageDownloader::cachedImage(const foundation::URL& url) const {
-  auto& s = state();
+  auto& s = downloaderState();
   std::lock_guard lock(s.mutex);
   const std::string key = url.absoluteString();
   for (auto it = s.cache.begin(); it != s.cache.end(); ++it) {
@@ -68,19 +68,19 @@ ui::ImagePtr ImageDownloader::cachedImage(const foundation::URL& url) const {
 }
 
 size_t ImageDownloader::cachedCount() const {
-  std::lock_guard lock(state().mutex);
-  return state().cache.size();
+  std::lock_guard lock(downloaderState().mutex);
+  return downloaderState().cache.size();
 }
 
 void ImageDownloader::clearMemoryCache() {
-  std::lock_guard lock(state().mutex);
-  state().cache.clear();
+  std::lock_guard lock(downloaderState().mutex);
+  downloaderState().cache.clear();
 }
 
 void ImageDownloader::setImage(const std::shared_ptr<ui::ImageView>& view,
                                const std::optional<foundation::URL>& url) {
   if (!view) return;
-  auto& s = state();
+  auto& s = downloaderState();
   std::uint64_t load = 0;
   {
     std::lock_guard lock(s.mutex);
@@ -110,7 +110,7 @@ void ImageDownloader::setImage(const std::shared_ptr<ui::ImageView>& view,
         if (ok) image = ui::Image::fromData(*data);
         if (image) remember(address, image);
         core::DispatchQueue::main()->async([weak, key, load, image] {
-          auto& s = state();
+          auto& s = downloaderState();
           {
             std::lock_guard lock(s.mutex);
             auto it = s.pending.find(key);

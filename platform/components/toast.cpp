@@ -23,7 +23,7 @@ struct ToastState {
   std::vector<std::shared_ptr<Toast>> shown;
 };
 
-ToastState& state() {
+ToastState& toastState() {
   static auto* s = [] {
     auto* st = new ToastState();
     core::registerResetHook([st] { *st = ToastState(); });
@@ -94,7 +94,7 @@ std::shared_ptr<Toast> Toast::make(std::string title, int titleNumberOfLines, st
 }
 
 void Toast::show() {
-  auto& s = state();
+  auto& s = toastState();
   if (showing_ || s.current.get() == this) return;
   for (const auto& w : s.waiting)
     if (w.get() == this) return;
@@ -107,7 +107,7 @@ void Toast::show() {
 }
 
 void Toast::present() {
-  auto& s = state();
+  auto& s = toastState();
   auto self = std::static_pointer_cast<Toast>(shared());
   s.current = self;
   s.shown.push_back(self);
@@ -135,7 +135,7 @@ void Toast::present() {
       [weak] {
         if (auto t = weak.lock()) {
           t->hideTask_ = 0;
-          if (state().current == t) hideCurrent();
+          if (toastState().current == t) hideCurrent();
         }
       },
       core::seconds(duration_));
@@ -158,7 +158,7 @@ void Toast::dismiss() {
 }
 
 void Toast::hideCurrent() {
-  auto& s = state();
+  auto& s = toastState();
   auto hiding = std::move(s.current);
   s.current = nullptr;
   if (!hiding) return;
@@ -170,11 +170,11 @@ void Toast::hideCurrent() {
   }
 }
 
-std::shared_ptr<Toast> Toast::current() { return state().current; }
+std::shared_ptr<Toast> Toast::current() { return toastState().current; }
 
-size_t Toast::queuedCount() { return state().waiting.size(); }
+size_t Toast::queuedCount() { return toastState().waiting.size(); }
 
-std::vector<std::shared_ptr<Toast>> Toast::shownToasts() { return state().shown; }
+std::vector<std::shared_ptr<Toast>> Toast::shownToasts() { return toastState().shown; }
 
 void Toast::tap() {
   if (tapAction_) tapAction_();

@@ -300,11 +300,6 @@ bool clipTo(ui::Rect& r, const ui::Rect& area) {
   return true;
 }
 
-bool encloses(const ui::Rect& outer, const ui::Rect& inner) {
-  return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
-         inner.maxY() <= outer.maxY();
-}
-
 // Nothing under it shows through.
 bool isOpaque(const ui::View& v) {
   auto colour = v.backgroundColor();
@@ -327,7 +322,7 @@ Placement placement(ui::View& view) {
     return p;
   }
   forEachViewDrawnAbove(view, [&p](const std::shared_ptr<ui::View>& above) {
-    if (!isOpaque(*above) || !encloses(above->convert(above->bounds(), nullptr), p.visible)) return false;
+    if (!isOpaque(*above) || !above->convert(above->bounds(), nullptr).contains(p.visible)) return false;
     p.state = Placement::State::Covered;
     p.cover = above;
     return true;
@@ -363,7 +358,6 @@ ui::Rect visibleBounds(ui::View& view) {
   if (!clipTo(seen, open)) return ui::Rect();
   return seen;
 }
-
 
 bool isShown(const ui::View& view, const ui::View* root) {
   for (const ui::View* v = &view; v; v = v->superview().get()) {

@@ -69,11 +69,6 @@ void forEachCoverPaintedAbove(ui::View& view, const std::function<void(const ui:
   });
 }
 
-bool encloses(const ui::Rect& outer, const ui::Rect& inner) {
-  return inner.minX() >= outer.minX() - 1e-6 && inner.maxX() <= outer.maxX() + 1e-6 &&
-         inner.minY() >= outer.minY() - 1e-6 && inner.maxY() <= outer.maxY() + 1e-6;
-}
-
 // The part of `frame` that no later opaque view hides: nothing when one hides all of it; a cover
 // across its whole width takes off its top or bottom (a list row going under the tab bar keeps
 // the part above it).
@@ -81,7 +76,7 @@ std::optional<ui::Rect> uncovered(ui::View& view, ui::Rect frame) {
   bool hidden = false;
   forEachCoverPaintedAbove(view, [&frame, &hidden](const ui::Rect& cover) {
     if (hidden || cover.isEmpty()) return;
-    if (encloses(cover, frame)) {
+    if (cover.contains(frame)) {
       hidden = true;
       return;
     }

@@ -22,14 +22,6 @@
 namespace foundation {
 namespace {
 
-core::Error fileError(int code, std::string text) {
-  return core::Error{kCocoaErrorDomain, code, std::move(text)};
-}
-
-std::string quoted(const std::filesystem::path& p) {
-  return "\xE2\x80\x9C" + p.filename().string() + "\xE2\x80\x9D";
-}
-
 struct Collected {
   Data data;
   std::int64_t maximum = 0;
@@ -106,15 +98,15 @@ std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
     auto data = readRegularFile(path, std::numeric_limits<std::int64_t>::max(), errorNumber);
     if (data) return data;
     if (errorNumber == ENOENT || errorNumber == ENOTDIR) {
-      return fail(fileError(260, "The file " + quoted(path) +
-                                     " couldn\xE2\x80\x99t be opened because there is no such file."));
+      return fail(cocoaError(260, "The file " + quotedFileName(path) +
+                                      " couldn\xE2\x80\x99t be opened because there is no such file."));
     }
     if (errorNumber == EACCES || errorNumber == EPERM) {
-      return fail(fileError(257, "The file " + quoted(path) +
-                                     " couldn\xE2\x80\x99t be opened because you don\xE2\x80\x99t have "
-                                     "permission to view it."));
+      return fail(cocoaError(257, "The file " + quotedFileName(path) +
+                                      " couldn\xE2\x80\x99t be opened because you don\xE2\x80\x99t have "
+                                      "permission to view it."));
     }
-    return fail(fileError(256, "The file " + quoted(path) + " couldn\xE2\x80\x99t be opened."));
+    return fail(cocoaError(256, "The file " + quotedFileName(path) + " couldn\xE2\x80\x99t be opened."));
   }
   if (!url.isHTTP()) return fail(urlError(kURLErrorUnsupportedURL));
   // No network on the device: nothing is fetched, as with a session's task.
@@ -143,7 +135,7 @@ std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
   if (collected.overCap) return fail(urlError(kURLErrorDataLengthExceedsMaximum));
   if (code != CURLE_OK) return fail(urlError(kURLErrorCannotConnectToHost));
   // Data(contentsOf:) has no response to look at: an error status is a failed read.
-  if (status >= 400) return fail(fileError(256, "The file couldn\xE2\x80\x99t be opened."));
+  if (status >= 400) return fail(cocoaError(256, "The file couldn\xE2\x80\x99t be opened."));
   return std::move(collected.data);
 }
 
@@ -162,17 +154,17 @@ core::OptionalError writeData(const Data& data, const URL& url, WritingOptions o
       std::error_code ec;
       bool folderExists = std::filesystem::is_directory(path.parent_path(), ec);
       if (!folderExists) {
-        return fileError(4, "The folder " + quoted(path) + " doesn\xE2\x80\x99t exist.");
+        return cocoaError(4, "The folder " + quotedFileName(path) + " doesn\xE2\x80\x99t exist.");
       }
-      return fileError(513, "You don\xE2\x80\x99t have permission to save the file " + quoted(path) +
-                                " in the folder " + quoted(path.parent_path()) + ".");
+      return cocoaError(513, "You don\xE2\x80\x99t have permission to save the file " + quotedFileName(path) +
+                                 " in the folder " + quotedFileName(path.parent_path()) + ".");
     }
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.flush();
     if (!out) {
       std::error_code ec;
       std::filesystem::remove(target, ec);
-      return fileError(512, "The file " + quoted(path) + " couldn\xE2\x80\x99t be saved.");
+      return cocoaError(512, "The file " + quotedFileName(path) + " couldn\xE2\x80\x99t be saved.");
     }
   }
   if (target != path) {
@@ -180,7 +172,7 @@ core::OptionalError writeData(const Data& data, const URL& url, WritingOptions o
     std::filesystem::rename(target, path, ec);
     if (ec) {
       std::filesystem::remove(target, ec);
-      return fileError(512, "The file " + quoted(path) + " couldn\xE2\x80\x99t be saved.");
+      return cocoaError(512, "The file " + quotedFileName(path) + " couldn\xE2\x80\x99t be saved.");
     }
   }
   return std::nullopt;

@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& p) {
-  return "\xE2\x80\x9C" + p.filename().string() + "\xE2\x80\x9D";
-}
-
-core::Error cocoaError(int code, std::string text) {
-  return core::Error{kCocoaErrorDomain, code, std::move(text)};
-}
-
 fs::path ensureFolder(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
@@ -28,6 +20,14 @@ fs::path ensureFolder(const fs::path& path) {
 }
 
 }  // namespace
+
+core::Error cocoaError(int code, std::string text) {
+  return core::Error{kCocoaErrorDomain, code, std::move(text)};
+}
+
+std::string quotedFileName(const std::filesystem::path& path) {
+  return "\xE2\x80\x9C" + path.filename().string() + "\xE2\x80\x9D";
+}
 
 std::filesystem::path homeDirectory() {
   if (const char* home = std::getenv("LUMORA_HOME"); home && *home) return ensureFolder(home);
@@ -123,15 +123,15 @@ core::OptionalError FileManager::createDirectory(const URL& url,
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     if (withIntermediateDirectories) return std::nullopt;
-    return cocoaError(516, "The file " + quoted(path) +
+    return cocoaError(516, "The file " + quotedFileName(path) +
                                " couldn\xE2\x80\x99t be saved because a file with the same name "
                                "already exists.");
   }
   bool made = withIntermediateDirectories ? fs::create_directories(path, ec)
                                           : fs::create_directory(path, ec);
   if (!made || ec) {
-    return cocoaError(513, "You don\xE2\x80\x99t have permission to save the file " + quoted(path) +
-                               ".");
+    return cocoaError(513,
+                      "You don\xE2\x80\x99t have permission to save the file " + quotedFileName(path) + ".");
   }
   return std::nullopt;
 }
@@ -140,19 +140,19 @@ core::OptionalError FileManager::copyItem(const URL& at, const URL& to) const {
   fs::path from = at.filesystemPath();
   fs::path dest = to.filesystemPath();
   if (!at.isFileURL() || !fileExists(from)) {
-    return cocoaError(260, "The file " + quoted(from) +
+    return cocoaError(260, "The file " + quotedFileName(from) +
                                " couldn\xE2\x80\x99t be opened because there is no such file.");
   }
   if (fileExists(dest)) {
-    return cocoaError(516, quoted(from) + " couldn\xE2\x80\x99t be copied to " +
-                               quoted(dest.parent_path()) +
+    return cocoaError(516, quotedFileName(from) + " couldn\xE2\x80\x99t be copied to " +
+                               quotedFileName(dest.parent_path()) +
                                " because an item with the same name already exists.");
   }
   std::error_code ec;
   fs::copy(from, dest, fs::copy_options::recursive, ec);
   if (ec) {
-    return cocoaError(513, quoted(from) + " couldn\xE2\x80\x99t be copied to " +
-                               quoted(dest.parent_path()) + ".");
+    return cocoaError(513, quotedFileName(from) + " couldn\xE2\x80\x99t be copied to " +
+                               quotedFileName(dest.parent_path()) + ".");
   }
   return std::nullopt;
 }
@@ -161,11 +161,12 @@ core::OptionalError FileManager::moveItem(const URL& at, const URL& to) const {
   fs::path from = at.filesystemPath();
   fs::path dest = to.filesystemPath();
   if (!at.isFileURL() || !fileExists(from)) {
-    return cocoaError(4, quoted(from) + " couldn\xE2\x80\x99t be moved because there is no such file.");
+    return cocoaError(4,
+                      quotedFileName(from) + " couldn\xE2\x80\x99t be moved because there is no such file.");
   }
   if (fileExists(dest)) {
-    return cocoaError(516, quoted(from) + " couldn\xE2\x80\x99t be moved to " +
-                               quoted(dest.parent_path()) +
+    return cocoaError(516, quotedFileName(from) + " couldn\xE2\x80\x99t be moved to " +
+                               quotedFileName(dest.parent_path()) +
                                " because an item with the same name already exists.");
   }
   std::error_code ec;
@@ -176,8 +177,8 @@ core::OptionalError FileManager::moveItem(const URL& at, const URL& to) const {
     if (!ec) fs::remove_all(from, ec);
   }
   if (ec) {
-    return cocoaError(513, quoted(from) + " couldn\xE2\x80\x99t be moved to " +
-                               quoted(dest.parent_path()) + ".");
+    return cocoaError(513, quotedFileName(from) + " couldn\xE2\x80\x99t be moved to " +
+                               quotedFileName(dest.parent_path()) + ".");
   }
   return std::nullopt;
 }
@@ -186,11 +187,11 @@ core::OptionalError FileManager::removeItem(const URL& at) const {
   fs::path path = at.filesystemPath();
   std::error_code ec;
   if (!at.isFileURL() || !fs::exists(fs::symlink_status(path, ec))) {
-    return cocoaError(4, quoted(path) + " couldn\xE2\x80\x99t be removed.");
+    return cocoaError(4, quotedFileName(path) + " couldn\xE2\x80\x99t be removed.");
   }
   fs::remove_all(path, ec);
   if (ec) {
-    return cocoaError(513, quoted(path) +
+    return cocoaError(513, quotedFileName(path) +
                                " couldn\xE2\x80\x99t be removed because you don\xE2\x80\x99t have "
                                "permission to access it.");
   }
@@ -204,8 +205,7 @@ std::optional<std::vector<URL>> FileManager::contentsOfDirectory(const URL& at,
   fs::directory_iterator it(path, ec);
   if (ec || !at.isFileURL()) {
     if (error) {
-      *error = cocoaError(260, "The folder " + quoted(path) +
-                                   " doesn\xE2\x80\x99t exist.");
+      *error = cocoaError(260, "The folder " + quotedFileName(path) + " doesn\xE2\x80\x99t exist.");
     }
     return std::nullopt;
   }
@@ -220,7 +220,7 @@ std::optional<std::uint64_t> FileManager::fileSize(const URL& at, core::Error* e
   auto size = fs::file_size(path, ec);
   if (ec || !at.isFileURL()) {
     if (error) {
-      *error = cocoaError(260, "The file " + quoted(path) +
+      *error = cocoaError(260, "The file " + quotedFileName(path) +
                                    " couldn\xE2\x80\x99t be opened because there is no such file.");
     }
     return std::nullopt;

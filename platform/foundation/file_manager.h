@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +14,11 @@
 namespace foundation {
 
 inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+
+// An error in the Cocoa domain, as the file functions report them.
+core::Error cocoaError(int code, std::string text);
+// A file's name in curly quotes, as the platform's file errors name it.
+std::string quotedFileName(const std::filesystem::path& path);
 
 // The home folder (made when missing).
 std::filesystem::path homeDirectory();

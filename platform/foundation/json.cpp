@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/url.h"
 
 namespace foundation {
@@ -90,7 +91,7 @@ std::optional<JSONValue> readJSONObjectFile(const std::filesystem::path& path, s
         problem = "it is larger than " + std::to_string(kJSONMaximumBytes) + " bytes";
         break;
       default: {
-        const std::string name = "\xE2\x80\x9C" + path.filename().string() + "\xE2\x80\x9D";
+        const std::string name = quotedFileName(path);
         problem = errorNumber == EACCES || errorNumber == EPERM
                       ? "The file " + name + " couldn\xE2\x80\x99t be opened because you don\xE2\x80\x99t have permission to view it."
                       : "The file " + name + " couldn\xE2\x80\x99t be opened.";

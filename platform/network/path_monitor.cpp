@@ -115,7 +115,7 @@ Source& source() {
   return *s;
 }
 
-const bool resetRegistered = core::registerResetHook([] {
+const bool pathMonitorResetRegistered = core::registerResetHook([] {
   std::lock_guard lock(source().mutex);
   source().forced.reset();
 });

@@ -20,7 +20,7 @@ Prompts& prompts() {
   return *p;
 }
 
-const bool resetRegistered = core::registerResetHook([] {
+const bool permissionPromptResetRegistered = core::registerResetHook([] {
   std::lock_guard lock(prompts().mutex);
   prompts().handler = nullptr;
   prompts().shown.clear();

@@ -12,7 +12,7 @@
 namespace notifications {
 namespace {
 
-constexpr const char* kStoreFile = "Permissions/permissions.json";
+constexpr const char* kPermissionsFile = "Permissions/permissions.json";
 
 // Statuses are kept by their number; anything unknown reads as notDetermined (0).
 struct Store {
@@ -23,7 +23,7 @@ struct Store {
   void ensureLoadedLocked() {
     if (loaded) return;
     loaded = true;
-    values = detail::readStore(detail::libraryFile(kStoreFile));
+    values = detail::readStore(detail::libraryFile(kPermissionsFile));
   }
   int get(const char* key, int count) {
     std::lock_guard lock(mutex);
@@ -37,7 +37,7 @@ struct Store {
     std::lock_guard lock(mutex);
     ensureLoadedLocked();
     values[key] = value;
-    detail::writeStore(detail::libraryFile(kStoreFile), values);
+    detail::writeStore(detail::libraryFile(kPermissionsFile), values);
   }
 };
 
@@ -46,7 +46,7 @@ Store& store() {
   return *s;
 }
 
-const bool resetRegistered = core::registerResetHook([] {
+const bool systemPermissionsResetRegistered = core::registerResetHook([] {
   std::lock_guard lock(store().mutex);
   store().loaded = false;
 });

@@ -13,7 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kStoreFile = "UserNotifications/state.json";
+constexpr const char* kNotificationsFile = "UserNotifications/state.json";
 
 const char* kStatusNames[] = {"notDetermined", "denied", "authorized", "provisional", "ephemeral"};
 
@@ -113,7 +113,7 @@ struct UserNotificationCenter::State {
   void ensureLoadedLocked() const {
     if (loaded) return;
     loaded = true;
-    const json stored = detail::readStore(detail::libraryFile(kStoreFile));
+    const json stored = detail::readStore(detail::libraryFile(kNotificationsFile));
     status = statusFromName(readString(stored, "authorizationStatus"));
     pending.clear();
     if (auto it = stored.find("pending"); it != stored.end() && it->is_array())
@@ -124,7 +124,7 @@ struct UserNotificationCenter::State {
   bool saveLocked() const {
     json list = json::array();
     for (const auto& r : pending) list.push_back(toJson(r));
-    return detail::writeStore(detail::libraryFile(kStoreFile),
+    return detail::writeStore(detail::libraryFile(kNotificationsFile),
                               {{"authorizationStatus", toString(status)}, {"pending", list}});
   }
 

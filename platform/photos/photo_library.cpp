@@ -56,7 +56,7 @@ void keep(AuthorizationStatus status) {
 // Counts resets, so an answer to a question asked before one is not taken after it.
 std::atomic<uint64_t> gResets{0};
 
-[[maybe_unused]] const bool kResetRegistered = core::registerResetHook([] {
+[[maybe_unused]] const bool kPhotoLibraryResetRegistered = core::registerResetHook([] {
   ++gResets;
   auth().set(AuthState{});
 });

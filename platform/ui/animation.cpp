@@ -36,7 +36,7 @@ Engine& engine() {
   return e;
 }
 
-const bool kResetRegistered = core::registerResetHook([] {
+const bool kAnimationResetRegistered = core::registerResetHook([] {
   auto& e = engine();
   e.records.clear();
   e.running.clear();

@@ -48,6 +48,12 @@ bool Rect::contains(Point p) const {
          p.y < r.origin.y + r.size.height;
 }
 
+bool Rect::contains(const Rect& other) const {
+  constexpr CGFloat kSlack = 1e-6;
+  return other.minX() >= minX() - kSlack && other.maxX() <= maxX() + kSlack &&
+         other.minY() >= minY() - kSlack && other.maxY() <= maxY() + kSlack;
+}
+
 bool Rect::intersects(const Rect& o) const {
   Rect a = standardized(), b = o.standardized();
   return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();

@@ -59,6 +59,8 @@ struct Rect {
   Rect offsetBy(CGFloat dx, CGFloat dy) const;
   // Half-open on the far edges, like the platform.
   bool contains(Point p) const;
+  // Whether other lies wholly inside, edges included (within a millionth of a point).
+  bool contains(const Rect& other) const;
   bool intersects(const Rect& other) const;
   Rect intersection(const Rect& other) const;
   Rect unionWith(const Rect& other) const;

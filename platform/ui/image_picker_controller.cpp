@@ -7,29 +7,29 @@
 namespace ui {
 namespace {
 
-struct Registry {
+struct PickerRegistry {
   std::mutex mutex;
   ImagePickerController::Source source;
   std::weak_ptr<ImagePickerController> showing;
 };
 
-Registry& registry() {
-  static auto* r = new Registry();  // outlives every picker, at exit included
+PickerRegistry& pickerRegistry() {
+  static auto* r = new PickerRegistry();  // outlives every picker, at exit included
   return *r;
 }
 
 // A new test starts with no source and no picker on screen.
-[[maybe_unused]] const bool kResetRegistered = core::registerResetHook([] {
-  std::lock_guard lock(registry().mutex);
-  registry().source = nullptr;
-  registry().showing.reset();
+[[maybe_unused]] const bool kImagePickerControllerResetRegistered = core::registerResetHook([] {
+  std::lock_guard lock(pickerRegistry().mutex);
+  pickerRegistry().source = nullptr;
+  pickerRegistry().showing.reset();
 });
 
 }  // namespace
 
 void ImagePickerController::setSource(Source source) {
-  std::lock_guard lock(registry().mutex);
-  registry().source = std::move(source);
+  std::lock_guard lock(pickerRegistry().mutex);
+  pickerRegistry().source = std::move(source);
 }
 
 void ImagePickerController::viewDidAppear(bool animated) {
@@ -37,9 +37,9 @@ void ImagePickerController::viewDidAppear(bool animated) {
   auto self = std::static_pointer_cast<ImagePickerController>(shared());
   Source source;
   {
-    std::lock_guard lock(registry().mutex);
-    registry().showing = self;
-    source = registry().source;
+    std::lock_guard lock(pickerRegistry().mutex);
+    pickerRegistry().showing = self;
+    source = pickerRegistry().source;
   }
   // One question per picker, however often it reappears.
   if (asked_) return;
@@ -61,8 +61,8 @@ void ImagePickerController::cancel() {
 std::shared_ptr<ImagePickerController> ImagePickerController::showing() {
   std::shared_ptr<ImagePickerController> picker;
   {
-    std::lock_guard lock(registry().mutex);
-    picker = registry().showing.lock();
+    std::lock_guard lock(pickerRegistry().mutex);
+    picker = pickerRegistry().showing.lock();
   }
   return picker && picker->isPresented() ? picker : nullptr;
 }

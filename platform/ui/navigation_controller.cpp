@@ -11,11 +11,7 @@
 namespace ui {
 namespace {
 
-constexpr double kBarHeight = 44;
-
-bool isShowing(ViewController::AppearanceState state) {
-  return state == ViewController::AppearanceState::Appearing || state == ViewController::AppearanceState::Appeared;
-}
+constexpr double kNavigationBarHeight = 44;
 
 }  // namespace
 
@@ -44,7 +40,7 @@ void NavigationController::loadView() {
   auto& screen = Screen::main();
   auto view = std::make_shared<View>(screen.bounds());
   setView(view);
-  bar_->setFrame(Rect(0, screen.safeAreaInsets().top, screen.bounds().width(), kBarHeight));
+  bar_->setFrame(Rect(0, screen.safeAreaInsets().top, screen.bounds().width(), kNavigationBarHeight));
   view->addSubview(bar_);
   // The top screen's view is installed when it appears.
 }
@@ -77,7 +73,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     if (!self || !from || from == self->topViewController()) return;
     if (auto view = from->viewIfLoaded(); view && view->superview() == self->viewIfLoaded()) view->removeFromSuperview();
   };
-  if (!isShowing(appearanceState())) {
+  if (!isShowing()) {
     // Off screen: the stack changes without appearance calls.
     removeOldView();
     return;

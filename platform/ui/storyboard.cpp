@@ -15,14 +15,14 @@ struct StoryboardEntry {
   std::optional<std::string> initial;
 };
 
-struct Registry {
+struct StoryboardRegistry {
   std::mutex mutex;
   std::map<std::string, StoryboardEntry> storyboards;
   std::map<std::string, Nib::Builder> nibs;
 };
 
-Registry& registry() {
-  static auto* r = new Registry();
+StoryboardRegistry& storyboardRegistry() {
+  static auto* r = new StoryboardRegistry();
   return *r;
 }
 
@@ -41,7 +41,7 @@ std::shared_ptr<Storyboard> Storyboard::named(const std::string& name) {
 }
 
 bool Storyboard::containsScene(const std::string& identifier) const {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   auto it = r.storyboards.find(name_);
   return it != r.storyboards.end() && it->second.scenes.count(identifier) > 0;
@@ -50,7 +50,7 @@ bool Storyboard::containsScene(const std::string& identifier) const {
 std::shared_ptr<ViewController> Storyboard::instantiateInitialViewController() {
   std::optional<std::string> initial;
   {
-    auto& r = registry();
+    auto& r = storyboardRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.storyboards.find(name_);
     if (it != r.storyboards.end()) initial = it->second.initial;
@@ -62,7 +62,7 @@ std::shared_ptr<ViewController> Storyboard::instantiateInitialViewController() {
 std::shared_ptr<ViewController> Storyboard::instantiateViewController(const std::string& identifier) {
   SceneBuilder builder;
   {
-    auto& r = registry();
+    auto& r = storyboardRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.storyboards.find(name_);
     if (it != r.storyboards.end()) {
@@ -81,25 +81,25 @@ std::shared_ptr<ViewController> Storyboard::instantiateViewController(const std:
 }
 
 void Storyboard::registerScene(const std::string& storyboard, const std::string& identifier, SceneBuilder builder) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   r.storyboards[storyboard].scenes[identifier] = std::move(builder);
 }
 
 void Storyboard::setInitialScene(const std::string& storyboard, const std::string& identifier) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   r.storyboards[storyboard].initial = identifier;
 }
 
 void Storyboard::unregisterStoryboard(const std::string& storyboard) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   r.storyboards.erase(storyboard);
 }
 
 bool Storyboard::exists(const std::string& storyboard) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   return r.storyboards.count(storyboard) > 0;
 }
@@ -107,7 +107,7 @@ bool Storyboard::exists(const std::string& storyboard) {
 // --- Nib --------------------------------------------------------------------------------------------
 
 std::shared_ptr<Nib> Nib::named(const std::string& name) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   auto it = r.nibs.find(name);
   if (it == r.nibs.end()) return nullptr;
@@ -137,19 +137,19 @@ std::shared_ptr<View> Nib::load(const std::string& name, ViewController* owner) 
 }
 
 void Nib::registerNib(const std::string& name, Builder builder) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   r.nibs[name] = std::move(builder);
 }
 
 void Nib::unregisterNib(const std::string& name) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   r.nibs.erase(name);
 }
 
 bool Nib::exists(const std::string& name) {
-  auto& r = registry();
+  auto& r = storyboardRegistry();
   std::lock_guard lock(r.mutex);
   return r.nibs.count(name) > 0;
 }

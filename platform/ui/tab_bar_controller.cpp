@@ -9,11 +9,7 @@
 namespace ui {
 namespace {
 
-constexpr double kBarHeight = 49;
-
-bool isShowing(ViewController::AppearanceState state) {
-  return state == ViewController::AppearanceState::Appearing || state == ViewController::AppearanceState::Appeared;
-}
+constexpr double kTabBarHeight = 49;
 
 }  // namespace
 
@@ -76,7 +72,7 @@ void TabBarController::loadView() {
   auto& screen = Screen::main();
   auto view = std::make_shared<View>(screen.bounds());
   setView(view);
-  double height = kBarHeight + screen.safeAreaInsets().bottom;
+  double height = kTabBarHeight + screen.safeAreaInsets().bottom;
   bar_->setFrame(Rect(0, screen.bounds().height() - height, screen.bounds().width(), height));
   view->addSubview(bar_);
 }
@@ -105,9 +101,9 @@ void TabBarController::select(int index) {
   auto to = selectedViewController();
   bar_->selected_ = to ? to->tabBarItem() : nullptr;
   if (from == to) return;
-  if (to && isViewLoaded() && isShowing(appearanceState())) installView(to);
+  if (to && isViewLoaded() && isShowing()) installView(to);
   // Switching tabs is immediate: both sides get their calls at once.
-  if (isShowing(appearanceState())) {
+  if (isShowing()) {
     if (from) from->beginAppearanceTransition(false, false);
     if (to) to->beginAppearanceTransition(true, false);
     if (from) from->endAppearanceTransition();
@@ -138,7 +134,7 @@ void TabBarController::setViewControllers(const std::vector<std::shared_ptr<View
   // The selected tab left: it disappears and the first tab takes its place.
   selectedIndex_ = kNotFound;
   if (previous) {
-    if (isShowing(appearanceState())) {
+    if (isShowing()) {
       previous->beginAppearanceTransition(false, false);
       previous->endAppearanceTransition();
     }

@@ -96,6 +96,10 @@ class ViewController : public Responder {
   void beginAppearanceTransition(bool isAppearing, bool animated);
   void endAppearanceTransition();
   AppearanceState appearanceState() const { return appearance_; }
+  // Appearing or appeared: on screen, or coming on.
+  bool isShowing() const {
+    return appearance_ == AppearanceState::Appearing || appearance_ == AppearanceState::Appeared;
+  }
 
   // Runs when the controller is destroyed (the deinit hook), in the order added.
   void addDeinitObserver(std::function<void()> observer) { deinitObservers_.push_back(std::move(observer)); }

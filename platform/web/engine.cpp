@@ -21,7 +21,7 @@ std::shared_ptr<Engine>& installed() {
 
 std::atomic<bool> cutOffNow{false};
 
-const bool kResetRegistered = core::registerResetHook([] {
+const bool kEngineResetRegistered = core::registerResetHook([] {
   installEngine(nullptr);
   cutOffNow = false;
 });
@@ -29,7 +29,7 @@ const bool kResetRegistered = core::registerResetHook([] {
 }  // namespace
 
 std::shared_ptr<Engine> engine() {
-  (void)kResetRegistered;
+  (void)kEngineResetRegistered;
   std::lock_guard lock(engineMutex());
   if (!installed()) installed() = std::make_shared<ScriptedEngine>();
   return installed();
@@ -41,7 +41,7 @@ void installEngine(std::shared_ptr<Engine> e) {
 }
 
 void setNetworkCutOff(bool cutOff) {
-  (void)kResetRegistered;
+  (void)kEngineResetRegistered;
   if (cutOffNow.exchange(cutOff) == cutOff) return;
   engine()->networkCutOffChanged(cutOff);
 }

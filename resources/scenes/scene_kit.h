@@ -17,11 +17,13 @@
 // Shared scaffolding for the Main storyboard's scenes built in code.
 namespace lumora::scenekit {
 
+inline constexpr const char* kMainStoryboard = "Main";
+
 // Registers a Main scene whose controller is a fresh Screen; `build` gets a weak pointer to it
 // (the controller owns its view builder, so a strong one would leak) and returns the root view.
 template <class Screen, class Build>
 void registerScene(const std::string& identifier, Build build) {
-  ui::Storyboard::registerScene("Main", identifier, [build](ui::Storyboard&) {
+  ui::Storyboard::registerScene(kMainStoryboard, identifier, [build](ui::Storyboard&) {
     auto screen = std::make_shared<Screen>();
     std::weak_ptr<Screen> weak = screen;
     screen->setViewBuilder(

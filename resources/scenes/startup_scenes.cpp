@@ -24,8 +24,6 @@
 namespace lumora {
 namespace {
 
-constexpr const char* kStoryboard = "Main";
-
 using scenekit::makeLabel;
 
 std::shared_ptr<ui::Button> makeButton(const ui::Rect& frame, const char* outlet, const char* title, int tag) {
@@ -228,38 +226,40 @@ std::shared_ptr<ui::ViewController> tabScreen(ui::Storyboard& storyboard, const 
 }
 
 void registerTabBar() {
-  ui::Storyboard::registerScene(kStoryboard, TabBarController::kStoryboardIdentifier, [](ui::Storyboard& storyboard) {
-    struct Tab {
-      const char* identifier;
-      bool inNavigation;
-      const char* title;
-      const char* image;
-      const char* selectedImage;
-    };
-    // Home and editing sit in navigation controllers; see-more on home selects the second tab.
-    static const Tab kTabs[] = {
-        {"HomeVC", true, "Home", "house", "house.fill"},
-        {"TrendingVC", false, "Trending", "star.fill", "star.fill"},
-        {"ShortsVC", false, "Shorts", "play.circle.fill", "play.circle.fill"},
-        {"EditingVC", true, "Editing", "photo", "photo"},
-        {"SettingVC", false, "Settings", "gearshape", "gearshape"},
-    };
-    auto tabBar = std::make_shared<TabBarController>();
-    std::vector<std::shared_ptr<ui::ViewController>> tabs;
-    for (const auto& tab : kTabs) {
-      std::shared_ptr<ui::ViewController> screen = tabScreen(storyboard, tab.identifier);
-      if (tab.inNavigation) {
-        auto nav = std::make_shared<ui::NavigationController>(screen);
-        nav->setStoryboard(storyboard.shared_from_this());
-        screen = nav;
-      }
-      screen->setTabBarItem(std::make_shared<ui::TabBarItem>(std::string(tab.title), ui::Image::systemName(tab.image),
-                                                             ui::Image::systemName(tab.selectedImage)));
-      tabs.push_back(screen);
-    }
-    tabBar->setViewControllers(tabs);
-    return tabBar;
-  });
+  ui::Storyboard::registerScene(
+      scenekit::kMainStoryboard, TabBarController::kStoryboardIdentifier, [](ui::Storyboard& storyboard) {
+        struct Tab {
+          const char* identifier;
+          bool inNavigation;
+          const char* title;
+          const char* image;
+          const char* selectedImage;
+        };
+        // Home and editing sit in navigation controllers; see-more on home selects the second tab.
+        static const Tab kTabs[] = {
+            {"HomeVC", true, "Home", "house", "house.fill"},
+            {"TrendingVC", false, "Trending", "star.fill", "star.fill"},
+            {"ShortsVC", false, "Shorts", "play.circle.fill", "play.circle.fill"},
+            {"EditingVC", true, "Editing", "photo", "photo"},
+            {"SettingVC", false, "Settings", "gearshape", "gearshape"},
+        };
+        auto tabBar = std::make_shared<TabBarController>();
+        std::vector<std::shared_ptr<ui::ViewController>> tabs;
+        for (const auto& tab : kTabs) {
+          std::shared_ptr<ui::ViewController> screen = tabScreen(storyboard, tab.identifier);
+          if (tab.inNavigation) {
+            auto nav = std::make_shared<ui::NavigationController>(screen);
+            nav->setStoryboard(storyboard.shared_from_this());
+            screen = nav;
+          }
+          screen->setTabBarItem(std::make_shared<ui::TabBarItem>(std::string(tab.title),
+                                                                 ui::Image::systemName(tab.image),
+                                                                 ui::Image::systemName(tab.selectedImage)));
+          tabs.push_back(screen);
+        }
+        tabBar->setViewControllers(tabs);
+        return tabBar;
+      });
 }
 
 }  // namespace

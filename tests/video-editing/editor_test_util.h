@@ -22,6 +22,9 @@ namespace editortest {
 
 namespace fs = std::filesystem;
 
+// A phone's portrait recording: landscape pixels turned a quarter.
+inline const av::AffineTransform kPortrait{0, 1, -1, 0, 48, 0};
+
 inline testing::ClipSpec clipSettings(double seconds = 1.0, bool audio = false, av::AffineTransform transform = {},
                                   const std::string& container = "mp4") {
   testing::ClipSpec settings;

@@ -20,8 +20,6 @@ using lumora::FrameVC;
 using lumora::SpeedVC;
 namespace fs = std::filesystem;
 
-const av::AffineTransform kPortrait{0, 1, -1, 0, 48, 0};
-
 TEST(FramingTest, TheUprightPictureIsCutOrPaddedToTheChosenAspect) {
   struct Case {
     const char* name;
@@ -91,7 +89,7 @@ TEST_F(FrameVCTest, ATapHighlightsOneButtonAndReshapesThePreview) {
 }
 
 TEST_F(FrameVCTest, SavesTheUprightPictureInTheChosenFrameAt30FramesASecond) {
-  auto vc = open(clip("portrait.mp4", editortest::clipSettings(1, true, kPortrait)));
+  auto vc = open(clip("portrait.mp4", editortest::clipSettings(1, true, editortest::kPortrait)));
   // Stored 64 × 48, shown 48 × 64; 5/4 makes a 48 × 60 frame, cut to the middle.
   button(*vc, 1)->sendActions(ui::ControlEvent::kTouchUpInside);
   vc->action_save();
@@ -186,7 +184,7 @@ TEST_F(SpeedVCTest, TheSliderSetsThePreviewRateAndTheSavedCopysSpeed) {
     int64_t value;
     double seconds;  // of a 1 s source
   };
-  auto movie = clip("portrait.mp4", editortest::clipSettings(1, true, kPortrait));
+  auto movie = clip("portrait.mp4", editortest::clipSettings(1, true, editortest::kPortrait));
   for (const Case& c : {Case{100, 0.5}, Case{0, 5.0}}) {
     SCOPED_TRACE(c.value);
     components::Toast::hideCurrent();
@@ -210,7 +208,7 @@ TEST_F(SpeedVCTest, TheSliderSetsThePreviewRateAndTheSavedCopysSpeed) {
     EXPECT_NEAR(info->videoDuration, c.seconds, 0.12);
     EXPECT_TRUE(info->hasAudio);
     EXPECT_NEAR(info->audioDuration, c.seconds, 0.12);  // the sound keeps pace (its tempo changes)
-    EXPECT_EQ(info->transform, kPortrait);
+    EXPECT_EQ(info->transform, editortest::kPortrait);
     // Every source picture shows, in order, however long it is held.
     ASSERT_FALSE(info->frameIndices.empty());
     EXPECT_TRUE(std::is_sorted(info->frameIndices.begin(), info->frameIndices.end()));

@@ -17,8 +17,6 @@ using lumora::RotateVC;
 using lumora::SlideToMute;
 namespace fs = std::filesystem;
 
-const av::AffineTransform kPortrait{0, 1, -1, 0, 48, 0};
-
 std::string symbolOf(const ui::ImagePtr& image) { return image && image->symbolName() ? *image->symbolName() : ""; }
 
 void expectNear(const av::AffineTransform& a, const av::AffineTransform& b) {
@@ -146,7 +144,7 @@ TEST_F(MuteVideoVCTest, ThePreviewFollowsThePlayerAndRestartsFromTheEnd) {
 }
 
 TEST_F(MuteVideoVCTest, SavesThePictureOnlyWithItsOrientationAndIgnoresASecondTap) {
-  auto vc = open(clip("portrait.mp4", editortest::clipSettings(1, true, kPortrait)));
+  auto vc = open(clip("portrait.mp4", editortest::clipSettings(1, true, editortest::kPortrait)));
   drag(*vc, 1);
   ASSERT_TRUE(vc->player->isMuted());
   save(*vc);
@@ -160,7 +158,7 @@ TEST_F(MuteVideoVCTest, SavesThePictureOnlyWithItsOrientationAndIgnoresASecondTa
   auto info = testing::inspectClip(library()[0]);
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->hasAudio);
-  EXPECT_EQ(info->transform, kPortrait);
+  EXPECT_EQ(info->transform, editortest::kPortrait);
   EXPECT_EQ(info->frameIndices.size(), 10u);
   EXPECT_EQ(info->frameIndices.front(), 0);
   EXPECT_EQ(info->frameIndices.back(), 9);
@@ -217,14 +215,14 @@ TEST(RotateTransformTest, TurnAboutTheDisplayedCentreAfterTheSourcesOwnOrientati
   const double pi = 3.141592653589793;
   const av::Size hd{1920, 1080};
   // No turn and no mirror keep the track's own matrix.
-  EXPECT_EQ(RotateVC::exportTransform(hd, kPortrait, 0, 1), kPortrait);
+  EXPECT_EQ(RotateVC::exportTransform(hd, editortest::kPortrait, 0, 1), editortest::kPortrait);
   // A half turn is a 180-degree turn about (960, 540); the mirror alone maps (x, y) to (−x, y).
   expectNear(RotateVC::exportTransform(hd, {}, pi, 1), {-1, 0, 0, -1, 1920, 1080});
   expectNear(RotateVC::exportTransform(hd, {}, 0, -1), {-1, 0, 0, 1, 0, 0});
   // A portrait recording (stored 64 × 48, shown 48 × 64) turned a quarter: the stored picture is
   // first stood up, then turned about the middle of what is shown.
-  const av::AffineTransform t = RotateVC::exportTransform({64, 48}, kPortrait, pi / 2, 1);
-  const av::AffineTransform upright = kPortrait;
+  const av::AffineTransform t = RotateVC::exportTransform({64, 48}, editortest::kPortrait, pi / 2, 1);
+  const av::AffineTransform upright = editortest::kPortrait;
   for (av::Point p : {av::Point{0, 0}, av::Point{64, 0}, av::Point{10, 30}}) {
     const av::Point shown = upright.apply(p);
     const av::Point expected{-(shown.y - 32) + 24, (shown.x - 24) + 32};
@@ -277,7 +275,7 @@ TEST_F(RotateVCTest, TurnsMirrorsAndResetsThePreview) {
 }
 
 TEST_F(RotateVCTest, SavesATurnedMirroredPictureOnlyCopy) {
-  auto movie = clip("portrait.mp4", editortest::clipSettings(1, true, kPortrait));
+  auto movie = clip("portrait.mp4", editortest::clipSettings(1, true, editortest::kPortrait));
   auto vc = open(movie);
   vc->action_rotate();
   vc->action_horizantal();
@@ -294,7 +292,8 @@ TEST_F(RotateVCTest, SavesATurnedMirroredPictureOnlyCopy) {
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->hasAudio);
   EXPECT_EQ(info->frameIndices.size(), 10u);
-  expectNear(info->transform, RotateVC::exportTransform({64, 48}, kPortrait, 3.141592653589793 / 2, -1));
+  expectNear(info->transform,
+             RotateVC::exportTransform({64, 48}, editortest::kPortrait, 3.141592653589793 / 2, -1));
 }
 
 TEST_F(RotateVCTest, FailuresEndInTheBottomToast) {

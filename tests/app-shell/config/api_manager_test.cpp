@@ -18,7 +18,6 @@
 namespace lumora {
 namespace {
 
-using foundation::Settings;
 using test::configReply;
 using test::entry;
 
@@ -27,9 +26,9 @@ constexpr const char* kToken = "Bearer0Token1Of2Thirty3Chars45";
 class ApiManagerTest : public ::testing::Test {
  protected:
   ApiManagerTest() {
-    Settings::shared().setOverride(foundation::setting::kConfigBaseUrl, server.baseUrl());
-    Settings::shared().setOverride(foundation::setting::kConfigBearerToken, std::string(kToken));
-    Settings::shared().setOverride(foundation::setting::kConfigAppId, std::string("a1b2c3"));
+    foundation::Settings::shared().setOverride(foundation::setting::kConfigBaseUrl, server.baseUrl());
+    foundation::Settings::shared().setOverride(foundation::setting::kConfigBearerToken, std::string(kToken));
+    foundation::Settings::shared().setOverride(foundation::setting::kConfigAppId, std::string("a1b2c3"));
     setInstalledVersion("1.0");
     ApiManager::setRequestFailedHook([counts = counts] { ++counts->failures; });
   }
@@ -277,8 +276,9 @@ TEST_F(ApiManagerTest, RepliesThatDoNotDecodeChangeNothing) {
 }
 
 TEST_F(ApiManagerTest, ATransportFailureIsLoggedAndNeverCompletes) {
-  Settings::shared().setOverride(foundation::setting::kConfigBaseUrl,
-                                 "http://127.0.0.1:" + std::to_string(testing::LoopbackServer::unusedPort()));
+  foundation::Settings::shared().setOverride(
+      foundation::setting::kConfigBaseUrl,
+      "http://127.0.0.1:" + std::to_string(testing::LoopbackServer::unusedPort()));
   ApiManager::shared().fetchAdsConfig([counts = counts] { ++counts->completions; });
   ASSERT_TRUE(env.runUntil([&] { return env.log().contains("Error: 🔴 "); }));
   env.runUntilIdle();
@@ -291,7 +291,7 @@ TEST_F(ApiManagerTest, ATransportFailureIsLoggedAndNeverCompletes) {
 TEST_F(ApiManagerTest, AnAddressThatIsNotHttpSendsNothing) {
   for (const char* base : {"", "not a url", "ftp://127.0.0.1", "file:///tmp"}) {
     SCOPED_TRACE(base);
-    Settings::shared().setOverride(foundation::setting::kConfigBaseUrl, std::string(base));
+    foundation::Settings::shared().setOverride(foundation::setting::kConfigBaseUrl, std::string(base));
     bool called = false;
     ApiManager::shared().fetchAdsConfig([&] { called = true; });
     env.runUntilIdle();

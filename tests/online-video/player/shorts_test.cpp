@@ -14,7 +14,7 @@ namespace lumora::test {
 namespace {
 
 using web::ScriptValue;
-namespace script = shorts_script;
+namespace shorts = shorts_script;
 
 const web::FrameInfo kSiteFrame{true, kSite, "https", "video.test"};
 
@@ -91,14 +91,15 @@ TEST_F(ShortsTest, EveryFinishInjectsTheScriptsInOrderAndOnlyTheFirstHidesTheLoa
   page()->completeLoad(*foundation::URL::fromString("https://video.test/shorts/a1"));
   env.runUntilIdle();
   EXPECT_TRUE(env.log().contains("Loaded URL: https://video.test/shorts/a1"));
-  EXPECT_EQ(scriptsSince(from), texts({script::kHideWithTitle, script::kChangeObserver, script::kUnmuteReportOnce,
-                                       script::kTitle, script::kLikeCount, script::kCommentCount}));
+  EXPECT_EQ(scriptsSince(from),
+            texts({shorts::kHideWithTitle, shorts::kChangeObserver, shorts::kUnmuteReportOnce, shorts::kTitle,
+                   shorts::kLikeCount, shorts::kCommentCount}));
   EXPECT_TRUE(tab->hasReloaded);
   EXPECT_TRUE(loader->isHidden());
-  answer(script::kHideWithTitle, {});
-  answer(script::kChangeObserver, {});
-  answer(script::kUnmuteReportOnce, {});
-  answerError(script::kTitle, "boom");
+  answer(shorts::kHideWithTitle, {});
+  answer(shorts::kChangeObserver, {});
+  answer(shorts::kUnmuteReportOnce, {});
+  answerError(shorts::kTitle, "boom");
   env.runUntilIdle();
   EXPECT_TRUE(env.log().contains("CSS injected successfully to hide elements while keeping title visible"));
   EXPECT_TRUE(env.log().contains("MutationObserver started successfully"));
@@ -156,7 +157,8 @@ TEST_F(ShortsTest, MessagesFillTheCaptionAndAChangeReadsItAgain) {
   size_t from = page()->evaluationCount();
   post("newShortDetected", ScriptValue::text("ShortChanged"));
   post("newShortDetected", ScriptValue::text("ShortChanged"));
-  auto refresh = texts({script::kTitle, script::kLikeCount, script::kCommentCount, script::kUnmuteReportOnce});
+  auto refresh =
+      texts({shorts::kTitle, shorts::kLikeCount, shorts::kCommentCount, shorts::kUnmuteReportOnce});
   auto twice = refresh;
   twice.insert(twice.end(), refresh.begin(), refresh.end());
   EXPECT_EQ(scriptsSince(from), twice);
@@ -198,8 +200,8 @@ TEST_F(ShortsTest, UnmutedHidesTheTabsLoaderButTheFeedOnlyLogs) {
   post("videoUnmuted", ScriptValue::text("Video Unmuted"));
   EXPECT_FALSE(feed->view_loader.lock()->isHidden());
   // The feed runs its own unmute variant on appearing, and logs only its failures.
-  EXPECT_EQ(evaluations(script::kUnmuteAndPlay), 1u);
-  answerError(script::kUnmuteAndPlay, "blocked");
+  EXPECT_EQ(evaluations(shorts::kUnmuteAndPlay), 1u);
+  answerError(shorts::kUnmuteAndPlay, "blocked");
   env.runUntilIdle();
   EXPECT_TRUE(env.log().contains("Error unmuting video: blocked"));
 }

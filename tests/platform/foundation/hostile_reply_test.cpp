@@ -20,7 +20,7 @@ namespace {
 namespace hostile = ::testing::hostile;
 using ::testing::ScriptedReply;
 
-struct Outcome {
+struct HostileOutcome {
   int calls = 0;
   std::optional<Data> data;
   std::optional<HTTPURLResponse> response;
@@ -39,7 +39,7 @@ class HostileReplyTest : public ::testing::Test {
   std::shared_ptr<URLSessionDataTask> get(const std::string& path) {
     auto task = URLSession::shared()->dataTask(*URL::fromString(server.baseUrl() + path),
                                                [outcome = outcome](auto& data, auto& response, auto& error) {
-                                                 outcome.update([&](Outcome& o) {
+                                                 outcome.update([&](HostileOutcome& o) {
                                                    ++o.calls;
                                                    o.data = data;
                                                    o.response = response;
@@ -50,7 +50,7 @@ class HostileReplyTest : public ::testing::Test {
     return task;
   }
 
-  Outcome waitForCompletion() {
+  HostileOutcome waitForCompletion() {
     EXPECT_TRUE(env.runUntil([&] { return outcome.get().calls > 0; }));
     env.runUntilIdle();
     return outcome.get();
@@ -58,7 +58,7 @@ class HostileReplyTest : public ::testing::Test {
 
   ::testing::TaskEnvironment env;
   ::testing::LoopbackServer server;
-  ::testing::Outcome<Outcome> outcome;
+  ::testing::Outcome<HostileOutcome> outcome;
 };
 
 // The cap counts what the session holds, after decompression; what it refuses is never held.
@@ -83,7 +83,7 @@ TEST_F(HostileReplyTest, RepliesBeyondTheCapFailAndHoldNoMoreThanTheCap) {
     EXPECT_EQ(maximumReplyBytes(), c.cap);
     server.reply("GET", "/big", c.reply);
     auto task = get("/big");
-    Outcome o = waitForCompletion();
+    HostileOutcome o = waitForCompletion();
     EXPECT_EQ(o.calls, 1);
     ASSERT_TRUE(o.error);
     EXPECT_EQ(o.error->code, kURLErrorDataLengthExceedsMaximum);
@@ -110,7 +110,7 @@ TEST_F(HostileReplyTest, AReplyOfExactlyTheCapIsWhole) {
   const std::string body = std::string(998, ' ') + "{}";
   server.reply("GET", "/exact", ScriptedReply::json(body));
   get("/exact");
-  Outcome o = waitForCompletion();
+  HostileOutcome o = waitForCompletion();
   EXPECT_FALSE(o.error);
   EXPECT_EQ(o.data, toData(body));
 }
@@ -130,7 +130,7 @@ TEST_F(HostileReplyTest, ADrippingBodyTimesOutAfterFiveMinutesAndSaysSo) {
   }
   ASSERT_TRUE(env.runUntil([&] { return task->countOfBytesReceived() > seen; }));
   env.fastForwardBy(30.0);
-  Outcome o = waitForCompletion();
+  HostileOutcome o = waitForCompletion();
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->code, kURLErrorTimedOut);
   EXPECT_TRUE(env.log().contains("URLSession: " + server.baseUrl() +
@@ -140,7 +140,7 @@ TEST_F(HostileReplyTest, ADrippingBodyTimesOutAfterFiveMinutesAndSaysSo) {
 TEST_F(HostileReplyTest, AnErrorPageIsDeliveredWithItsStatusAndReadAsAFailure) {
   server.reply("GET", "/page", hostile::htmlError(500));
   get("/page");
-  Outcome o = waitForCompletion();
+  HostileOutcome o = waitForCompletion();
   EXPECT_FALSE(o.error);  // the transfer itself worked
   ASSERT_TRUE(o.response);
   auto failed = statusError(o.response);

@@ -12,12 +12,12 @@
 
 namespace {
 
-class ServicesTest : public ::testing::Test {
+class PlatformServicesTest : public ::testing::Test {
  protected:
   testing::TaskEnvironment env;
 };
 
-TEST_F(ServicesTest, TheInAppBrowserOnlyTakesWebPages) {
+TEST_F(PlatformServicesTest, TheInAppBrowserOnlyTakesWebPages) {
   struct Case {
     const char* url;
     bool shown;
@@ -36,7 +36,7 @@ TEST_F(ServicesTest, TheInAppBrowserOnlyTakesWebPages) {
   }
 }
 
-TEST_F(ServicesTest, TheShareSheetRecordsItsItemsAndClosesBeforeReporting) {
+TEST_F(PlatformServicesTest, TheShareSheetRecordsItsItemsAndClosesBeforeReporting) {
   auto window = ui::Window::make();
   auto root = std::make_shared<ui::ViewController>();
   window->setRootViewController(root);
@@ -56,7 +56,7 @@ TEST_F(ServicesTest, TheShareSheetRecordsItsItemsAndClosesBeforeReporting) {
   EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
-TEST_F(ServicesTest, RecordedFeedbackStartsEmptyInEachTest) {
+TEST_F(PlatformServicesTest, RecordedFeedbackStartsEmptyInEachTest) {
   EXPECT_EQ(ui::StoreReviewController::requestCount(), 0u);
   EXPECT_TRUE(ui::playedSystemSounds().empty());
   EXPECT_TRUE(ui::haptics::events().empty());
@@ -82,7 +82,7 @@ TEST_F(ServicesTest, RecordedFeedbackStartsEmptyInEachTest) {
 }
 
 // Runs after the test above fills everything: each test starts like a new run.
-TEST_F(ServicesTest, RecordedFeedbackIsResetBetweenTests) {
+TEST_F(PlatformServicesTest, RecordedFeedbackIsResetBetweenTests) {
   EXPECT_EQ(ui::StoreReviewController::requestCount(), 0u);
   EXPECT_TRUE(ui::haptics::events().empty());
   EXPECT_EQ(ui::Pasteboard::general().changeCount(), 0u);

@@ -18,7 +18,7 @@ struct RowCell : TableViewCell {
 };
 
 // A screen serving `rows` rows of 100 points and logging every call.
-struct Screen : TableViewDataSource, TableViewDelegate {
+struct ListScreen : TableViewDataSource, TableViewDelegate {
   int sections = 1;
   int rows = 20;
   int cellsMade = 0;
@@ -60,7 +60,7 @@ class ListTest : public ::testing::Test {
     table->setDelegate(screen);
   }
   ::testing::TaskEnvironment env;
-  std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+  std::shared_ptr<ListScreen> screen = std::make_shared<ListScreen>();
   std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect(0, 0, 390, 300));
 };
 
