@@ -32,6 +32,9 @@ endforeach()
 
 set(script "# Written by ListTestSuites.cmake from ${TEST_EXECUTABLE} --gtest_list_tests.\n")
 foreach(suite IN LISTS suites)
+  if(cases_${suite} EQUAL 0)
+    continue()  # a time limit of 0 would be none
+  endif()
   math(EXPR timeout "${CASE_TIMEOUT} * ${cases_${suite}}")
   if(timeout GREATER MAX_TIMEOUT)
     set(timeout ${MAX_TIMEOUT})
