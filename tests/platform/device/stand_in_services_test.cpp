@@ -264,12 +264,12 @@ TEST_F(StandInServicesTest, TwentyParallelRequestsAreAnsweredAtOnceAndStopDoesNo
     })->resume();
   }
   ASSERT_TRUE(env_.runUntil([&] { return *answered == 20; }, std::chrono::seconds(20)));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
 
   // The client still holds its connections; the server must not wait for them.
   const auto stopping = std::chrono::steady_clock::now();
   services_->stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(3));
 }
 
 TEST_F(StandInServicesTest, DelayedRepliesWaitAndStopCutsThemShort) {

@@ -581,9 +581,15 @@ TEST_F(ChromiumWebViewTest, ThePictureOfAPagePlayingAVideoShowsTheVideosCurrentF
     }
     return count;
   };
-  ASSERT_TRUE(env.runUntil([&] { return view->snapshot() && bright(view->snapshot()) > 20; }, 20s))
+  // The picture that showed the marker is the one checked: a later one may catch the loop's restart.
+  ui::ImagePtr shot;
+  ASSERT_TRUE(env.runUntil(
+      [&] {
+        shot = view->snapshot();
+        return shot && bright(shot) > 20;
+      },
+      20s))
       << "no bright marker of the frame in the picture";
-  auto shot = view->snapshot();
   const double scale = shot->scale();
   auto at = [&](double x, double y) {
     return shot->pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
