@@ -41,8 +41,9 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       "type tf_search https://example.com/v/1?share=copy\nreturn\n"
       "expect \"https://example.com/v/1?share=copy - Stand-in search\" 30\nwait 1\n" + snap("query.png") +
       "back\nexpect HomeVC\n"
-      // The feed moves on one short per swipe, each with its own caption.
-      "tab Shorts\nexpect \"Stand-in short\" 60\n"
+      // The feed moves on one short per swipe, each with its own caption. The caption is read as the
+      // page starts, before its first frame: a person looks a moment before swiping.
+      "tab Shorts\nexpect \"Stand-in short\" 60\nwait 1\n"
       "scroll webView down\nexpect \"Three-minute pasta\" 10\n"
       "scroll webView down\nexpect \"Cat meets cucumber\" 10\n" + snap("short-3.png") +
       // A Home shortcut's short.
