@@ -77,8 +77,9 @@ TEST_F(ConsoleSession, LaunchesOnStandInsAndShowsTheFirstScreen) {
 
 TEST_F(ConsoleSession, SnapDrawsTheFirstScreenAtThePhonesSize) {
   const auto file = home_.path() / "first.png";
-  // A fresh run: the splash, with the notification question over it.
-  Session s = run("network on\nexpect SplashVC\nexpect Notifications\nsnap " + file.string() + "\nquit\n");
+  // A fresh run: the splash, with the notification question over it, once its name and the question's dim
+  // have come in (a busy machine may reach the question before they finish).
+  Session s = run("network on\nexpect SplashVC\nexpect Notifications\nsettle\nsnap " + file.string() + "\nquit\n");
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.contains("snapped " + file.string() + " (1170 x 2532 pixels)")) << s.output;
   std::ifstream in(file, std::ios::binary);
