@@ -327,10 +327,23 @@ void PlayerVC::action_sliderValueChanged(ui::Slider& sender) {
 
 void PlayerVC::action_fullScreen() { evaluate(player_script::kFullScreen); }
 
+void PlayerVC::viewDidAppear(bool animated) {
+  ui::ViewController::viewDidAppear(animated);
+  if (!relatedEmptied_ || closed_) return;
+  relatedEmptied_ = false;
+  // Back from under another screen without having been closed: the list went as the screen did,
+  // so it is asked for again as a load does. A reply still on its way for the same video counts
+  // too; one for a video before is dropped by its load's generation.
+  fetchRelated(video ? video->videoId : std::string(), 1);
+}
+
 void PlayerVC::viewDidDisappear(bool animated) {
   ui::ViewController::viewDidDisappear(animated);
   arrRelayed.clear();
-  // The table shows the emptied list at once, so no row is ever read past its end.
+  relatedEmptied_ = true;
+  // The table and its height follow the emptied list at once: no row is ever read past its end
+  // and no empty band is left under the details.
+  if (auto height = height_of_table.lock()) height->constant = 0;
   if (auto table = table_related.lock()) table->reloadData();
 }
 

@@ -74,6 +74,7 @@ class PlayerVC : public ui::ViewController,
   std::shared_ptr<NativeManager> objNative = std::make_shared<NativeManager>();
 
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
   void action_dismiss();
@@ -129,6 +130,9 @@ class PlayerVC : public ui::ViewController,
   void reportDeadPageErrors();
 
   bool closed_ = false;
+  // The related list was emptied when the screen went out of sight; it is asked for again when the
+  // screen shows again (main thread).
+  bool relatedEmptied_ = false;
   // Script errors of a dead page since it was last told (main thread).
   int deadPageErrors_ = 0;
   // Counts loads; a reply or retry that belongs to an earlier load is dropped.

@@ -291,4 +291,28 @@ TEST_F(LifeCycleSession, PickWaitsForThePickerCloseCancelsItAndRemindersAreListe
   EXPECT_TRUE(s.contains("clip.mp4")) << s.output;
 }
 
+// A return to the app puts the app-open screen over the player, which takes the related list with
+// it as it goes; back on top, the player asks for the list again and shows its rows.
+TEST_F(LifeCycleSession, ThePlayerShowsItsRelatedVideosAgainAfterAReturn) {
+  if (!browserInstalled()) GTEST_SKIP() << "the player's page needs a browser";
+  Session s = run(std::string(kToHome) +
+                      "allow\n"
+                      "expect OpenAdVC\n"
+                      "expect HomeVC 10\n"
+                      "tab Trending\n"
+                      "expect \" views | \" 20\n"
+                      "select table_trending 0\n"
+                      "expect \"list table_related: rows\" 60\n"
+                      "background\n"
+                      "foreground\n"
+                      "expect OpenAdVC 10\n"
+                      "expect PlayerVC 10\n"
+                      "expect \"list table_related: rows\" 30\n"
+                      "quit\n",
+                  {"LUMORA_ADS_LOAD_DELAY=2", "LUMORA_ADS_OUTCOME_INTERSTITIAL=no_fill"});
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_EQ(countOf(s, "🔍 Fetching related videos for ID:"), 2u) << s.output;
+  EXPECT_TRUE(s.inOrder("> expect PlayerVC 10", "│ list table_related: rows [0]")) << s.output;
+}
+
 }  // namespace

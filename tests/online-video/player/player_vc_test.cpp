@@ -389,6 +389,105 @@ TEST_F(PlayerVCTest, DisappearingEmptiesTheListAndTheTableWithIt) {
   player->cellForRow(*table, {0, 0});
 }
 
+// A screen over the player (the app-open ad, the no-internet screen) takes the related list with
+// it; when the player shows again it asks for the list anew, and the table's height follows the
+// rows throughout. The first appearance and a closed screen ask nothing more.
+TEST_F(PlayerVCTest, ShowingAgainAfterBeingCoveredAsksForTheRelatedListAgain) {
+  server.reply("GET", "/video/related?id=abc",
+               testing::ScriptedReply::json(relatedReply({makeVideo("r1"), makeVideo("r2")})));
+  auto player = open(makeVideo("abc"));
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 2; }));
+  // Counted as the screen asks, so a request that would still be on its way counts too.
+  auto asked = [&] { return env.log().count("🔍 Fetching related videos for ID: abc"); };
+  auto served = [&] {
+    size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path == "/video/related" && r.query == "id=abc";
+    return n;
+  };
+  auto table = player->table_related.lock();
+  auto height = player->height_of_table.lock();
+  auto cover = [&] {
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    player->present(screen, false);
+    settleTransition();
+    return screen;
+  };
+  env.fastForwardBy(5.0);
+  EXPECT_EQ(asked(), 1u);
+
+  auto over = cover();
+  EXPECT_EQ(player->appearanceState(), ui::ViewController::AppearanceState::Disappeared);
+  EXPECT_TRUE(arrRelayed.empty());
+  EXPECT_EQ(table->numberOfRows(0), 0);
+  EXPECT_EQ(height->constant, 0);
+  player->view()->layoutIfNeeded();
+  EXPECT_EQ(table->frame().height(), 0);
+  EXPECT_EQ(asked(), 1u);
+
+  // Back again: the same request as a load, with the list as the service now has it.
+  server.reply(
+      "GET", "/video/related?id=abc",
+      testing::ScriptedReply::json(relatedReply({makeVideo("r1"), makeVideo("r2"), makeVideo("r3")})));
+  over->dismiss(false);
+  settleTransition();
+  EXPECT_EQ(height->constant, 0);  // until the reply
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 3; }));
+  env.runUntilIdle();
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_EQ(served(), 2u);
+  EXPECT_EQ(table->numberOfRows(0), 3);
+  EXPECT_EQ(height->constant, 750);
+  player->view()->layoutIfNeeded();
+  EXPECT_EQ(table->frame().height(), 750);
+
+  // An empty list on return is retried once, as after a load.
+  server.reply("GET", "/video/related?id=abc", testing::ScriptedReply::json(R"({"contents":[]})"));
+  cover()->dismiss(false);
+  settleTransition();
+  ASSERT_TRUE(env.runUntil(
+      [&] { return env.log().contains("🔄 Retrying fetchRelated after 2 seconds (remaining attempts: 0)"); }));
+  env.fastForwardBy(2.0);
+  ASSERT_TRUE(env.runUntil([&] { return env.log().count("✅ Updating arrRelayed with 0 videos") == 2; }));
+  env.fastForwardBy(5.0);
+  EXPECT_EQ(asked(), 4u);
+  EXPECT_EQ(served(), 4u);
+
+  // Closed for good: nothing is asked any more.
+  player->action_dismiss();
+  settleTransition();
+  env.fastForwardBy(5.0);
+  EXPECT_EQ(asked(), 4u);
+  EXPECT_TRUE(arrRelayed.empty());
+}
+
+// The list asked for on return is the shown video's: a video played meanwhile wins over the
+// replies still on their way for the one before, the first load's and the return's alike.
+TEST_F(PlayerVCTest, RepliesForTheVideoBeforeAPickDoNotOverwriteTheList) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto slow = testing::ScriptedReply::json(relatedReply({makeVideo("old1"), makeVideo("old2")}));
+  slow.holdUntil = [release] { return release->load(); };
+  server.reply("GET", "/video/related?id=first", slow);
+  server.reply("GET", "/video/related?id=second",
+               testing::ScriptedReply::json(relatedReply({makeVideo("new")})));
+  auto player = open(makeVideo("first"));
+  auto over = std::make_shared<ui::ViewController>();
+  over->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  player->present(over, false);
+  settleTransition();
+  over->dismiss(false);
+  settleTransition();
+  ASSERT_TRUE(server.waitForRequests(2));
+  player->loadVideo(makeVideo("second"));
+  ASSERT_TRUE(env.runUntil([] { return arrRelayed.size() == 1; }));
+  *release = true;
+  ASSERT_TRUE(server.waitForRequests(3));
+  env.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_EQ(arrRelayed.size(), 1u);
+  EXPECT_EQ(arrRelayed.get()[0].video.videoId, "new");
+  EXPECT_EQ(player->height_of_table.lock()->constant, 250);
+}
+
 // The system player shows in a window of its own: the screen under it keeps its rows, its place in
 // the list, its position and its controls, and hears nothing of it.
 TEST_F(PlayerVCTest, FullScreenAndBackKeepsTheRelatedRowsPositionAndControls) {
