@@ -11,7 +11,7 @@ packages=(
   libx264-dev ffmpeg time
   libpng-dev libjpeg-dev libgif-dev libicu-dev libxml2-dev uuid-dev
   libedit-dev
-  libcairo2-dev libpango1.0-dev fonts-inter fonts-noto-color-emoji fonts-material-design-icons-iconfont libsdl2-dev
+  libcairo2-dev libpango1.0-dev fonts-inter fonts-noto-color-emoji fonts-noto-cjk fonts-material-design-icons-iconfont libsdl2-dev
   chromium-headless-shell
   clang libclang-rt-14-dev
 )

@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/font.h"
+#include "platform/ui/layer.h"
 
 namespace lumora {
 
@@ -37,6 +38,8 @@ void OpenAdVC::startLoadingAnimation() {
   if (!track || !progress) return;
   double t = track->bounds().size.width;
   double p = progress->bounds().size.width;
+  // View animations add up: a second repeating slide beside the first would cross twice as far.
+  progress->layer()->removeAllAnimations();
   progress->setTransform(ui::AffineTransform::translation(p * 0.5 - t * 0.5, 0));
   std::weak_ptr<ui::View> weakBar = progress;
   ui::View::animate(2.0, 0, ui::AnimationOption::kRepeat | ui::AnimationOption::kCurveLinear, [weakBar, t] {

@@ -196,9 +196,14 @@ void DownloadVC::didFinishDownloadingTo(foundation::URLSession& session, foundat
 void DownloadVC::didCompleteWithError(foundation::URLSession& session, foundation::URLSessionTask&,
                                       const core::OptionalError& error) {
   if (!error || !isCurrentSession(session)) return;
-  // A failed transfer (network, a cut body, a stall) must not leave the user waiting.
+  // A failed transfer (network, a cut body, a stall, a full disk) must not leave the user waiting,
+  // and the log says why.
   std::weak_ptr<DownloadVC> weak = std::static_pointer_cast<DownloadVC>(shared());
-  core::DispatchQueue::main()->async([weak] { finishDownload(weak, false); });
+  const std::string why = error->localizedDescription;
+  core::DispatchQueue::main()->async([weak, why] {
+    core::print("Download failed: " + why);
+    finishDownload(weak, false);
+  });
 }
 
 void DownloadVC::saveDownloadedFile(const foundation::URL& location) {
@@ -226,11 +231,15 @@ void DownloadVC::saveDownloadedFile(const foundation::URL& location) {
     return;
   }
   auto fileURL = foundation::URL::fileURL(destination);
-  photos::PhotoLibrary::shared().performChanges([fileURL] { createVideoAssetRequest(fileURL); },
-                                                [weak](bool success, std::optional<core::Error>) {
-                                                  core::DispatchQueue::main()->async(
-                                                      [weak, success] { finishDownload(weak, success); });
-                                                });
+  auto saved = [weak](bool success, std::optional<core::Error> error) {
+    const std::string why = success ? std::string() : error ? error->localizedDescription : "Unknown error";
+    core::DispatchQueue::main()->async([weak, success, why] {
+      // A refusal (a full disk) is named in the log, as the editing tools name theirs.
+      if (!success) core::print("Failed to save video to Photos: " + why);
+      finishDownload(weak, success);
+    });
+  };
+  photos::PhotoLibrary::shared().performChanges([fileURL] { createVideoAssetRequest(fileURL); }, saved);
 }
 
 void DownloadVC::finishDownload(const std::weak_ptr<DownloadVC>& screen, bool success) {

@@ -29,13 +29,14 @@ void AdLoader::load(const Request&) {
   record.adUnitID = adUnitID_;
   record.rootViewController = root_;
   record.numberOfAds = numberOfAds_;
-  Answer answer = answerRequest(record);
+  Answer sent = answerRequest(record);
   std::weak_ptr<AdLoader> weak = weak_from_this();
   core::RunLoop::main().post(
-      [weak, answer] {
+      [weak, sent] {
         auto self = weak.lock();
         if (!self) return;
         self->loading_ = false;
+        const Answer answer = arrivedAnswer(sent, self->adUnitID_);
         auto delegate = self->delegate();
         if (!delegate) return;
         if (answer.outcome == Outcome::NoFill || answer.outcome == Outcome::Empty || self->adTypes_.empty()) {
@@ -51,7 +52,7 @@ void AdLoader::load(const Request&) {
         if (self.use_count() <= 1) return;
         if (auto d = self->delegate()) d->adLoaderDidFinishLoading(*self);
       },
-      answer.delay);
+      sent.delay);
 }
 
 std::string AdLoader::description() const {

@@ -120,4 +120,13 @@ Answer answerRequest(const LoadRecord& request) {
   return a;
 }
 
+Answer arrivedAnswer(Answer answer, const std::string& adUnitID) {
+  // An empty ad unit ID fails before anything is fetched, so its own error stands.
+  if (!adUnitID.empty() && foundation::networkCutOff()) {
+    answer.outcome = Outcome::NoFill;
+    answer.error = makeError(kErrorNetworkError);
+  }
+  return answer;
+}
+
 }  // namespace ads

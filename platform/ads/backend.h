@@ -85,5 +85,8 @@ void installBackend(std::shared_ptr<Backend> backend);
 // invalid-request error as the SDK does, and every other one with a network error while the
 // device's network is cut off (foundation::networkCutOff); the request is still recorded.
 Answer answerRequest(const LoadRecord& request);
+// The answer as it arrives after its delay: a request for `adUnitID` whose answer comes while the
+// device's network is cut off fails with the network error, as one sent offline does.
+Answer arrivedAnswer(Answer answer, const std::string& adUnitID);
 
 }  // namespace ads

@@ -34,11 +34,12 @@ void BannerView::load(const Request&) {
   record.kind = AdKind::Banner;
   record.adUnitID = adUnitID_;
   record.rootViewController = root_;
-  Answer answer = answerRequest(record);
+  Answer sent = answerRequest(record);
   core::RunLoop::main().post(
-      [weak, answer] {
+      [weak, sent, unit = record.adUnitID] {
         auto self = std::static_pointer_cast<BannerView>(weak.lock());
         if (!self) return;
+        const Answer answer = arrivedAnswer(sent, unit);
         if (answer.outcome == Outcome::NoFill || answer.outcome == Outcome::Empty) {
           if (auto d = self->delegate()) d->bannerViewDidFailToReceiveAd(*self, answer.failure());
           return;
@@ -55,7 +56,7 @@ void BannerView::load(const Request&) {
         self->content_->setFrame({0, 0, self->adSize_.size.width, self->adSize_.size.height});
         if (auto d = self->delegate()) d->bannerViewDidReceiveAd(*self);
       },
-      answer.delay);
+      sent.delay);
 }
 
 }  // namespace ads

@@ -14,10 +14,12 @@ void loadFullScreen(AdKind kind, std::string adUnitID,
   LoadRecord record;
   record.kind = kind;
   record.adUnitID = adUnitID;
-  Answer answer = answerRequest(record);
+  Answer sent = answerRequest(record);
+  const core::Duration delay = sent.delay;
   core::RunLoop::main().post(
-      [answer, adUnitID = std::move(adUnitID), completion = std::move(completion)] {
+      [sent, adUnitID = std::move(adUnitID), completion = std::move(completion)] {
         if (!completion) return;
+        const Answer answer = arrivedAnswer(sent, adUnitID);
         switch (answer.outcome) {
           case Outcome::Fill:
           case Outcome::FailToPresent:
@@ -31,7 +33,7 @@ void loadFullScreen(AdKind kind, std::string adUnitID,
             return;
         }
       },
-      answer.delay);
+      delay);
 }
 
 }  // namespace

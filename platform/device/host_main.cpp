@@ -115,7 +115,8 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
     standIns = std::make_unique<StandInServices>(std::move(standInOptions));
     std::string error;
     if (standIns->start(error)) {
-      for (const auto& [name, value] : standIns->settingsOverrides()) ::setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : standIns->settingsOverrides(home))
+        ::setenv(name.c_str(), value.c_str(), 1);
       output.write("Stand-in services on " + standIns->baseUrl() + " (no service settings given; see README)");
     } else {
       output.write("Stand-in services could not start: " + error);

@@ -36,6 +36,18 @@ std::string envName(const std::string& key) {
   return name;
 }
 
+// Whether the user gave `key`: its LUMORA_* variable, or a text in the home folder's settings.json
+// (read bounded, as the settings themselves are).
+bool settingGiven(const std::filesystem::path& home, const std::string& key) {
+  const char* value = std::getenv(envName(key).c_str());
+  if (value && *value) return true;
+  std::string problem;
+  auto settings = foundation::readJSONObjectFile(home / "settings.json", problem);
+  if (!settings) return false;
+  auto it = settings->find(key);
+  return it != settings->end() && it->is_string() && !it->get<std::string>().empty();
+}
+
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
@@ -370,16 +382,21 @@ std::vector<StandInServices::Request> StandInServices::requests() const {
   return impl_->requests;
 }
 
-std::vector<std::pair<std::string, std::string>> StandInServices::settingsOverrides() const {
+std::vector<std::pair<std::string, std::string>> StandInServices::settingsOverrides(
+    const std::filesystem::path& home) const {
   std::string base = baseUrl();
   std::string host = "127.0.0.1:" + std::to_string(port());
-  return {
-      {envName("config_base_url"), base},      {envName("search_api_base_url"), base},
+  std::vector<std::pair<std::string, std::string>> overrides = {
+      {envName("config_base_url"), base},
+      {envName("search_api_base_url"), base},
       {envName("download_api_base_url"), base},
       {envName("download_api_host"), host},
-      {envName("video_site_base_url"), base},
-      {envName("search_engine_base_url"), base},
   };
+  // The pages a person opens need none of the services' fixtures: a site the user names is kept.
+  for (const char* key : {"video_site_base_url", "search_engine_base_url"}) {
+    if (!settingGiven(home, key)) overrides.emplace_back(envName(key), base);
+  }
+  return overrides;
 }
 
 std::filesystem::path standInFixturesDir() {

@@ -54,8 +54,10 @@ class StandInServices {
   std::string baseUrl() const;  // "http://127.0.0.1:PORT"
   std::vector<Request> requests() const;
 
-  // The settings (LUMORA_* variables) that point the app's clients at this server.
-  std::vector<std::pair<std::string, std::string>> settingsOverrides() const;
+  // The settings (LUMORA_* variables) that point the app's clients at this server. The video site
+  // and the search engine the user has given (a LUMORA_* variable, or the settings.json of `home`)
+  // are kept: only those not given are pointed here.
+  std::vector<std::pair<std::string, std::string>> settingsOverrides(const std::filesystem::path& home) const;
 
  private:
   struct Impl;

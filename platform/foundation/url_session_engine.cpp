@@ -1,6 +1,7 @@
 #include "platform/foundation/url_session_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -63,6 +64,14 @@ std::string logAddress(const URL& url) {
   std::string text = url.scheme() + "://" + url.host();
   if (url.port()) text += ":" + std::to_string(*url.port());
   return text + url.path();
+}
+
+// A download's file that could not be made or written: a full disk is named in the system's own
+// words, so the user learns what to free; any other failure keeps the platform's text.
+core::Error fileError(int code, int err) {
+  core::Error error = urlError(code);
+  if (err == ENOSPC || err == EDQUOT) error.localizedDescription = std::generic_category().message(ENOSPC);
+  return error;
 }
 
 std::string secondsText(core::Duration d) {
@@ -179,7 +188,10 @@ size_t URLSessionEngine::onWrite(char* ptr, size_t size, size_t count, void* use
     expected = shared.expected;
   }
   if (t->file) {
-    if (std::fwrite(ptr, 1, bytes, t->file) != bytes) return 0;
+    if (std::fwrite(ptr, 1, bytes, t->file) != bytes) {
+      t->writeErrno = errno ? errno : EIO;
+      return 0;
+    }
     // Progress only for bytes that really arrived.
     if (bytes > 0) {
       postProgress(t->session, t->task, t->progress, static_cast<std::int64_t>(bytes), total, expected);
@@ -244,10 +256,11 @@ bool URLSessionEngine::begin(const std::shared_ptr<Transfer>& t) {
     int fd = ::mkstemps(name.data(), 4);
     if (fd >= 0) t->file = ::fdopen(fd, "wb");
     if (!t->file) {
+      const int err = errno;
       if (fd >= 0) ::close(fd);
       curl_easy_cleanup(t->easy);
       t->easy = nullptr;
-      finish(t->session, t->task, Outcome{{}, {}, {}, urlError(kURLErrorCannotCreateFile)});
+      finish(t->session, t->task, Outcome{{}, {}, {}, fileError(kURLErrorCannotCreateFile, err)});
       return false;
     }
     t->filePath = name;
@@ -334,6 +347,11 @@ void URLSessionEngine::end(CURL* easy, Outcome outcome) {
   std::shared_ptr<Transfer> t = it->second;
   active_.erase(it);
   curl_multi_remove_handle(multi_, easy);
+  if (t->file) {
+    // The last buffered bytes go to disk now: a file cut short by a full disk is no finished download.
+    if (!outcome.error && std::fflush(t->file) != 0) t->writeErrno = errno ? errno : EIO;
+    if (t->writeErrno) outcome.error = fileError(kURLErrorCannotWriteToFile, t->writeErrno);
+  }
   if (!outcome.error) {
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

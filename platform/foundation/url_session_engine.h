@@ -89,6 +89,8 @@ class URLSessionEngine {
     Data data;
     std::FILE* file = nullptr;
     std::filesystem::path filePath;
+    // Why writing the download's file failed (errno), 0 while it has not.
+    int writeErrno = 0;
     std::shared_ptr<ProgressMeter> progress = std::make_shared<ProgressMeter>();
     std::vector<HTTPHeaderField> responseHeaders;
     core::Duration started{};

@@ -411,7 +411,7 @@ TEST_F(ConsoleSession, AFailedLinkRequestStopsTheLoaderAndTellsTheUser) {
   ASSERT_TRUE(standIns.start(error)) << error;
   std::vector<std::string> env = {"LUMORA_HOME=" + home_.path().string()};
   const std::string closed = "http://127.0.0.1:" + std::to_string(::testing::LoopbackServer::unusedPort());
-  for (const auto& [name, value] : standIns.settingsOverrides())
+  for (const auto& [name, value] : standIns.settingsOverrides(home_.path()))
     env.push_back(name + "=" + (name == "LUMORA_DOWNLOAD_API_BASE_URL" ? closed : value));
   acceptPoliciesEarlier(home_.path());
   auto scriptFile = home_.path() / "session.txt";

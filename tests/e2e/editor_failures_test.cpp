@@ -49,7 +49,7 @@ class EditorOnAFullDisk : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(standIns.start(error)) << error;
     std::vector<std::string> env;
-    for (const auto& [name, value] : standIns.settingsOverrides()) env.push_back(name + "=" + value);
+    for (const auto& [name, value] : standIns.settingsOverrides(home())) env.push_back(name + "=" + value);
     const std::string script =
         std::string(kStartToHome) + "tab Editing\nexpect EditingVC\ntap " + tool +
         "\nexpect UploadVideoVC\ntap btn_upload\nexpect \"permission: photos\"\nallow\n"

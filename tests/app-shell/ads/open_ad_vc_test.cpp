@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "ads_fixture.h"
 #include "app-shell/ads/open_ad_vc.h"
 #include "app-shell/config/app_flags.h"
@@ -169,6 +171,30 @@ TEST_F(OpenAdVCTest, LoadingBarSlidesFromTheStartOnEveryAppearance) {
   auto again = ui::animation::last()->changesOf(bar->layer(), "transform");
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(std::any_cast<ui::Transform3D>(again.front().from).m41, start);
+}
+
+// The picture, not the record: a restart mid-way replaces the running slide, so the bar crosses the
+// track once in 2 s from its left end, as a single slide does.
+TEST_F(OpenAdVCTest, ARestartedBarShowsOneSlideFromTheStart) {
+  showWindow();
+  isShowAds = false;
+  auto screen = presentOpenAd();
+  auto bar = screen->view_progress.lock();
+  auto track = screen->view_track.lock();
+  ASSERT_TRUE(bar && track);
+  const double t = track->bounds().size.width;
+  const double start = bar->bounds().size.width * 0.5 - t * 0.5;
+  env.fastForwardBy(0.7);
+  screen->viewDidAppear(false);
+  EXPECT_EQ(bar->layer()->animationKeys().size(), 1u) << "one slide runs";
+  double now = 0;
+  for (double at : {0.0, 0.5, 1.0, 1.5, 1.9, 2.5, 3.0, 3.5}) {
+    SCOPED_TRACE(at);
+    env.fastForwardBy(at - now);
+    now = at;
+    const double share = std::fmod(at, 2.0) / 2.0;
+    EXPECT_NEAR(bar->layer()->presentedAffineTransform().tx, start + (t - start) * share, 0.5);
+  }
 }
 
 }  // namespace

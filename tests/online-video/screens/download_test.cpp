@@ -196,6 +196,36 @@ TEST_F(DownloadTest, AFailedCopyIntoDocumentsEndsWithTheRedBannerAndNothingSaved
   EXPECT_TRUE(library().empty());
 }
 
+// A full disk under the download's temporary file or under the photo library: the red banner, and
+// the log names the cause as the editing tools do.
+TEST_F(DownloadTest, AFullTemporaryFolderOrPhotoLibraryLogsItsCause) {
+  if (!testing::SmallDisk::available()) GTEST_SKIP() << "no small disk can be mounted here";
+  const auto clip = env.home().path() / "large.mp4";
+  ASSERT_FALSE(testing::makeClip(clip, testing::largeClipSpec()));
+  serveInPieces(read(clip), 1, std::chrono::milliseconds(0));
+  struct Case {
+    const char* name;
+    std::filesystem::path folder;
+    const char* line;
+  } cases[] = {
+      {"temporary folder", foundation::FileManager::defaultManager().temporaryDirectory().filesystemPath(),
+       "Download failed: No space left on device"},
+      {"photo library", photos::PhotoLibrary::folder(),
+       "Failed to save video to Photos: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SmallDisk full(c.folder);
+    ASSERT_TRUE(full.mounted());
+    env.log().clear();
+    auto screen = openSheet(modelFor(url("/clip.mp4")));
+    EXPECT_EQ(downloadAndWait(screen), "Saving failed! Try again.");
+    EXPECT_EQ(env.log().count(c.line), 1u);
+    EXPECT_TRUE(library().empty());
+    env.fastForwardBy(1.3);
+  }
+}
+
 // The photo library refuses the downloaded video (it cannot take files): the banner is up before
 // the sheet has finished closing and ends red; the copy in Documents stays, nothing is added and
 // no success tick plays.

@@ -210,5 +210,39 @@ TEST_F(NativeAndBannerTest, WhileTheDeviceIsOfflineEveryKindFailsWithANetworkErr
   EXPECT_EQ(scripted->loadCount(AdKind::AppOpen), 2u) << "offline requests are still sent";
 }
 
+// The answer, not the request, meets the cut: requests sent online whose answers come once the
+// network is off fail as offline ones do, each kind with its network error.
+TEST_F(NativeAndBannerTest, AnAnswerArrivingAfterTheNetworkGoesOffFailsWithTheNetworkError) {
+  scripted->setDelay(core::seconds(2));
+  std::vector<std::string> answers;
+  auto full = [&answers](bool filled, const core::OptionalError& e) {
+    answers.push_back(filled ? "fill" : e ? std::to_string(e->code) + " " + e->localizedDescription : "none");
+  };
+  AppOpenAd::load("unit", Request{},
+                  [full](std::shared_ptr<AppOpenAd> ad, core::OptionalError e) { full(!!ad, e); });
+  InterstitialAd::load("unit", Request{},
+                       [full](std::shared_ptr<InterstitialAd> ad, core::OptionalError e) { full(!!ad, e); });
+  auto loader = makeLoader("unit");
+  loader->load(Request{});
+  auto bannerDelegate = std::make_shared<RecordingBannerDelegate>();
+  auto banner = std::make_shared<BannerView>(ui::Rect{0, 0, 390, 61});
+  banner->setAdSize(currentOrientationAnchoredAdaptiveBanner(390));
+  banner->setDelegate(bannerDelegate);
+  banner->setRootViewController(root);
+  banner->setAdUnitID("unit");
+  banner->load(Request{});
+
+  env.fastForwardBy(1.9);
+  EXPECT_TRUE(answers.empty());
+  foundation::setNetworkCutOff(true);
+  env.fastForwardBy(0.1);
+  EXPECT_EQ(answers, (std::vector<std::string>{"2 Network error.", "2 Network error."}));
+  EXPECT_TRUE(delegate->received.empty());
+  ASSERT_EQ(delegate->errors.size(), 1u);
+  EXPECT_EQ(delegate->errors[0].code, kErrorNetworkError);
+  EXPECT_EQ(bannerDelegate->events, (std::vector<std::string>{"failed: Network error."}));
+  foundation::setNetworkCutOff(false);
+}
+
 }  // namespace
 }  // namespace ads

@@ -75,6 +75,9 @@ class SnapSidecarTest : public ::testing::Test {
       // Emoji draw from the colour emoji font; a character no font has is drawn as a box.
       label(*root, {20, 640, 350, 30}, "lbl_emoji", "\u2705 Saved video successfully");
       label(*root, {20, 680, 200, 30}, "lbl_missing", "Odd \u0378 sign");
+      // Chinese and Japanese draw from the CJK font the project's setup installs.
+      label(*root, {220, 680, 160, 30}, "lbl_cjk",
+            "\u4e2d\u6587 \u65e5\u672c\u8a9e \u3072\u3089\u304c\u306a");
       // A label that runs under an opaque bar keeps the part above it.
       label(*root, {20, 740, 300, 40}, "lbl_underBar", "Half under the bar");
       auto bar = std::make_shared<ui::View>(ui::Rect(0, 760, 390, 84));
@@ -140,6 +143,8 @@ TEST_F(SnapSidecarTest, EmojiDrawInColourAndACharacterNoFontHasIsCounted) {
   EXPECT_EQ(find(items, "lbl_emoji")->missingGlyphs, 0);
   EXPECT_EQ(find(items, "lbl_shown")->missingGlyphs, 0);
   EXPECT_EQ(find(items, "lbl_missing")->missingGlyphs, 1);
+  ASSERT_TRUE(find(items, "lbl_cjk"));
+  EXPECT_EQ(find(items, "lbl_cjk")->missingGlyphs, 0);
   EXPECT_NE(snapItemsJson(items, 3).find("\"missingGlyphs\":1"), std::string::npos);
   // The check mark is a green square: some of its pixels are clearly green, which no text colour
   // of the label (black) and no grey of a box would give.

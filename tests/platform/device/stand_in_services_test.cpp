@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 extern "C" {
@@ -246,10 +247,34 @@ TEST_F(StandInServicesTest, TheSearchEngineAnswersAQueryHoldingAQuestionMark) {
 }
 
 TEST_F(StandInServicesTest, SettingsPointEveryServiceHere) {
-  for (const auto& [name, value] : services_->settingsOverrides()) {
+  for (const auto& [name, value] : services_->settingsOverrides(env_.home().path())) {
     EXPECT_EQ(name.rfind("LUMORA_", 0), 0u);
     EXPECT_NE(value.find("127.0.0.1:" + std::to_string(services_->port())), std::string::npos) << name;
   }
+}
+
+// A video site or search engine the user names, by variable or in settings.json, is not replaced;
+// the one not named still points here, and the services always do.
+TEST_F(StandInServicesTest, SitesTheUserGivesAreKept) {
+  const auto home = env_.home().path();
+  const std::string here = services_->baseUrl();
+  auto overrides = [&] {
+    std::map<std::string, std::string> set;
+    for (const auto& [name, value] : services_->settingsOverrides(home)) set[name] = value;
+    return set;
+  };
+  ::setenv("LUMORA_VIDEO_SITE_BASE_URL", "https://video.example", 1);
+  std::ofstream(home / "settings.json") << R"({"search_engine_base_url": "https://search.example"})";
+  auto set = overrides();
+  EXPECT_FALSE(set.count("LUMORA_VIDEO_SITE_BASE_URL"));
+  EXPECT_FALSE(set.count("LUMORA_SEARCH_ENGINE_BASE_URL"));
+  EXPECT_EQ(set["LUMORA_CONFIG_BASE_URL"], here);
+  EXPECT_EQ(set["LUMORA_DOWNLOAD_API_BASE_URL"], here);
+  ::unsetenv("LUMORA_VIDEO_SITE_BASE_URL");
+  std::ofstream(home / "settings.json") << R"({"search_engine_base_url": ""})";
+  set = overrides();
+  EXPECT_EQ(set["LUMORA_VIDEO_SITE_BASE_URL"], here);
+  EXPECT_EQ(set["LUMORA_SEARCH_ENGINE_BASE_URL"], here) << "an empty text names nothing";
 }
 
 // Real-time behaviour of real sockets: the bounds are generous, the faults they catch took 5-14 s.
