@@ -1,5 +1,11 @@
 #include "platform/testing/loopback_server.h"
 
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -7,19 +13,12 @@
 #include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace testing {
 namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -107,24 +106,32 @@ struct LoopbackServer::Impl {
     size_t limit = reply.cutShortAfter ? std::min(*reply.cutShortAfter, total) : total;
     size_t piece = reply.chunkSize > 0 ? reply.chunkSize : body->size();
     auto delay = reply.chunkDelay;
+    // Asked without the lock, as holdUntil is; false when the server stops meanwhile.
+    auto waitForPiece = [this, when = reply.nextPieceWhen](size_t sent) {
+      while (when && sent > 0 && !when(sent))
+        if (!pause(std::chrono::milliseconds(5))) return false;
+      return true;
+    };
     if (reply.unknownLength) {
-      res.set_chunked_content_provider(
-          reply.contentType, [this, body, limit, piece, delay](size_t offset, httplib::DataSink& sink) {
-            if (offset >= limit || body->empty()) {
-              sink.done();
-              return true;
-            }
-            if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
-            size_t at = offset % body->size();
-            return sink.write(body->data() + at, std::min({piece, limit - offset, body->size() - at}));
-          });
+      res.set_chunked_content_provider(reply.contentType, [this, body, limit, piece, delay, waitForPiece](
+                                                              size_t offset, httplib::DataSink& sink) {
+        if (offset >= limit || body->empty()) {
+          sink.done();
+          return true;
+        }
+        if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
+        if (!waitForPiece(offset)) return false;
+        size_t at = offset % body->size();
+        return sink.write(body->data() + at, std::min({piece, limit - offset, body->size() - at}));
+      });
       return;
     }
     res.set_content_provider(
         total, reply.contentType,
-        [this, body, limit, piece, delay](size_t offset, size_t, httplib::DataSink& sink) {
+        [this, body, limit, piece, delay, waitForPiece](size_t offset, size_t, httplib::DataSink& sink) {
           if (offset >= limit || body->empty()) return false;  // drops the connection mid-body
           if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
+          if (!waitForPiece(offset)) return false;
           // Within one copy of the body: a piece never runs past its end.
           size_t at = offset % body->size();
           size_t n = std::min({piece, limit - offset, body->size() - at});
@@ -134,9 +141,7 @@ struct LoopbackServer::Impl {
 };
 
 LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    impl_->handle(req, res);
-  };
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
   impl_->server.Get(".*", handler);
   impl_->server.Post(".*", handler);
   impl_->server.Put(".*", handler);

@@ -2,9 +2,9 @@
 // A real HTTP server on 127.0.0.1 (a free port) whose replies a test scripts per method and path.
 // It records every request it gets. Stops in its destructor, also while a delayed reply waits.
 #include <chrono>
-#include <functional>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +34,9 @@ struct ScriptedReply {
   // Holds the reply until this returns true (asked again whenever the server's state changes, and
   // every few milliseconds), so a test can order replies by events instead of by delays.
   std::function<bool()> holdUntil;
+  // With chunkSize: holds each piece after the first until this returns true for the bytes sent so far,
+  // so a test can wait for the client to have seen a piece instead of hoping a delay keeps them apart.
+  std::function<bool(size_t sent)> nextPieceWhen;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -301,10 +302,14 @@ TEST_F(URLSessionTest, DownloadReportsProgressPerChunkAndHandsOverATemporaryFile
   file.body = std::string(4000, 'v');
   file.contentType = "video/mp4";
   file.chunkSize = 1000;
-  file.chunkDelay = std::chrono::milliseconds(20);
+  auto delegate = std::make_shared<RecordingDelegate>();
+  // Each piece goes out once the previous one was reported: a busy machine cannot merge them.
+  file.nextPieceWhen = [delegate](size_t sent) {
+    auto written = delegate->record.get().written;
+    return std::accumulate(written.begin(), written.end(), std::int64_t{0}) >= static_cast<std::int64_t>(sent);
+  };
   server.reply("GET", "/clip.mp4", file);
 
-  auto delegate = std::make_shared<RecordingDelegate>();
   auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
   auto task = session->downloadTask(URLRequest(url("/clip.mp4")));
   task->resume();
@@ -322,7 +327,7 @@ TEST_F(URLSessionTest, DownloadReportsProgressPerChunkAndHandsOverATemporaryFile
     sum += b;
   }
   EXPECT_EQ(sum, 4000);
-  EXPECT_GE(r.written.size(), 2u);
+  EXPECT_EQ(r.written.size(), 4u);
   for (auto e : r.expected) EXPECT_EQ(e, 4000);
   EXPECT_FALSE(r.onMain);
   session->finishTasksAndInvalidate();
