@@ -126,7 +126,7 @@ int runTerminal(ConsoleOutput& output, const std::filesystem::path& historyFile,
     }
     if (line->find_first_not_of(" \t") == std::string::npos) continue;
     add_history(line->c_str());
-    if (history.writable) write_history(historyFile.c_str());
+    if (history.writable) saveConsoleHistory(historyFile);
     if (handler(*line).quit) break;
   }
   rl_callback_handler_remove();

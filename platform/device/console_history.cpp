@@ -2,14 +2,16 @@
 
 #include <editline/readline.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/foundation/damaged_file.h"
+#include "platform/foundation/data.h"
 
 namespace device {
 namespace {
@@ -17,64 +19,73 @@ namespace {
 // The first line of every history file line editing writes.
 constexpr char kHistoryCookie[] = "_HiStOrY_V2_\n";
 
-// Why the file cannot be loaded, or nothing when it can (or there is none). When it can, `fd` is
-// left open on it so that what is loaded is the file that was looked at.
-std::optional<std::string> checkHistory(const std::filesystem::path& path, int& fd) {
-  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;  // a first session
-    return std::string("it cannot be opened: ") + std::strerror(errno);
+bool writeAll(int fd, const foundation::Data& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
   }
-  struct stat info {};
-  std::optional<std::string> problem;
-  if (::fstat(fd, &info) != 0) {
-    problem = std::string("it cannot be opened: ") + std::strerror(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    problem = "it is a folder, not a file";
-  } else if (!S_ISREG(info.st_mode)) {
-    problem = "it is not a regular file";
-  } else if (info.st_size > kHistoryMaximumBytes) {
-    problem = "it is larger than " + std::to_string(kHistoryMaximumBytes) + " bytes";
-  } else if (info.st_size > 0) {
-    char head[sizeof kHistoryCookie - 1] = {};
-    ssize_t n = 0;
-    do n = ::pread(fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kHistoryCookie, sizeof head) != 0)
-      problem = "it is not a history";
+  return true;
+}
+
+// Line editing reads a history only by name: it is given a copy in memory of the bytes that were
+// checked, so what it reads is neither larger nor other than what was looked at.
+void loadHistory(const foundation::Data& bytes) {
+  const int copy = ::memfd_create("console_history", MFD_CLOEXEC);
+  if (copy < 0) return;
+  if (writeAll(copy, bytes)) {
+    const std::string opened = "/proc/self/fd/" + std::to_string(copy);
+    read_history(opened.c_str());
   }
-  if (problem) {
-    ::close(fd);
-    fd = -1;
-  }
-  return problem;
+  ::close(copy);
 }
 
 }  // namespace
 
 HistoryOpening openConsoleHistory(const std::filesystem::path& path) {
   HistoryOpening opening;
-  int fd = -1;
-  const auto problem = checkHistory(path, fd);
-  if (!problem) {
-    if (fd >= 0) {
-      // Through the open descriptor: a file put in its place since the look is not read.
-      const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-      read_history(opened.c_str());
-      ::close(fd);
-    }
+  int errorNumber = 0;
+  const auto bytes = foundation::readRegularFile(path, kHistoryMaximumBytes, errorNumber);
+  std::string problem;
+  if (!bytes) {
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR) return opening;  // a first session
+    problem = errorNumber == EISDIR   ? "it is a folder, not a file"
+              : errorNumber == EINVAL ? "it is not a regular file"
+              : errorNumber == EFBIG  ? "it is larger than " + std::to_string(kHistoryMaximumBytes) + " bytes"
+                                      : std::string("it cannot be opened: ") + std::strerror(errorNumber);
+  } else if (!bytes->empty() &&
+             (bytes->size() < sizeof kHistoryCookie - 1 ||
+              std::memcmp(bytes->data(), kHistoryCookie, sizeof kHistoryCookie - 1) != 0)) {
+    problem = "it is not a history";
+  } else {
+    if (!bytes->empty()) loadHistory(*bytes);
     return opening;
   }
   const auto aside = foundation::keepDamagedFileAside(path);
   if (!aside) {
     opening.writable = false;
-    opening.notice = "The history file " + path.string() + " could not be read (" + *problem +
+    opening.notice = "The history file " + path.string() + " could not be read (" + problem +
                      ") nor moved aside; this session's history is not kept.";
   } else {
-    opening.notice = "The history file " + path.string() + " could not be read (" + *problem +
+    opening.notice = "The history file " + path.string() + " could not be read (" + problem +
                      "); it was kept as " + aside->filename().string() + " and a fresh history is started.";
   }
   return opening;
+}
+
+bool saveConsoleHistory(const std::filesystem::path& path) {
+  std::string temporary = path.string() + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // Written into a new file of our own and renamed into place: whatever stands at the history's
+  // name (a link into /proc, a device, a FIFO) is replaced, never written through.
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  bool saved = write_history(opened.c_str()) == 0;
+  ::close(fd);
+  if (saved) saved = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!saved) ::unlink(temporary.c_str());
+  return saved;
 }
 
 }  // namespace device

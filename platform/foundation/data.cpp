@@ -1,5 +1,10 @@
 #include "platform/foundation/data.h"
 
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -8,11 +13,6 @@
 #include <fstream>
 #include <limits>
 #include <system_error>
-
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/url.h"
@@ -45,42 +45,39 @@ Data toData(std::string_view text) { return Data(text.begin(), text.end()); }
 std::string toString(const Data& data) { return std::string(data.begin(), data.end()); }
 
 // Plain POSIX reads: a stream would throw on a folder or a read error, and nothing here may throw.
-std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int64_t maximumBytes, int& errorNumber) {
+std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int64_t maximumBytes,
+                                    int& errorNumber, FileLinks links) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int flags =
+      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == FileLinks::refuse ? O_NOFOLLOW : 0);
+  int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     errorNumber = errno;
     return std::nullopt;
   }
+  auto fail = [&](int why) -> std::optional<Data> {
+    errorNumber = why;
+    ::close(fd);
+    return std::nullopt;
+  };
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    errorNumber = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return std::nullopt;
-  }
-  if (info.st_size > maximumBytes) {
-    errorNumber = EFBIG;
-    ::close(fd);
-    return std::nullopt;
-  }
+  if (::fstat(fd, &info) != 0) return fail(errno);
+  if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+  if (!S_ISREG(info.st_mode)) return fail(EINVAL);
+  if (info.st_size > maximumBytes) return fail(EFBIG);
   Data data;
   data.reserve(static_cast<size_t>(info.st_size));
   std::uint8_t buffer[64 * 1024];
   for (;;) {
+    // Whole buffers: a file of /proc may refuse a read of an odd length. What is kept stays within
+    // the bound; what is read goes past it by one buffer at most.
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      errorNumber = errno;
-      ::close(fd);
-      return std::nullopt;
-    }
+    // EAGAIN included: a file that would make the read wait is no stored file.
+    if (n < 0) return fail(errno);
     if (n == 0) break;
-    // A file that grows while it is read is held to the same bound.
-    if (static_cast<std::int64_t>(data.size()) + n > maximumBytes) {
-      errorNumber = EFBIG;
-      ::close(fd);
-      return std::nullopt;
-    }
+    // The size the file claimed says nothing: it may grow while it is read, or never end.
+    if (n > maximumBytes - static_cast<std::int64_t>(data.size())) return fail(EFBIG);
     data.insert(data.end(), buffer, buffer + n);
   }
   ::close(fd);

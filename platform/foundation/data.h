@@ -22,11 +22,18 @@ std::string toString(const Data& data);
 // on the main queue). Any other scheme fails. On failure `error` (when given) gets the reason.
 std::optional<Data> dataContentsOf(const URL& url, core::Error* error = nullptr);
 
-// A local file's bytes when it is a regular file of at most `maximumBytes`. Opening never waits: a
-// FIFO or a device in the file's place is refused at once, unread. On failure `errorNumber` says
-// why: ENOENT or ENOTDIR (no file), EISDIR (a folder), EINVAL (not a regular file), EFBIG (larger
-// than the bound), or the system's own error.
-std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int64_t maximumBytes, int& errorNumber);
+// Whether a link in a file's place is followed to what it names or refused (a file the app
+// writes itself is never a link).
+enum class FileLinks { follow, refuse };
+
+// A local file's bytes when it is a regular file of at most `maximumBytes`, whatever size it
+// claims: one descriptor is opened, looked at and read, and reading stops once the bound is passed
+// (a file of /proc says it is empty and never ends). Opening never waits: a FIFO or a device in
+// the file's place is refused at once, unread. On failure `errorNumber` says why: ENOENT or
+// ENOTDIR (no file), EISDIR (a folder), EINVAL (not a regular file), ELOOP (a link, when links are
+// refused), EFBIG (larger than the bound), or the system's own error.
+std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int64_t maximumBytes,
+                                    int& errorNumber, FileLinks links = FileLinks::follow);
 
 enum class WritingOptions { none, atomic };
 // Data.write(to:): a file URL only. Atomic writes go through a temporary file and a rename.

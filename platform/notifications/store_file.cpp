@@ -27,37 +27,36 @@ std::filesystem::path libraryFile(const std::string& relative) {
   return home / "Library" / relative;
 }
 
-
 nlohmann::json readStore(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  if (!std::filesystem::exists(status)) return nlohmann::json::object();  // nothing decided yet
   std::string problem;
   nlohmann::json value;
-  if (!std::filesystem::is_regular_file(status)) {
-    problem = "not a file";
+  // The store is only ever written here, as a file: a link in its place is not followed. The open
+  // is the only look, so nothing can be put in the file's place between a look and the read.
+  int errorNumber = 0;
+  auto bytes = foundation::readRegularFile(path, static_cast<std::int64_t>(foundation::kJSONMaximumBytes),
+                                           errorNumber, foundation::FileLinks::refuse);
+  if (!bytes) {
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR)
+      return nlohmann::json::object();  // nothing decided yet
+    problem = errorNumber == EFBIG ? "larger than " + std::to_string(foundation::kJSONMaximumBytes) + " bytes"
+              : errorNumber == EINVAL || errorNumber == EISDIR || errorNumber == ELOOP ? "not a file"
+                                                                                       : "cannot be opened";
+  } else if (auto beyond = foundation::exceedsJSONLimits(
+                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+    problem = "not JSON (" + *beyond + ")";
   } else {
-    // Bounded as a reply is, and never waiting on what replaced the file after the look above.
-    int errorNumber = 0;
-    auto bytes = foundation::readRegularFile(path, static_cast<std::int64_t>(foundation::kJSONMaximumBytes), errorNumber);
-    if (!bytes) {
-      problem = errorNumber == EFBIG ? "larger than " + std::to_string(foundation::kJSONMaximumBytes) + " bytes"
-                : errorNumber == EINVAL || errorNumber == EISDIR ? "not a file"
-                                                                  : "cannot be opened";
-    } else if (auto beyond = foundation::exceedsJSONLimits(
-                   std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
-      problem = "not JSON (" + *beyond + ")";
-    } else {
-      value = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
-      if (value.is_discarded()) problem = "not JSON";
-      else if (!value.is_object()) problem = "not a set of keys";
-    }
+    value = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+      problem = "not JSON";
+    else if (!value.is_object())
+      problem = "not a set of keys";
   }
   if (problem.empty()) return value;
   // Kept beside under a new name, so the next answer cannot overwrite what it held.
   const auto aside = foundation::keepDamagedFileAside(path);
   if (!aside) {
-    core::systemLog(path.string() + " could not be read (" + problem + ") nor moved aside; nothing is decided.");
+    core::systemLog(path.string() + " could not be read (" + problem +
+                    ") nor moved aside; nothing is decided.");
   } else {
     core::systemLog(path.string() + " could not be read (" + problem + "); it was kept as " +
                     aside->filename().string() + " and nothing is decided.");

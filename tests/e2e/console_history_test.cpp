@@ -1,6 +1,7 @@
 // End to end: the console's history file in the home folder, read under a real terminal. What
-// cannot be a history (a FIFO that would never be written, a link to an endless device, a folder,
-// text of another kind) is kept aside with one line, and the console still answers `quit`.
+// cannot be a history (a FIFO that would never be written, a link to an endless device or to a
+// /proc file that claims to be empty, a folder, text of another kind) is kept aside with one
+// line, and the console still answers `quit`.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -102,6 +103,9 @@ TEST(ConsoleHistory, WhatCannotBeAHistoryIsKeptAsideWithOneLineAndTheConsoleAnsw
        "it is not a regular file"},
       {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
        "it is not a regular file"},
+      // A regular file whose size reads 0 and whose reading goes on for hundreds of gigabytes.
+      {"a link to /proc/self/pagemap", [](const fs::path& p) { fs::create_symlink("/proc/self/pagemap", p); },
+       "it is larger than 16777216 bytes"},
       {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
        "it is a folder, not a file"},
       {"another kind of text", [](const fs::path& p) { std::ofstream(p) << "notes\n"; },

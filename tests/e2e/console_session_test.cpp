@@ -399,6 +399,32 @@ TEST_F(ConsoleSession, AFifoInPlaceOfAHomeFileNeverHoldsTheLaunch) {
   }
 }
 
+// A defaults file that claims to be empty but never ends (a link to a /proc file) is read only up
+// to its bound: the launch says so once, keeps the link aside and starts from the defaults.
+TEST_F(ConsoleSession, ADefaultsFileWithoutEndIsReadWithinItsBoundAndNamedOnce) {
+  const auto defaults = home_.path() / "Library" / "Preferences" / "defaults.json";
+  std::filesystem::create_directories(defaults.parent_path());
+  std::filesystem::create_symlink("/proc/self/pagemap", defaults);
+  const std::string said =
+      "UserDefaults: " + defaults.string() +
+      " could not be read (it is larger than 16777216 bytes); it was kept as defaults.damaged-";
+  e2e::ProgramRun program({LUMORA_PROGRAM, "--network", "off"}, {"LUMORA_HOME=" + home_.path().string()});
+  ASSERT_TRUE(program.started());
+  EXPECT_TRUE(program.readUntil(said, std::chrono::seconds(60)));
+  program.closeInput();
+  Session s = program.finish(std::chrono::seconds(60));
+  EXPECT_FALSE(s.timedOut) << s.report();
+  EXPECT_EQ(s.status, 0) << s.output;
+  const auto at = s.output.find(said);
+  ASSERT_NE(at, std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find(said, at + 1), std::string::npos) << s.output;  // once
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(defaults.parent_path()))
+    if (entry.path().filename().string().rfind("defaults.damaged-", 0) == 0) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u) << s.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(kept[0])) << kept[0];
+}
+
 // A link request that fails (the download service's port is closed) stops the loader and says
 // why in an alert, well within the request's time-out.
 TEST_F(ConsoleSession, AFailedLinkRequestStopsTheLoaderAndTellsTheUser) {
