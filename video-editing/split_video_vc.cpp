@@ -15,20 +15,43 @@ namespace lumora {
 
 namespace {
 
-// "2", "2 and 3", "2, 3 and 4".
+// "2", "2 and 3", "2, 4 and 6"; a run of three or more as "2 to 6", so the toast's one line holds it.
 std::string numberList(const std::vector<size_t>& numbers) {
+  std::vector<std::string> items;
+  for (size_t k = 0; k < numbers.size();) {
+    size_t end = k;
+    while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+    if (end - k >= 2) {
+      items.push_back(std::to_string(numbers[k]) + " to " + std::to_string(numbers[end]));
+    } else {
+      for (size_t i = k; i <= end; ++i) items.push_back(std::to_string(numbers[i]));
+    }
+    k = end + 1;
+  }
   std::string text;
-  for (size_t k = 0; k < numbers.size(); ++k) {
-    if (k > 0) text += k + 1 == numbers.size() ? " and " : ", ";
-    text += std::to_string(numbers[k]);
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) text += k + 1 == items.size() ? " and " : ", ";
+    text += items[k];
   }
   return text;
 }
 
-// Which of `total` parts failed and why, by part number (from 1) with the cause: "Part 2 failed:
-// …", "Parts 2 and 3 failed: …", "All 3 parts failed: …"; parts with different causes are named
-// cause by cause.
-std::string failedPartsText(const std::vector<std::pair<size_t, std::string>>& failed, size_t total) {
+}  // namespace
+
+std::vector<av::TimeRange> SplitVideoVC::segmentRanges(av::Time duration, int parts) {
+  std::vector<av::TimeRange> ranges;
+  if (parts <= 0 || !duration.isNumeric() || duration <= av::Time::zero()) return ranges;
+  for (int i = 0; i < parts; ++i) {
+    av::Time start = duration.multiplyByRatio(i, parts);
+    av::Time end = duration.multiplyByRatio(i + 1, parts);
+    if (end > duration) end = duration;
+    ranges.push_back(av::TimeRange::fromStartEnd(start, end));
+  }
+  return ranges;
+}
+
+std::string SplitVideoVC::failedPartsText(const std::vector<std::pair<size_t, std::string>>& failed,
+                                          size_t total) {
   std::vector<std::pair<std::string, std::vector<size_t>>> byCause;
   for (const auto& [number, cause] : failed) {
     auto it =
@@ -47,20 +70,6 @@ std::string failedPartsText(const std::vector<std::pair<size_t, std::string>>& f
     text += (numbers.size() == 1 ? "Part " : "Parts ") + numberList(numbers) + " failed: " + cause;
   }
   return text;
-}
-
-}  // namespace
-
-std::vector<av::TimeRange> SplitVideoVC::segmentRanges(av::Time duration, int parts) {
-  std::vector<av::TimeRange> ranges;
-  if (parts <= 0 || !duration.isNumeric() || duration <= av::Time::zero()) return ranges;
-  for (int i = 0; i < parts; ++i) {
-    av::Time start = duration.multiplyByRatio(i, parts);
-    av::Time end = duration.multiplyByRatio(i + 1, parts);
-    if (end > duration) end = duration;
-    ranges.push_back(av::TimeRange::fromStartEnd(start, end));
-  }
-  return ranges;
 }
 
 SplitVideoVC::SplitVideoVC() { setNibName(kNibName); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/av/asset.h"
@@ -45,6 +46,10 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
 
   // The ranges of `parts` equal parts of a movie of `duration`, each end clamped to it.
   static std::vector<av::TimeRange> segmentRanges(av::Time duration, int parts);
+  // Which of `total` parts failed and why, by part number (from 1) with its cause: "Part 2 failed:
+  // …", "Parts 2 and 3 failed: …", "All 3 parts failed: …"; parts with different causes are named
+  // cause by cause.
+  static std::string failedPartsText(const std::vector<std::pair<size_t, std::string>>& failed, size_t total);
 
   SplitVideoVC();
   std::string className() const override { return "SplitVideoVC"; }

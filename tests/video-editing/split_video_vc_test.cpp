@@ -29,6 +29,26 @@ TEST(SegmentRangesTest, EqualPartsEndToEndWithTheLastEndingAtTheDuration) {
   EXPECT_TRUE(SplitVideoVC::segmentRanges(av::Time::zero(), 3).empty());
 }
 
+TEST(FailedPartsTextTest, NamesThePartsByNumberWithTheirCause) {
+  const std::string full = "No space left on device";
+  const struct {
+    std::vector<std::pair<size_t, std::string>> failed;
+    size_t total;
+    std::string text;
+  } cases[] = {
+      {{{2, full}}, 3, "Part 2 failed: " + full},
+      {{{2, full}, {3, full}}, 3, "Parts 2 and 3 failed: " + full},
+      {{{1, full}, {2, full}, {3, full}}, 3, "All 3 parts failed: " + full},
+      {{{2, full}, {4, full}, {6, full}}, 6, "Parts 2, 4 and 6 failed: " + full},
+      {{{2, full}, {3, full}, {4, full}, {5, full}, {6, full}}, 6, "Parts 2 to 6 failed: " + full},
+      {{{1, full}, {2, full}, {4, full}, {5, full}, {6, full}}, 6, "Parts 1, 2 and 4 to 6 failed: " + full},
+      {{{1, "Invalid data"}, {2, full}, {3, full}},
+       3,
+       "Part 1 failed: Invalid data; Parts 2 and 3 failed: " + full},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitVideoVC::failedPartsText(c.failed, c.total), c.text);
+}
+
 class SplitVideoVCTest : public EditorTest {
  protected:
   std::shared_ptr<SplitVideoVC> open(std::optional<fs::path> movie) {
