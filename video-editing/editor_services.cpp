@@ -48,7 +48,7 @@ void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::
     photos::PhotoLibrary::shared().performChanges(
         [file] { createVideoAssetRequest(file); },
         [file, finished](bool success, std::optional<core::Error> error) {
-          removeExportWhenDiskFull(file.path(), error);
+          removeExportAfterSave(file.path(), success, error);
           core::DispatchQueue::main()->async([finished, success, error] {
             if (finished) finished(success, error);
           });
@@ -63,6 +63,26 @@ void removeExportWhenDiskFull(const std::string& path, const std::optional<core:
   if (!full) return;
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
+}
+
+void removeExportAfterSave(const std::string& path, bool saved, const std::optional<core::Error>& error) {
+  if (!saved) return removeExportWhenDiskFull(path, error);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+std::shared_ptr<TemporaryExport> TemporaryExport::make(foundation::URL url) {
+  return std::make_shared<TemporaryExport>(std::move(url));
+}
+
+TemporaryExport::~TemporaryExport() {
+  std::error_code ignored;
+  std::filesystem::remove(url_.filesystemPath(), ignored);
+}
+
+bool TemporaryExport::exists() const {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(url_.filesystemPath(), ignored);
 }
 
 foundation::URL freshTemporaryOutput(const std::string& name) {

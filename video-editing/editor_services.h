@@ -28,13 +28,38 @@ void exportedURL(const std::shared_ptr<av::ExportSession>& session,
 
 // The change-based save: asks for photo-library access, then adds `file` as a new asset.
 // `denied` gets any answer but authorized, on the queue the answer came on; `finished` gets the
-// change's outcome on the main queue. Hold screens in MainHeld inside both.
+// change's outcome on the main queue. Hold screens in MainHeld inside both. The file goes once the
+// library holds its copy (removeExportAfterSave).
 void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::AuthorizationStatus)> denied,
                         std::function<void(bool, std::optional<core::Error>)> finished);
 
 // After a save that a full disk refused, the export at `path` is removed, so it does not hold the
 // space the user has to free; any other outcome keeps it. Any queue.
 void removeExportWhenDiskFull(const std::string& path, const std::optional<core::Error>& error);
+
+// After the save of an export that the tool makes anew for every save: once the library holds its
+// copy (`saved`) the export is of no more use and goes, as it does when a full disk refused it; any
+// other outcome keeps it. Any queue.
+void removeExportAfterSave(const std::string& path, bool saved, const std::optional<core::Error>& error);
+
+// An export that a screen keeps while the user may save it again. The file goes when its last
+// holder lets it go: the screen when a new export replaces it or the screen closes, a save in
+// flight once the library has answered. Any thread.
+class TemporaryExport {
+ public:
+  static std::shared_ptr<TemporaryExport> make(foundation::URL url);
+  explicit TemporaryExport(foundation::URL url) : url_(std::move(url)) {}
+  ~TemporaryExport();
+  TemporaryExport(const TemporaryExport&) = delete;
+  TemporaryExport& operator=(const TemporaryExport&) = delete;
+
+  const foundation::URL& url() const { return url_; }
+  // Whether the file is still there (a full disk's refusal removes it).
+  bool exists() const;
+
+ private:
+  foundation::URL url_;
+};
 
 // The output address `name` in the temporary folder, any file already there removed first (a
 // failure to remove is ignored).

@@ -210,7 +210,7 @@ void MuteVideoVC::handleMuteExport(const std::shared_ptr<av::ExportSession>& ses
   if (status == av::ExportStatus::Completed) {
     std::weak_ptr<MuteVideoVC> weak = std::static_pointer_cast<MuteVideoVC>(shared());
     photos::saveVideoAtPathToSavedPhotosAlbum(outputPath, [weak](const std::string& path, std::optional<core::Error> error) {
-      removeExportWhenDiskFull(path, error);
+      removeExportAfterSave(path, !error, error);
       core::onMain(weak, [error](MuteVideoVC& self) {
         self.saving_ = false;
         self.showSaveAlert(error);

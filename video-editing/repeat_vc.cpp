@@ -169,6 +169,7 @@ void RepeatVC::handleReverseResult(const std::optional<foundation::URL>& url, co
     return;
   }
   reversVideoURL = url;
+  reversed_ = TemporaryExport::make(*url);
   if (sender) sender->setTitle("Download Video", ui::ControlStates::kNormal);
   core::print("✅ Video reversed, now click save again to download");
   setLoaderHidden(true);

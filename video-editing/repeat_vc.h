@@ -1,7 +1,8 @@
 #pragma once
 // The reverse tool. The first tap on save builds a copy whose picture runs backwards (the sound
 // stays forward) in the temporary folder; every later tap adds that copy to the photo library
-// (the change-based save). Main queue; exports and the photo library answer on their own queues.
+// (the change-based save). The copy is kept for those taps and goes when the screen ends. Main
+// queue; exports and the photo library answer on their own queues.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "platform/ui/view_controller.h"
 
 namespace lumora {
+
+class TemporaryExport;
 
 class RepeatVC : public ui::ViewController {
  public:
@@ -66,6 +69,8 @@ class RepeatVC : public ui::ViewController {
  private:
   void setLoaderHidden(bool hidden);
   bool reversing_ = false;
+  // The reversed copy, removed with the screen (a save in flight holds the screen).
+  std::shared_ptr<TemporaryExport> reversed_;
   // Why the last reverse's export failed, if it did. Main queue.
   std::optional<core::Error> reverseError_;
 };

@@ -145,7 +145,7 @@ void RotateVC::handleExportResult(const std::optional<foundation::URL>& url, con
   photos::PhotoLibrary::shared().performChanges(
       [file] { createVideoAssetRequest(file); },
       [self, file](bool success, std::optional<core::Error> changeError) {
-        removeExportWhenDiskFull(file.path(), changeError);
+        removeExportAfterSave(file.path(), success, changeError);
         core::DispatchQueue::main()->async([self, success, changeError] {
           self->saving_ = false;
           self->showRotateSaveResult(success, changeError);

@@ -5,12 +5,38 @@
 #include "platform/av/image_generator.h"
 #include "platform/core/dispatch.h"
 #include "platform/core/log.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/uuid.h"
 #include "platform/photos/saved_photos_album.h"
 #include "platform/ui/storyboard.h"
 #include "video-editing/editor_services.h"
 
 namespace lumora {
+
+namespace {
+
+// "2", "2 and 3", "2, 4 and 6"; a run of three or more as "2 to 6", so the toast's one line holds it.
+std::string numberList(const std::vector<size_t>& numbers) {
+  std::vector<std::string> items;
+  for (size_t k = 0; k < numbers.size();) {
+    size_t end = k;
+    while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+    if (end - k >= 2) {
+      items.push_back(std::to_string(numbers[k]) + " to " + std::to_string(numbers[end]));
+    } else {
+      for (size_t i = k; i <= end; ++i) items.push_back(std::to_string(numbers[i]));
+    }
+    k = end + 1;
+  }
+  std::string text;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) text += k + 1 == items.size() ? " and " : ", ";
+    text += items[k];
+  }
+  return text;
+}
+
+}  // namespace
 
 std::vector<av::TimeRange> SplitVideoVC::segmentRanges(av::Time duration, int parts) {
   std::vector<av::TimeRange> ranges;
@@ -22,6 +48,28 @@ std::vector<av::TimeRange> SplitVideoVC::segmentRanges(av::Time duration, int pa
     ranges.push_back(av::TimeRange::fromStartEnd(start, end));
   }
   return ranges;
+}
+
+std::string SplitVideoVC::failedPartsText(const std::vector<std::pair<size_t, std::string>>& failed,
+                                          size_t total) {
+  std::vector<std::pair<std::string, std::vector<size_t>>> byCause;
+  for (const auto& [number, cause] : failed) {
+    auto it =
+        std::find_if(byCause.begin(), byCause.end(), [&](const auto& group) { return group.first == cause; });
+    if (it == byCause.end()) {
+      byCause.push_back({cause, {number}});
+    } else {
+      it->second.push_back(number);
+    }
+  }
+  if (byCause.size() == 1 && failed.size() == total && total > 1)
+    return "All " + std::to_string(total) + " parts failed: " + byCause.front().first;
+  std::string text;
+  for (const auto& [cause, numbers] : byCause) {
+    if (!text.empty()) text += "; ";
+    text += (numbers.size() == 1 ? "Part " : "Parts ") + numberList(numbers) + " failed: " + cause;
+  }
+  return text;
 }
 
 SplitVideoVC::SplitVideoVC() { setNibName(kNibName); }
@@ -115,6 +163,7 @@ void SplitVideoVC::splitVideo() {
   auto asset = av::URLAsset::make(*videoURL);
   segmentURLs.assign(static_cast<size_t>(segmentCount), std::nullopt);
   failures_.assign(static_cast<size_t>(segmentCount), std::nullopt);
+  parts_.assign(static_cast<size_t>(segmentCount), nullptr);
   const auto ranges = segmentRanges(asset->duration(), segmentCount);
   // Counted before the first starts: a part that fails at once must not end the wait early.
   exporting_ = static_cast<int>(ranges.size());
@@ -145,7 +194,11 @@ void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const 
         finished,
         [weak, index, generation, error](std::optional<foundation::URL> url) {
           core::onMain(weak, [url, index, generation, error](SplitVideoVC& self) {
-            if (generation != self.generation_) return;
+            if (generation != self.generation_) {
+              // A part of a choice that was replaced: nothing will ever save it.
+              if (url) (void)foundation::FileManager::defaultManager().removeItem(*url);
+              return;
+            }
             self.partEnded(index, url, error);
           });
         },
@@ -155,49 +208,86 @@ void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const 
 
 void SplitVideoVC::partEnded(int index, std::optional<foundation::URL> url,
                              std::optional<core::Error> error) {
-  if (index < 0 || index >= static_cast<int>(segmentURLs.size())) return;
-  const auto i = static_cast<size_t>(index);
-  if (url)
+  if (index >= 0 && index < static_cast<int>(segmentURLs.size())) {
+    const auto i = static_cast<size_t>(index);
     segmentURLs[i] = url;
-  else
-    failures_[i] = error.value_or(core::Error{"", 0, "Unknown error"});
-  if (url && finishedParts() == static_cast<size_t>(segmentCount)) {
-    core::print("✅ All segments exported successfully:");
-    for (const auto& part : segmentURLs)
-      if (part) core::print("👉 " + part->lastPathComponent());
-    reload();
+    parts_[i] = url ? TemporaryExport::make(*url) : nullptr;
+    failures_[i] = url ? std::nullopt : std::optional(error.value_or(core::Error{"", 0, "Unknown error"}));
+    if (url && finishedParts() == static_cast<size_t>(segmentCount)) {
+      core::print("✅ All segments exported successfully:");
+      for (const auto& part : segmentURLs)
+        if (part) core::print("👉 " + part->lastPathComponent());
+      reload();
+    }
   }
   if (--exporting_ > 0) return;
+  exporting_ = 0;
   exports_.clear();
   setBusy(false);
-  tellFailedParts();
   if (saveWaiting_) {
+    // The save that waited tells every failure once it ends.
     saveWaiting_ = false;
     saveAllSegments();
+    return;
   }
+  tellFailedExports();
 }
 
-void SplitVideoVC::tellFailedParts() {
+void SplitVideoVC::tellFailedExports() {
+  std::vector<std::pair<size_t, std::string>> failed;
   for (size_t i = 0; i < failures_.size(); ++i) {
     if (!failures_[i]) continue;
-    const std::string part =
-        "Part " + std::to_string(i + 1) + " of " + std::to_string(segmentCount) + " failed";
-    core::print("❌ " + part + ": " + failures_[i]->localizedDescription);
-    showEditorToast(part, components::ToastPosition::Top, failures_[i]->localizedDescription);
+    failed.emplace_back(i + 1, failures_[i]->localizedDescription);
+    core::print("❌ Part " + std::to_string(i + 1) + " of " + std::to_string(failures_.size()) +
+                " failed: " + failures_[i]->localizedDescription);
   }
+  if (failed.empty()) return;
+  const size_t total = failures_.size();
+  const size_t exported = total - failed.size();
+  const std::string title =
+      exported == 0 ? std::string("Failed to export video")
+                    : "Exported " + std::to_string(exported) + " of " + std::to_string(total) + " parts";
+  showEditorToast(title, components::ToastPosition::Top, failedPartsText(failed, total));
 }
 
 size_t SplitVideoVC::finishedParts() const {
   return static_cast<size_t>(std::count_if(segmentURLs.begin(), segmentURLs.end(), [](const auto& u) { return u.has_value(); }));
 }
 
+bool SplitVideoVC::exportMissingParts() {
+  if (!choiceMade_ || !videoURL) return false;
+  auto asset = av::URLAsset::make(*videoURL);
+  const auto ranges = segmentRanges(asset->duration(), segmentCount);
+  std::vector<size_t> missing;
+  for (size_t i = 0; i < ranges.size() && i < parts_.size(); ++i)
+    if (!parts_[i] || !parts_[i]->exists()) missing.push_back(i);
+  if (missing.empty()) return false;
+  std::vector<size_t> numbers;
+  for (size_t i : missing) numbers.push_back(i + 1);
+  core::print(std::string(missing.size() == 1 ? "⏳ Exporting part " : "⏳ Exporting parts ") +
+              numberList(numbers) + " again before saving.");
+  exportedForSave_ = true;
+  saveWaiting_ = true;
+  // Counted before the first starts: a part that fails at once must not end the wait early.
+  exporting_ += static_cast<int>(missing.size());
+  setBusy(true);
+  for (size_t i : missing) exportSegment(asset, ranges[i], static_cast<int>(i));
+  return true;
+}
+
 void SplitVideoVC::saveAllSegments() {
+  // One save at a time: its message tells the outcome of every part it added.
+  if (saving_) return;
   // A save before the parts are done would store only some of them: it waits for the rest.
   if (isExporting()) {
     saveWaiting_ = true;
+    exportedForSave_ = true;
     core::print("⏳ Saving the parts once they are exported.");
     return;
   }
+  // A part whose file is gone (a full library refused it, or its export failed) is exported again.
+  if (!exportedForSave_ && exportMissingParts()) return;
+  exportedForSave_ = false;
   const bool failed =
       std::any_of(failures_.begin(), failures_.end(), [](const auto& f) { return f.has_value(); });
   if (finishedParts() == 0 && !failed) {
@@ -205,31 +295,87 @@ void SplitVideoVC::saveAllSegments() {
     showEditorToast("Failed to save video", components::ToastPosition::Top);
     return;
   }
-  std::weak_ptr<SplitVideoVC> weak = std::static_pointer_cast<SplitVideoVC>(shared());
-  for (const auto& part : segmentURLs) {
-    if (!part) continue;
-    if (!photos::videoAtPathIsCompatibleWithSavedPhotosAlbum(part->path())) {
-      core::print("❌ Video not compatible for saving: " + part->lastPathComponent());
-      showEditorToast("Failed to save video", components::ToastPosition::Top);
+  saveItems_.clear();
+  for (size_t i = 0; i < segmentURLs.size(); ++i) {
+    SaveItem item;
+    item.url = segmentURLs[i];
+    if (i < parts_.size()) item.file = parts_[i];
+    if (!item.url && i < failures_.size() && failures_[i]) item.failure = failures_[i]->localizedDescription;
+    saveItems_.push_back(std::move(item));
+  }
+  saving_ = true;
+  saveFrom(0);
+}
+
+void SplitVideoVC::saveFrom(size_t index) {
+  // One part after the other: a library with room for some parts keeps the first ones whole,
+  // where copies side by side could each be cut short.
+  for (; index < saveItems_.size(); ++index) {
+    SaveItem& item = saveItems_[index];
+    if (!item.url) {
+      if (!item.failure) item.failure = "Unknown error";
       continue;
     }
-    photos::saveVideoAtPathToSavedPhotosAlbum(part->path(), [weak](const std::string& path, std::optional<core::Error> error) {
-      removeExportWhenDiskFull(path, error);
-      core::onMain(weak, [path, error](SplitVideoVC& self) { self.videoSaved(path, error); });
-    });
+    if (!photos::videoAtPathIsCompatibleWithSavedPhotosAlbum(item.url->path())) {
+      core::print("❌ Video not compatible for saving: " + item.url->lastPathComponent());
+      item.failure = "Video not compatible for saving";
+      continue;
+    }
+    // The screen is held until the library answers, so every part is saved even when it closes.
+    MainHeld<SplitVideoVC> held(std::static_pointer_cast<SplitVideoVC>(shared()));
+    std::shared_ptr<TemporaryExport> file = item.file;
+    photos::saveVideoAtPathToSavedPhotosAlbum(
+        item.url->path(), [held, file, index](const std::string& path, std::optional<core::Error> error) {
+          // Only an export is removed: the picked movie itself is the user's own.
+          if (file) removeExportWhenDiskFull(path, error);
+          core::DispatchQueue::main()->async(
+              [held, index, path, error] { held->partSaved(index, path, error); });
+        });
+    return;
   }
-  // A part that could not be exported is not saved, and the user is told which.
-  tellFailedParts();
+  finishSave();
+}
+
+void SplitVideoVC::partSaved(size_t index, const std::string& path, const std::optional<core::Error>& error) {
+  videoSaved(path, error);
+  if (index >= saveItems_.size()) return;
+  if (error) saveItems_[index].failure = error->localizedDescription;
+  saveFrom(index + 1);
 }
 
 void SplitVideoVC::videoSaved(const std::string& path, const std::optional<core::Error>& error) {
   if (error) {
     core::print("❌ Error saving video: " + error->localizedDescription);
-    showEditorToast("Failed to save video", components::ToastPosition::Top, error->localizedDescription);
     return;
   }
-  showEditorToast("✅ Saved video successfully", components::ToastPosition::Top);
   core::print("✅ Saved video successfully: " + path);
+}
+
+void SplitVideoVC::finishSave() {
+  saving_ = false;
+  const size_t total = saveItems_.size();
+  std::vector<std::pair<size_t, std::string>> failed;
+  for (size_t i = 0; i < total; ++i)
+    if (saveItems_[i].failure) failed.emplace_back(i + 1, *saveItems_[i].failure);
+  saveItems_.clear();
+  if (failed.empty()) {
+    showEditorToast("✅ Saved video successfully", components::ToastPosition::Top);
+    return;
+  }
+  // The picked movie alone (no choice made) is one file, not a part.
+  std::string why = total == 1 ? failed.front().second : failedPartsText(failed, total);
+  if (total > 1)
+    for (const auto& [number, cause] : failed)
+      core::print("❌ Part " + std::to_string(number) + " of " + std::to_string(total) + " failed: " + cause);
+  const size_t saved = total - failed.size();
+  if (saved == 0) {
+    core::print("❌ Failed to save video. " + why);
+    showEditorToast("Failed to save video", components::ToastPosition::Top, why);
+    return;
+  }
+  const std::string title = "Saved " + std::to_string(saved) + " of " + std::to_string(total) + " parts";
+  core::print("⚠️ " + title + ". " + why);
+  showEditorToast(title, components::ToastPosition::Top, why);
 }
 
 int SplitVideoVC::numberOfItems(ui::CollectionView&, int) { return segmentCount; }

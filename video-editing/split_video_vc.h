@@ -1,15 +1,19 @@
 #pragma once
 // The split tool: the user picks how many equal parts (2 to 6) the movie is cut into; the choice
 // makes one thumbnail per part and exports every part into the temporary folder; save adds every
-// part of the chosen split to the photo library (the album save), one toast each. Results are kept
-// by part index and stamped with the choice they belong to, so a late result of an earlier choice is
-// dropped (its exports are cancelled). While the parts export the loader shows it and a save waits
-// for them; a part that failed is named. Main queue; thumbnails are made on the global
-// queue and exports answer on their own queues.
+// part of the chosen split to the photo library (the album save), one part after the other, and
+// tells the outcome in one toast once the last has answered, naming the parts that failed. Results
+// are kept by part index and stamped with the choice they belong to, so a late result of an earlier
+// choice is dropped (its exports are cancelled). While the parts export the loader shows it and a
+// save waits for them; a save exports again a part whose file is gone. The parts stay in the
+// temporary folder while the screen may save them again, and go when a new choice replaces them or
+// the screen ends. Main queue; thumbnails are made on the global queue and exports answer on their
+// own queues.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/av/asset.h"
@@ -23,6 +27,8 @@
 #include "platform/ui/view_controller.h"
 
 namespace lumora {
+
+class TemporaryExport;
 
 class SplitVideoCVC : public ui::CollectionViewCell {
  public:
@@ -40,6 +46,10 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
 
   // The ranges of `parts` equal parts of a movie of `duration`, each end clamped to it.
   static std::vector<av::TimeRange> segmentRanges(av::Time duration, int parts);
+  // Which of `total` parts failed and why, by part number (from 1) with its cause: "Part 2 failed:
+  // …", "Parts 2 and 3 failed: …", "All 3 parts failed: …"; parts with different causes are named
+  // cause by cause.
+  static std::string failedPartsText(const std::vector<std::pair<size_t, std::string>>& failed, size_t total);
 
   SplitVideoVC();
   std::string className() const override { return "SplitVideoVC"; }
@@ -53,6 +63,7 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   void action_1by6() { choose(6); }
   void action_save() { saveAllSegments(); }
   void action_dismiss() { dismiss(true); }
+  // Logs the library's answer for one part; the save's toast comes once the last part has answered.
   void videoSaved(const std::string& path, const std::optional<core::Error>& error);
 
   int numberOfItems(ui::CollectionView& collectionView, int section) override;
@@ -72,6 +83,8 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   int generation() const { return generation_; }
   // Whether parts of the current choice are still exporting.
   bool isExporting() const { return exporting_ > 0; }
+  // Whether a save is adding parts to the photo library (a save tapped meanwhile is ignored).
+  bool isSaving() const { return saving_; }
 
   std::weak_ptr<ui::CollectionView> collectionview;
   std::weak_ptr<ui::View> view_loader;
@@ -82,18 +95,36 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   std::vector<std::optional<foundation::URL>> segmentURLs;
 
  private:
+  // One part of a save: its file (none when it was not exported) and, once the library has
+  // answered, why it failed.
+  struct SaveItem {
+    std::optional<foundation::URL> url;
+    std::shared_ptr<TemporaryExport> file;  // empty for the picked movie itself
+    std::optional<std::string> failure;
+  };
+
   void choose(int parts);
   void reload();
   size_t finishedParts() const;
   void partEnded(int index, std::optional<foundation::URL> url, std::optional<core::Error> error);
   void setBusy(bool busy);
-  void tellFailedParts();
+  void tellFailedExports();
+  bool exportMissingParts();
+  void saveFrom(size_t index);
+  void partSaved(size_t index, const std::string& path, const std::optional<core::Error>& error);
+  void finishSave();
   int generation_ = 0;
   // Exports of the current choice that have not ended yet.
   int exporting_ = 0;
   bool saveWaiting_ = false;
+  // The waiting save has had its parts exported; it does not export them again.
+  bool exportedForSave_ = false;
+  bool saving_ = false;
+  std::vector<SaveItem> saveItems_;
   // By part index: why a part of the current choice was not exported.
   std::vector<std::optional<core::Error>> failures_;
+  // By part index: the exported files of the current choice.
+  std::vector<std::shared_ptr<TemporaryExport>> parts_;
   bool choiceMade_ = false;
   std::vector<std::shared_ptr<av::ExportSession>> exports_;
 };

@@ -211,7 +211,7 @@ void TrimVC::action_save() {
         core::print("Trimmed video URL: " + url->description());
         photos::saveVideoAtPathToSavedPhotosAlbum(
             url->path(), [weak, finished](const std::string& path, std::optional<core::Error> error) {
-              removeExportWhenDiskFull(path, error);
+              removeExportAfterSave(path, !error, error);
               core::onMain(weak, [path, error](TrimVC& screen) { screen.videoSaved(path, error); });
               finished();
             });

@@ -87,6 +87,9 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
 
   ConsoleOutput output(std::cout);
   const auto home = foundation::homeDirectory();
+  // As the phone gives an app that starts: nothing of an earlier run in the temporary folder (the
+  // stand-ins write their sample there after this).
+  foundation::emptyTemporaryDirectory();
   output.write("Lumora device console — home folder " + home.string() + " — type 'help' for the commands");
 
   // With no service settings given, the app talks to local stand-ins (set before the app reads them).

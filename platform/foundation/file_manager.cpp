@@ -50,6 +50,17 @@ std::filesystem::path temporaryDirectoryPath() {
   return tmp;
 }
 
+void emptyTemporaryDirectory() {
+  const fs::path tmp = temporaryDirectoryPath();
+  std::error_code ec;
+  if (fs::symlink_status(tmp, ec).type() != fs::file_type::directory) return;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  // remove_all takes a link inside as the link itself, never what it points to.
+  for (const auto& entry : entries) fs::remove_all(entry, ec);
+}
+
 std::error_code copyFileContents(const std::filesystem::path& from, const std::filesystem::path& to) {
   auto lastError = [] { return std::error_code(errno, std::generic_category()); };
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

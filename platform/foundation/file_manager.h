@@ -51,6 +51,11 @@ class FileManager {
 // NSTemporaryDirectory()
 std::filesystem::path temporaryDirectoryPath();
 
+// Empties the temporary folder, as the system does for an app that starts: what an earlier run left
+// there goes, the folder itself stays (private). A linked folder is left alone, so nothing outside
+// the home is removed through it. Only the program's start calls it.
+void emptyTemporaryDirectory();
+
 // Copies a file's bytes to `to` (made, or replaced) and reports the errno of the read or write that
 // failed: a full disk is ENOSPC, never a short copy's input/output error. A failed copy leaves
 // nothing at `to`.

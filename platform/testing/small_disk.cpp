@@ -18,10 +18,12 @@ const bool kPrivateMounts = [] {
 
 bool SmallDisk::available() { return kPrivateMounts; }
 
-SmallDisk::SmallDisk(std::filesystem::path folder) : folder_(std::move(folder)) {
+SmallDisk::SmallDisk(std::filesystem::path folder) : SmallDisk(std::move(folder), kSize) {}
+
+SmallDisk::SmallDisk(std::filesystem::path folder, std::uintmax_t bytes) : folder_(std::move(folder)) {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
-  const std::string options = std::string("size=") + kSize;
+  const std::string options = "size=" + std::to_string(bytes);
   mounted_ = kPrivateMounts && ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 

@@ -157,8 +157,9 @@ TEST_F(EditorOnAFullDisk, CompressTellsAFailedSaveInItsToast) {
   EXPECT_TRUE(e2e::filesIn(home() / "Photos").empty()) << s.output;
 }
 
-// Split with a full temporary folder: a save tapped while the parts export waits for them, and
-// then names every part that failed, with the cause; nothing is stored or left behind.
+// Split with a full temporary folder: a save tapped while the parts export waits for them (or,
+// when they have failed already, exports them once more), and then tells in one toast that every
+// part failed, with the cause; the log names each part. Nothing is stored or left behind.
 TEST_F(EditorOnAFullDisk, SplitNamesEveryPartThatFailed) {
   testing::SmallDisk tmp(home() / "tmp");
   ASSERT_TRUE(tmp.mounted());
@@ -167,20 +168,20 @@ TEST_F(EditorOnAFullDisk, SplitNamesEveryPartThatFailed) {
                       "settle\n"
                       "tap 1/3\n"
                       "tap btn_save\n"
-                      "expect \"Part 1 of 3 failed\" 60\n"
+                      "expect \"Failed to save video\" 60\n"
                       "snap " +
                           snap.string() +
                           "\n"
-                          "wait 8\n"
                           "screen\n");
-  for (const char* part : {"1", "2", "3"}) {
-    const std::string line = std::string("log: ❌ Part ") + part + " of 3 failed: No space left on device";
-    // Told when the exports ended and again by the save that waited for them.
-    const auto first = s.output.find(line);
-    EXPECT_NE(first, std::string::npos) << s.output;
-    EXPECT_NE(s.output.find(line, first + 1), std::string::npos) << s.output;
-  }
-  EXPECT_TRUE(s.inOrder("log: ⏳ Saving the parts once they are exported.", "log: ❌ Part 1 of 3 failed"))
+  for (const char* part : {"1", "2", "3"})
+    EXPECT_TRUE(s.contains(std::string("log: ❌ Part ") + part + " of 3 failed: No space left on device"))
+        << s.output;
+  EXPECT_TRUE(s.contains("log: ❌ Failed to save video. All 3 parts failed: No space left on device"))
+      << s.output;
+  EXPECT_TRUE(s.contains("\"All 3 parts failed: No space left on device\"")) << s.output;
+  EXPECT_TRUE(
+      s.inOrder("log: ⏳ Saving the parts once they are exported.", "log: ❌ Failed to save video.") ||
+      s.inOrder("log: ⏳ Exporting parts 1, 2 and 3 again before saving.", "log: ❌ Failed to save video."))
       << s.output;
   EXPECT_FALSE(s.contains("No split videos to save")) << s.output;
   EXPECT_TRUE(lastScreen(s).find("loader") == std::string::npos) << s.output;
@@ -188,6 +189,51 @@ TEST_F(EditorOnAFullDisk, SplitNamesEveryPartThatFailed) {
   keep(snap);
   EXPECT_TRUE(e2e::filesIn(home() / "tmp").empty()) << s.output;
   EXPECT_TRUE(e2e::filesIn(home() / "Photos").empty()) << s.output;
+}
+
+// Split into a photo library with room for one part of three (the parts of this clip take two
+// pages of 4 KiB each, the library three): the parts are added in order, so the first is stored;
+// one toast says so and names the other two with the cause, and the log names each. A second save
+// exports the two removed parts again and tells that all failed, the library being full now. What
+// an earlier run left in the temporary folder is gone from the start.
+TEST_F(EditorOnAFullDisk, SplitTellsAPartialSaveAndSavesAgain) {
+  clip_ = home() / "three-seconds.mp4";
+  ASSERT_FALSE(testing::makeClip(clip_, testing::largeClipSpec(3)));
+  fs::create_directories(home() / "tmp");
+  std::ofstream(home() / "tmp" / "segment_0_LEFT-BY-AN-EARLIER-RUN.mp4") << "left over";
+  testing::SmallDisk photos(home() / "Photos", 3 * 4096);
+  ASSERT_TRUE(photos.mounted());
+  const auto snap = home() / "split-partial-save.png";
+  Session s = runTool("Split", "SplitVideoVC",
+                      "settle\n"
+                      "tap 1/3\n"
+                      "tap btn_save\n"
+                      "expect \"Saved 1 of 3 parts\" 120\n"
+                      "snap " +
+                          snap.string() +
+                          "\n"
+                          "tap btn_save\n"
+                          "expect \"Failed to save video\" 120\n"
+                          "screen\n");
+  EXPECT_TRUE(s.contains("log: ⚠️ Saved 1 of 3 parts. Parts 2 and 3 failed: No space left on device"))
+      << s.output;
+  EXPECT_TRUE(s.contains("\"Parts 2 and 3 failed: No space left on device\"")) << s.output;
+  EXPECT_TRUE(s.inOrder("log: ❌ Part 2 of 3 failed: No space left on device",
+                        "log: ❌ Part 3 of 3 failed: No space left on device"))
+      << s.output;
+  EXPECT_TRUE(
+      s.inOrder("log: ⚠️ Saved 1 of 3 parts.", "log: ⏳ Exporting parts 2 and 3 again before saving."))
+      << s.output;
+  EXPECT_TRUE(s.inOrder("log: ⏳ Exporting parts 2 and 3 again before saving.",
+                        "log: ❌ Failed to save video. All 3 parts failed: No space left on device"))
+      << s.output;
+  EXPECT_FALSE(s.contains("not compatible")) << s.output;
+  EXPECT_TRUE(lastScreen(s).find("┌─ SplitVideoVC") != std::string::npos) << s.output;
+  EXPECT_TRUE(fs::exists(snap)) << s.output;
+  keep(snap);
+  EXPECT_EQ(e2e::filesIn(home() / "Photos").size(), 1u) << s.output;
+  // The refused parts went at once; the earlier run's file at the start.
+  EXPECT_TRUE(e2e::filesIn(home() / "tmp").empty()) << s.output;
 }
 
 }  // namespace

@@ -108,9 +108,10 @@ TEST_F(FrameVCTest, SavesTheUprightPictureInTheChosenFrameAt30FramesASecond) {
   EXPECT_NEAR(info->videoDuration, 1.0, 0.05);
   EXPECT_NEAR(info->videoFrames, 30, 1);
   EXPECT_FALSE(vc->isSaving());
-  EXPECT_TRUE(fs::exists(tmp() / "frame_export.mp4"));
+  // Once in the library the export goes: every save makes it anew.
+  EXPECT_FALSE(fs::exists(tmp() / "frame_export.mp4"));
 
-  // Saving again replaces the temporary file and adds a second asset.
+  // Saving again adds a second asset.
   env.fastForwardBy(lumora::kEditorToastDuration);
   vc->action_save();
   ASSERT_TRUE(waitFor([&] { return components::Toast::shownToasts().size() == 2; }));
@@ -203,6 +204,7 @@ TEST_F(SpeedVCTest, TheSliderSetsThePreviewRateAndTheSavedCopysSpeed) {
     ASSERT_TRUE(waitFor([&] { return library().size() == saved + 1 && !vc->isPresented(); }));
     env.fastForwardBy(ui::kTransitionDuration);
     EXPECT_EQ(toastTitles().back(), "Video saved to Photos!");
+    EXPECT_FALSE(fs::exists(tmp() / SpeedVC::kExportFileName));
     auto info = testing::inspectClip(library().back());
     ASSERT_TRUE(info);
     EXPECT_NEAR(info->videoDuration, c.seconds, 0.12);
@@ -332,6 +334,7 @@ TEST_F(CompareVCTest, CompressesUnderItsLimitSavesAndClosesASecondLater) {
   ASSERT_EQ(library().size(), 1u);
   ASSERT_TRUE(vc->compressedVideoURL);
   EXPECT_EQ(vc->compressedVideoURL->lastPathComponent(), "compressedVideo.mp4");
+  EXPECT_FALSE(fs::exists(vc->compressedVideoURL->filesystemPath()));  // the library has its copy
   // The whole duration, within the limit drawn from the source.
   auto source = av::URLAsset::make(vc->videoURL->filesystemPath());
   const auto limit = CompareVC::fileLengthLimit(source->duration().seconds(),

@@ -153,7 +153,7 @@ TEST_F(MuteVideoVCTest, SavesThePictureOnlyWithItsOrientationAndIgnoresASecondTa
   EXPECT_EQ(alert(*vc)->title(), std::optional<std::string>("Saved!"));
   EXPECT_EQ(alert(*vc)->message(), std::optional<std::string>("The muted video has been saved to your Photos."));
   EXPECT_FALSE(vc->isSaving());
-  EXPECT_EQ(filesIn(tmp(), "mutedVideo_"), 1u);
+  EXPECT_EQ(filesIn(tmp(), "mutedVideo_"), 0u);  // once in the library the export goes
   ASSERT_EQ(library().size(), 1u);
   auto info = testing::inspectClip(library()[0]);
   ASSERT_TRUE(info);
@@ -288,6 +288,7 @@ TEST_F(RotateVCTest, SavesATurnedMirroredPictureOnlyCopy) {
   EXPECT_TRUE(env.log().contains("Video saved to Photo Library."));
   ASSERT_EQ(library().size(), 1u);
   EXPECT_EQ(library()[0].extension(), ".mov");
+  EXPECT_TRUE(fs::is_empty(tmp()));  // once in the library the export goes
   auto info = testing::inspectClip(library()[0]);
   ASSERT_TRUE(info);
   EXPECT_FALSE(info->hasAudio);

@@ -103,6 +103,14 @@ TEST_F(RepeatVCTest, ReversesThePictureKeepsOrientationAndSoundThenSavesOnEachTa
   EXPECT_EQ(toastTitles(), (std::vector<std::string>{"Reversed video saved to Photos!", "Reversed video saved to Photos!"}));
   EXPECT_EQ(env.log().count("✅ Reversed video saved to Photos!"), 2u);
   EXPECT_EQ(testing::inspectClip(library()[0])->frameIndices, info->frameIndices);
+  // The copy is kept for those taps, and goes with the screen.
+  EXPECT_EQ(filesIn(tmp(), "reversed_"), 1u);
+  std::weak_ptr<RepeatVC> gone = vc;
+  root_->dismiss(false);
+  vc.reset();
+  env.runUntilIdle();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(filesIn(tmp(), "reversed_"), 0u);
 }
 
 TEST_F(RepeatVCTest, SoundLongerThanThePictureStillGivesEachFrameOnceInExactReverse) {

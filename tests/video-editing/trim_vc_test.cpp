@@ -141,7 +141,8 @@ TEST_F(TrimVCTest, SavesTheChosenRangeIntoThePhotoLibrary) {
   EXPECT_EQ(alert->actions()[0]->title(), "OK");
   EXPECT_EQ(env.log().count("Trimmed video exported to: "), 1u);
   EXPECT_TRUE(env.log().contains("Trimmed video URL: "));
-  EXPECT_TRUE(fs::exists(tmp() / TrimVC::kExportFileName));
+  // Once in the library the export goes: every save makes it anew.
+  EXPECT_FALSE(fs::exists(tmp() / TrimVC::kExportFileName));
   // The ignored tap started nothing: no second export ends in a failure later.
   ASSERT_TRUE(env.runUntil([] { return av::detail::exportsInFlight() == 0; }, std::chrono::seconds(60)));
   env.runUntilIdle();

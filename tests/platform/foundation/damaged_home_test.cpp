@@ -181,5 +181,32 @@ TEST_F(DamagedHomeTest, ALinkedTemporaryFolderDoesNotPassTheModeChangeOn) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// The program's start empties the temporary folder: what an earlier run left goes, the folder
+// stays private, and nothing a link points to (a file, a folder, the folder itself) is touched.
+TEST_F(DamagedHomeTest, EmptyingTheTemporaryFolderRemovesOnlyWhatIsInIt) {
+  const fs::path home = env.home().path();
+  const fs::path tmp = temporaryDirectoryPath();
+  writeBytes(tmp / "segment_0_A.mp4", "left over");
+  writeBytes(tmp / ".hidden", "left over");
+  writeBytes(tmp / "nested" / "deeper" / "part.mp4", "left over");
+  writeBytes(home / "outside" / "mine.mp4", "the user's");
+  fs::create_symlink(home / "outside" / "mine.mp4", tmp / "file-link");
+  fs::create_directory_symlink(home / "outside", tmp / "folder-link");
+  ::chmod(tmp.c_str(), 0755);
+
+  emptyTemporaryDirectory();
+  EXPECT_TRUE(fs::is_directory(tmp));
+  EXPECT_TRUE(fs::is_empty(tmp));
+  struct stat info {};
+  ASSERT_EQ(::stat(tmp.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(readBytes(home / "outside" / "mine.mp4"), "the user's");
+
+  fs::remove(tmp);
+  fs::create_directory_symlink(home / "outside", tmp);
+  emptyTemporaryDirectory();
+  EXPECT_EQ(readBytes(home / "outside" / "mine.mp4"), "the user's");
+}
+
 }  // namespace
 }  // namespace foundation
