@@ -370,6 +370,12 @@ TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
   stalled.chunkSize = 1000;
   stalled.chunkDelay = std::chrono::seconds(30);
   server.reply("GET", "/stalled.mp4", stalled);
+  // Held until the task is cancelled: a reply that came first would end it before the cancel.
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  ScriptedReply held;
+  held.body = std::string(4000, 'v');
+  held.holdUntil = [cancelled] { return cancelled->load(); };
+  server.reply("GET", "/cancelled.mp4", held);
 
   for (const char* path : {"/cut.mp4", "/stalled.mp4", "/cancelled.mp4"}) {
     SCOPED_TRACE(path);
@@ -383,7 +389,9 @@ TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
       ASSERT_TRUE(env.runUntil([&] { return !delegate->record.get().written.empty(); }));
       env.fastForwardBy(6.0);
     } else if (std::string(path) == "/cancelled.mp4") {
+      ASSERT_TRUE(server.waitForRequests(3));
       task->cancel();
+      *cancelled = true;
     }
     ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
     auto r = delegate->record.get();
@@ -393,6 +401,29 @@ TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
     session->invalidateAndCancel();
     ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
   }
+  env.runUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(temporaryDirectoryPath()));
+}
+
+// An error status is the server's answer, not a failed transfer: as on the phone, its body is
+// handed over with the status for the delegate to judge (the download screen refuses it), and no
+// file is left behind.
+TEST_F(URLSessionTest, DownloadOfAnErrorStatusHandsOverItsBodyAndLeavesNoFile) {
+  server.reply("GET", "/missing.mp4", ScriptedReply::json("not here", 404));
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  auto task = session->downloadTask(URLRequest(url("/missing.mp4")));
+  task->resume();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
+  auto r = delegate->record.get();
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.finished, 1);
+  EXPECT_EQ(r.fileText, "not here");
+  ASSERT_TRUE(task->response());
+  EXPECT_EQ(task->response()->statusCode(), 404);
+  EXPECT_TRUE(statusError(task->response()));
+  session->invalidateAndCancel();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
   env.runUntilIdle();
   EXPECT_TRUE(std::filesystem::is_empty(temporaryDirectoryPath()));
 }
