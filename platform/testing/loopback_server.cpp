@@ -90,7 +90,8 @@ struct LoopbackServer::Impl {
     res.status = reply.status;
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
     const size_t repeat = std::max<size_t>(reply.repeat, 1);
-    if (!reply.cutShortAfter && reply.chunkSize == 0 && repeat == 1 && !reply.unknownLength) {
+    if (!reply.cutShortAfter && reply.chunkSize == 0 && repeat == 1 && !reply.unknownLength &&
+        !reply.holdEachPieceUntil) {
       res.set_content(reply.body, reply.contentType.c_str());
       return;
     }
@@ -107,14 +108,17 @@ struct LoopbackServer::Impl {
     size_t limit = reply.cutShortAfter ? std::min(*reply.cutShortAfter, total) : total;
     size_t piece = reply.chunkSize > 0 ? reply.chunkSize : body->size();
     auto delay = reply.chunkDelay;
+    auto gate = reply.holdEachPieceUntil;
     if (reply.unknownLength) {
       res.set_chunked_content_provider(
-          reply.contentType, [this, body, limit, piece, delay](size_t offset, httplib::DataSink& sink) {
+          reply.contentType, [this, body, limit, piece, delay, gate](size_t offset, httplib::DataSink& sink) {
             if (offset >= limit || body->empty()) {
               sink.done();
               return true;
             }
             if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
+            while (offset > 0 && gate && !gate(offset))
+              if (!pause(std::chrono::milliseconds(5))) return false;
             size_t at = offset % body->size();
             return sink.write(body->data() + at, std::min({piece, limit - offset, body->size() - at}));
           });
@@ -122,9 +126,11 @@ struct LoopbackServer::Impl {
     }
     res.set_content_provider(
         total, reply.contentType,
-        [this, body, limit, piece, delay](size_t offset, size_t, httplib::DataSink& sink) {
+        [this, body, limit, piece, delay, gate](size_t offset, size_t, httplib::DataSink& sink) {
           if (offset >= limit || body->empty()) return false;  // drops the connection mid-body
           if (offset > 0 && delay.count() > 0 && !pause(delay)) return false;
+          while (offset > 0 && gate && !gate(offset))
+            if (!pause(std::chrono::milliseconds(5))) return false;
           // Within one copy of the body: a piece never runs past its end.
           size_t at = offset % body->size();
           size_t n = std::min({piece, limit - offset, body->size() - at});

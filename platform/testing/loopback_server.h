@@ -34,6 +34,9 @@ struct ScriptedReply {
   // Holds the reply until this returns true (asked again whenever the server's state changes, and
   // every few milliseconds), so a test can order replies by events instead of by delays.
   std::function<bool()> holdUntil;
+  // Holds each piece of the body after the first until this returns true for the bytes sent so
+  // far (asked every few milliseconds), so a test can pace a body by what its client has seen.
+  std::function<bool(size_t sent)> holdEachPieceUntil;
 
   static ScriptedReply json(std::string body, int status = 200) {
     ScriptedReply reply;

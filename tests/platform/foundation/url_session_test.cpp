@@ -297,14 +297,19 @@ TEST_F(URLSessionTest, ManySmallReadsAreToldOncePerPercentAndInFullBeforeTheFile
 }
 
 TEST_F(URLSessionTest, DownloadReportsProgressPerChunkAndHandsOverATemporaryFile) {
+  auto delegate = std::make_shared<RecordingDelegate>();
   ScriptedReply file;
   file.body = std::string(4000, 'v');
   file.contentType = "video/mp4";
   file.chunkSize = 1000;
-  file.chunkDelay = std::chrono::milliseconds(20);
+  // Each piece follows once the last one was told: a busy session queue would tell them together.
+  file.holdEachPieceUntil = [delegate](size_t sent) {
+    std::int64_t told = 0;
+    for (auto b : delegate->record.get().written) told += b;
+    return told >= static_cast<std::int64_t>(sent);
+  };
   server.reply("GET", "/clip.mp4", file);
 
-  auto delegate = std::make_shared<RecordingDelegate>();
   auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
   auto task = session->downloadTask(URLRequest(url("/clip.mp4")));
   task->resume();
