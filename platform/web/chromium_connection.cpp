@@ -71,18 +71,24 @@ std::vector<std::pair<std::string, Json>> ChromiumConnection::networkCutOffComma
   return {{"Network.emulateNetworkConditions", conditions}, {"Network.disable", Json::object()}};
 }
 
+void ChromiumConnection::track(std::weak_ptr<ChromiumPage> page) {
+  std::erase_if(pages_, [](const auto& weak) { return weak.expired(); });
+  pages_.push_back(std::move(page));
+}
+
 void ChromiumConnection::applyNetworkCutOff(bool cutOff) {
   if (stopped_ || !process_.isRunning()) return;
-  std::vector<std::shared_ptr<ChromiumPage>> pages;
   for (const auto& [sessionId, weak] : sessions_) {
-    auto page = weak.lock();
-    if (!page) continue;
+    if (weak.expired()) continue;
     for (auto& [method, params] : networkCutOffCommands(cutOff)) send(method, params, sessionId, nullptr);
-    if (std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(std::move(page));
   }
-  // Told after the loop: a page's client may close views, which detaches sessions.
-  if (cutOff)
-    for (const auto& page : pages) page->networkLost();
+  if (!cutOff) return;
+  // Told after the commands, and to pages still opening too (a load asked while the browser
+  // starts is under way for the app); a page's client may close views, which detaches sessions.
+  std::vector<std::shared_ptr<ChromiumPage>> pages;
+  for (const auto& weak : pages_)
+    if (auto page = weak.lock()) pages.push_back(std::move(page));
+  for (const auto& page : pages) page->networkLost();
 }
 
 void ChromiumConnection::shutdown(std::chrono::steady_clock::time_point deadline) {

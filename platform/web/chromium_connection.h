@@ -38,6 +38,10 @@ class ChromiumConnection : public std::enable_shared_from_this<ChromiumConnectio
   // Sends a command; the reply (or an error when the browser is gone) comes on the main queue.
   void send(const std::string& method, Json params, const std::string& sessionId, Reply reply);
 
+  // Every page made on this link: a page whose target is still opening has no session yet, and
+  // the device's network going still reaches it.
+  void track(std::weak_ptr<ChromiumPage> page);
+
   // Events of `sessionId` go to `page`.
   void attach(const std::string& sessionId, std::weak_ptr<ChromiumPage> page) { sessions_[sessionId] = std::move(page); }
   void detach(const std::string& sessionId) { sessions_.erase(sessionId); }
@@ -71,6 +75,7 @@ class ChromiumConnection : public std::enable_shared_from_this<ChromiumConnectio
   int nextId_ = 0;
   std::map<int, Reply> pending_;
   std::map<std::string, std::weak_ptr<ChromiumPage>> sessions_;
+  std::vector<std::weak_ptr<ChromiumPage>> pages_;
   std::set<std::string> origins_;
   bool toldMissing_ = false;
   bool stopped_ = false;

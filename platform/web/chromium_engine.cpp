@@ -55,6 +55,7 @@ ChromiumEngine::~ChromiumEngine() { shutdown(); }
 
 std::unique_ptr<Page> ChromiumEngine::makePage(PageClient& client, const WebViewConfiguration& configuration) {
   auto page = std::make_shared<ChromiumPage>(client, configuration, connection_);
+  connection_->track(page);
   page->open();
   return std::make_unique<ChromiumPageHandle>(std::move(page));
 }

@@ -8,8 +8,9 @@
 // replies and sessions (chromium_connection.h), a page (chromium_page.h), its picture
 // (page_picture.h) and the meaning of the browser's answers (devtools_values.h).
 //
-// Mapping: load = Page.navigate, start = Page.frameStartedNavigating, commit = Page.frameNavigated,
-// finish = the main frame's "load" lifecycle event (never for the engine's error page), address =
+// Mapping: load = Page.navigate, start = Page.frameStartedNavigating (or the load itself while the
+// browser starts or the page opens), commit = Page.frameNavigated, finish = the main frame's
+// "load" lifecycle event (never for the engine's error page), address =
 // frameNavigated / navigatedWithinDocument, evaluate = Runtime.evaluate by value with a user
 // gesture, page messages = a binding plus a document-start shim defining
 // window.webkit.messageHandlers in every frame, policies = Fetch on document requests and

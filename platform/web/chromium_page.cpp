@@ -157,7 +157,32 @@ void ChromiumPage::load(const foundation::URLRequest& request) {
   reopenIfGone();
   if (unavailable_) return reportUnavailable();
   started_ = true;
-  whenReady([this, request] { navigate(request); });
+  if (!ready_) beginBeforeReady();
+  const int dropped = droppedLoads_;
+  whenReady([this, request, dropped] {
+    if (dropped == droppedLoads_) navigate(request);
+  });
+}
+
+// The browser may take seconds to start: a load asked meanwhile is under way for the app at once,
+// as on the phone, so its screen shows its loader and the network going fails it.
+void ChromiumPage::beginBeforeReady() {
+  loadInFlight_ = true;
+  navigationStarted_ = false;
+  navFailed_ = false;
+  committed_ = false;
+  if (startToldEarly_) return;
+  startToldEarly_ = true;
+  earlyStartPending_ = true;
+  auto weak = weak_from_this();
+  core::DispatchQueue::main()->async([weak] {
+    if (auto self = weak.lock()) self->tellEarlyStart();
+  });
+}
+
+void ChromiumPage::tellEarlyStart() {
+  if (!std::exchange(earlyStartPending_, false) || !client_) return;
+  client_->pageDidStartProvisionalNavigation();
 }
 
 void ChromiumPage::followPolicyWish() {
@@ -507,10 +532,13 @@ void ChromiumPage::forgetTarget() {
 void ChromiumPage::reportUnavailable() {
   auto weak = weak_from_this();
   const std::string why = unavailable_.value_or(ChromiumConnection::noBrowserText());
-  core::DispatchQueue::main()->async([weak] {
-    auto self = weak.lock();
-    if (self && self->client_) self->client_->pageDidStartProvisionalNavigation();
-  });
+  // A load told as started while the page opened has its start on the way already.
+  if (!std::exchange(startToldEarly_, false)) {
+    core::DispatchQueue::main()->async([weak] {
+      auto self = weak.lock();
+      if (self && self->client_) self->client_->pageDidStartProvisionalNavigation();
+    });
+  }
   core::DispatchQueue::main()->async([weak, why] {
     auto self = weak.lock();
     if (self && self->client_) self->client_->pageDidFailProvisionalNavigation(core::Error{kURLErrorDomain, -1, why});
@@ -552,14 +580,22 @@ void ChromiumPage::failProvisional(const core::Error& error) {
   if (navFailed_ || !client_) return;
   navFailed_ = true;
   loadInFlight_ = false;
+  startToldEarly_ = false;
   client_->pageDidFailProvisionalNavigation(error);
 }
 
 // As on the phone, a load under way fails as offline when the device's network goes: the browser's
 // offline conditions (sent before this) only keep new requests from starting.
 void ChromiumPage::networkLost() {
-  if (!client_ || gone_ || unavailable_ || !ready_ || !loadInFlight_) return;
+  if (!client_ || gone_ || unavailable_ || !loadInFlight_) return;
   auto keep = shared_from_this();
+  if (!ready_) {
+    // Nothing was sent to the browser yet: the load fails as offline now and is never sent.
+    ++droppedLoads_;
+    startToldEarly_ = false;
+    tellEarlyStart();
+    return failProvisional(offlineError());
+  }
   offlineStop_ = loadGeneration_;
   session("Page.stopLoading", Json::object(), nullptr);
   // A navigation the browser has not begun yet fails by itself: the answer to its Page.navigate
@@ -626,6 +662,8 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     loadInFlight_ = true;
     navigationStarted_ = true;
     lastNetError_.clear();
+    // The start of a load asked before the page was ready was told then.
+    if (std::exchange(startToldEarly_, false)) return tellEarlyStart();
     client_->pageDidStartProvisionalNavigation();
   } else if (method == "Page.frameNavigated") {
     const Json& frame = params.value("frame", Json::object());

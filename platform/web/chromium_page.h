@@ -80,6 +80,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   // Pauses documents when the delegate now decides navigation policies, and stops when not.
   void followPolicyWish();
   void navigate(const foundation::URLRequest& request);
+  // A load asked before the page is ready: under way at once, its start told on the main queue.
+  void beginBeforeReady();
+  void tellEarlyStart();
   void finishLoad(const std::string& loader);
   void pausedRequest(const std::string& sessionId, const Json& params);
   void capture();
@@ -128,6 +131,12 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   bool loadInFlight_ = false;
   bool navigationStarted_ = false;
   int offlineStop_ = 0;
+  // A load asked before the page was ready has been told as started (and the telling may still be
+  // queued): the browser's own start of its navigation is not told again. Loads still queued
+  // then are dropped, when the network goes first, by counting the drops.
+  bool startToldEarly_ = false;
+  bool earlyStartPending_ = false;
+  int droppedLoads_ = 0;
 };
 
 }  // namespace web

@@ -47,6 +47,26 @@ class LifeCycleSession : public ::testing::Test {
     return s;
   }
 
+  // The stand-ins' configuration reply, for a test's own server, with the installed version 1.0.
+  static std::string configReply() {
+    std::ifstream in(std::filesystem::path(LUMORA_SOURCE_DIR) / "resources" / "fixtures" / "app_detail.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string reply = text.str();
+    const std::string version = "\"{{VERSION}}\"", key = "\"{{DOWNLOAD_KEY}}\"";
+    reply.replace(reply.find(version), version.size(), "\"1.0\"");
+    reply.replace(reply.find(key), key.size(), "\"key\"");
+    return reply;
+  }
+
+  // Points every service at `server`, which also stands in for the web search engine.
+  static std::vector<std::string> servicesAt(const ::testing::LoopbackServer& server) {
+    return {"LUMORA_APP_VERSION=1.0", "LUMORA_CONFIG_BASE_URL=" + server.baseUrl(),
+            "LUMORA_SEARCH_API_BASE_URL=" + server.baseUrl(),
+            "LUMORA_DOWNLOAD_API_BASE_URL=" + server.baseUrl(),
+            "LUMORA_SEARCH_ENGINE_BASE_URL=" + server.baseUrl()};
+  }
+
   size_t countOf(const Session& s, const std::string& text) const {
     size_t n = 0;
     for (size_t at = s.output.find(text); at != std::string::npos; at = s.output.find(text, at + text.size())) ++n;
@@ -134,13 +154,7 @@ INSTANTIATE_TEST_SUITE_P(AdsFilledOrNot, QuickReturns, ::testing::Bool(),
 
 // With the app-open entry off, neither a return nor an answered question shows anything.
 TEST_F(LifeCycleSession, WithTheAppOpenEntryOffActivationsShowNothing) {
-  std::ifstream in(std::filesystem::path(LUMORA_SOURCE_DIR) / "resources" / "fixtures" / "app_detail.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string reply = text.str();
-  const std::string version = "\"{{VERSION}}\"", key = "\"{{DOWNLOAD_KEY}}\"";
-  reply.replace(reply.find(version), version.size(), "\"1.0\"");
-  reply.replace(reply.find(key), key.size(), "\"key\"");
+  std::string reply = configReply();
   // The first entry is the app-open one.
   const auto status = reply.find("\"status\"");
   ASSERT_NE(status, std::string::npos);
@@ -211,25 +225,46 @@ TEST_F(LifeCycleSession, NetworkOffCutsADownloadInFlightAndNewRequestsFailAtOnce
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
 }
 
-// The network switched off while the in-app page waits for its reply: the load fails as offline
-// and the page logs it; an app-open ad asked for while offline fails to load, so the no-internet
-// screen stays on top.
+// The network switched off while the in-app page loads (its reply held, or the browser still
+// starting): the load fails as offline and the page logs it; an app-open ad asked for while
+// offline fails to load, so the no-internet screen stays on top.
 TEST_F(LifeCycleSession, NetworkOffFailsThePageLoadingAndTheAdsAskedMeanwhile) {
-  Session s = run(std::string(kToHome) +
-                      "allow\n"
-                      "expect HomeVC\n"
-                      "type tf_search cats\n"
-                      "return\n"
-                      "expect WebVC\n"
-                      "wait 3\n"
-                      "network off\n"
-                      "wait 2\n"
-                      "background\n"
-                      "foreground\n"
-                      "wait 2\n"
-                      "screen\n"
-                      "quit\n",
-                  {"LUMORA_STAND_IN_REPLY_DELAY_MS=8000", "LUMORA_ADS_OUTCOME=fill"});
+  // The configuration comes at once (the ads need it), the search page never.
+  ::testing::LoopbackServer server;
+  server.reply("POST", "/tarvendi/multiApp/api/app_detail", ::testing::ScriptedReply::json(configReply()));
+  ::testing::ScriptedReply page;
+  page.contentType = "text/html";
+  page.body = "<html><head><title>cats - Stand-in search</title></head><body>cats</body></html>";
+  page.holdUntil = [] { return false; };
+  server.reply("GET", "/search", page);
+  std::vector<std::string> env = servicesAt(server);
+  env.push_back("LUMORA_ADS_OUTCOME=fill");
+  Session s =
+      run("expect permission: notifications\n"
+          "allow\n"
+          // The splash's app-open ad shows once the configuration has come.
+          "expect FullScreenAdVC\n"
+          "close\n"
+          "expect permission: tracking\n"
+          "allow\n"
+          "expect FullScreenAdVC\n"
+          "close\n"
+          "expect HomeVC\n"
+          "settle\n"
+          "type tf_search cats\n"
+          "return\n"
+          "expect WebVC\n"
+          // The page's loader spins once its load has begun.
+          "expect \"loader loader (spinning)\"\n"
+          "network off\n"
+          "expect InternetVC\n"
+          "background\n"
+          "foreground\n"
+          // The return brings the app-open screen, which goes once its ad has failed.
+          "expect InternetVC\n"
+          "screen\n"
+          "quit\n",
+          env);
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(
       s.inOrder("> network off", "WebView load failed: The Internet connection appears to be offline."))
@@ -242,18 +277,25 @@ TEST_F(LifeCycleSession, NetworkOffFailsThePageLoadingAndTheAdsAskedMeanwhile) {
   EXPECT_EQ(s.output.find("FullScreenAdVC", last), std::string::npos) << s.output;
 }
 
-// The stand-ins serve a later latest version: Home shows the update prompt.
+// The stand-ins serve a later latest version: Home shows the update prompt. Its tracking
+// question comes a second later, over the prompt or after it: it is answered first, as a person
+// answers what is on top, and the app-open screen the answer brings goes by itself.
 TEST_F(LifeCycleSession, TheStandInsLatestVersionBringsTheUpdatePrompt) {
-  Session s = run(
-      "expect permission: notifications\n"
-      "allow\n"
-      "expect \"Update Available\"\n"
-      "tap Later\n"
-      "expect permission: tracking\n"
-      "quit\n",
-      {"LUMORA_STANDIN_LATEST_VERSION=99.0"});
+  Session s =
+      run("expect permission: notifications\n"
+          "allow\n"
+          "expect \"Update Available\"\n"
+          "expect permission: tracking\n"
+          "allow\n"
+          "expect \"Update Available\"\n"
+          "tap Later\n"
+          "quit\n",
+          {"LUMORA_STANDIN_LATEST_VERSION=99.0"});
   EXPECT_EQ(s.status, 0) << s.output;
   EXPECT_TRUE(s.contains("A new version of the app is available.")) << s.output;
+  const auto later = s.output.rfind("> tap Later");
+  ASSERT_NE(later, std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find("alert \"Update Available\"", later), std::string::npos) << s.output;
 }
 
 // `pick` waits for the picker and takes the library's file by name; `close` is the picker's

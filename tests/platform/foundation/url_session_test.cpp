@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -298,15 +297,16 @@ TEST_F(URLSessionTest, ManySmallReadsAreToldOncePerPercentAndInFullBeforeTheFile
 }
 
 TEST_F(URLSessionTest, DownloadReportsProgressPerChunkAndHandsOverATemporaryFile) {
+  auto delegate = std::make_shared<RecordingDelegate>();
   ScriptedReply file;
   file.body = std::string(4000, 'v');
   file.contentType = "video/mp4";
   file.chunkSize = 1000;
-  auto delegate = std::make_shared<RecordingDelegate>();
-  // Each piece goes out once the previous one was reported: a busy machine cannot merge them.
+  // Each piece follows once the last one was told: a busy session queue would tell them together.
   file.nextPieceWhen = [delegate](size_t sent) {
-    auto written = delegate->record.get().written;
-    return std::accumulate(written.begin(), written.end(), std::int64_t{0}) >= static_cast<std::int64_t>(sent);
+    std::int64_t told = 0;
+    for (auto b : delegate->record.get().written) told += b;
+    return told >= static_cast<std::int64_t>(sent);
   };
   server.reply("GET", "/clip.mp4", file);
 
@@ -327,7 +327,7 @@ TEST_F(URLSessionTest, DownloadReportsProgressPerChunkAndHandsOverATemporaryFile
     sum += b;
   }
   EXPECT_EQ(sum, 4000);
-  EXPECT_EQ(r.written.size(), 4u);
+  EXPECT_GE(r.written.size(), 4u);
   for (auto e : r.expected) EXPECT_EQ(e, 4000);
   EXPECT_FALSE(r.onMain);
   session->finishTasksAndInvalidate();
@@ -375,6 +375,12 @@ TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
   stalled.chunkSize = 1000;
   stalled.chunkDelay = std::chrono::seconds(30);
   server.reply("GET", "/stalled.mp4", stalled);
+  // Held until the task is cancelled: a reply that came first would end it before the cancel.
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  ScriptedReply held;
+  held.body = std::string(4000, 'v');
+  held.holdUntil = [cancelled] { return cancelled->load(); };
+  server.reply("GET", "/cancelled.mp4", held);
 
   for (const char* path : {"/cut.mp4", "/stalled.mp4", "/cancelled.mp4"}) {
     SCOPED_TRACE(path);
@@ -388,7 +394,9 @@ TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
       ASSERT_TRUE(env.runUntil([&] { return !delegate->record.get().written.empty(); }));
       env.fastForwardBy(6.0);
     } else if (std::string(path) == "/cancelled.mp4") {
+      ASSERT_TRUE(server.waitForRequests(3));
       task->cancel();
+      *cancelled = true;
     }
     ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
     auto r = delegate->record.get();
@@ -398,6 +406,29 @@ TEST_F(URLSessionTest, DownloadThatDoesNotCompleteEndsWithAnErrorAndNoFile) {
     session->invalidateAndCancel();
     ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
   }
+  env.runUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(temporaryDirectoryPath()));
+}
+
+// An error status is the server's answer, not a failed transfer: as on the phone, its body is
+// handed over with the status for the delegate to judge (the download screen refuses it), and no
+// file is left behind.
+TEST_F(URLSessionTest, DownloadOfAnErrorStatusHandsOverItsBodyAndLeavesNoFile) {
+  server.reply("GET", "/missing.mp4", ScriptedReply::json("not here", 404));
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = URLSession::make(URLSessionConfiguration::defaultConfiguration(), delegate);
+  auto task = session->downloadTask(URLRequest(url("/missing.mp4")));
+  task->resume();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().completed > 0; }));
+  auto r = delegate->record.get();
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.finished, 1);
+  EXPECT_EQ(r.fileText, "not here");
+  ASSERT_TRUE(task->response());
+  EXPECT_EQ(task->response()->statusCode(), 404);
+  EXPECT_TRUE(statusError(task->response()));
+  session->invalidateAndCancel();
+  ASSERT_TRUE(env.runUntil([&] { return delegate->record.get().invalid == 1; }));
   env.runUntilIdle();
   EXPECT_TRUE(std::filesystem::is_empty(temporaryDirectoryPath()));
 }

@@ -298,6 +298,34 @@ TEST_F(ChromiumWebViewTest, ACutDuringALoadFailsItOfflineAndNothingOfItFinishesL
   }
 }
 
+// The browser takes seconds to start: a load asked meanwhile is under way for the app at once (its
+// screen shows its loader), so a cut then fails it offline, and it is never sent once the browser
+// is up.
+TEST_F(ChromiumWebViewTest, ALoadAskedWhileTheBrowserStartsBeginsAtOnceAndACutThenFailsIt) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  server.reply("GET", "/page", html("<html><head><title>Back</title></head><body>hi</body></html>"));
+  auto view = makeView();  // the fixture's browser starts with this first page
+  view->load(foundation::URLRequest(*foundation::URL::fromString(server.baseUrl() + "/page")));
+  env.runUntilIdle();
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"start"}));
+  EXPECT_TRUE(view->isLoading());
+  setNetworkCutOff(true);
+  ASSERT_EQ(recorder->events, (std::vector<std::string>{"start", "provisional-fail"}));
+  ASSERT_TRUE(recorder->lastError);
+  EXPECT_EQ(recorder->lastError->code, -1009);
+  EXPECT_EQ(recorder->lastError->localizedDescription, "The Internet connection appears to be offline.");
+  EXPECT_FALSE(view->isLoading());
+
+  // Once the page is up nothing of that load goes on: the next load is the only one seen.
+  setNetworkCutOff(false);
+  EXPECT_EQ(evaluate(*view, "1 + 1").value.asNumber(), 2.0);
+  ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/page"));
+  EXPECT_EQ(recorder->events,
+            (std::vector<std::string>{"start", "provisional-fail", "start", "commit", "finish"}));
+  EXPECT_EQ(view->title(), "Back");
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST_F(ChromiumWebViewTest, PoliciesSeeRequestsAndResponsesAndCanCancel) {
   LUMORA_REQUIRE_BROWSER(engine);
   ::testing::ScriptedReply video;
