@@ -3,22 +3,25 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "platform/core/clock.h"
 #include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
 #include "platform/ui/icon_font.h"
+#include "platform/ui/image_renderer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/layer.h"
 #include "platform/ui/progress_view.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/sheet_presentation_controller.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
@@ -26,6 +29,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 namespace {
@@ -239,19 +243,38 @@ void paintLayerBody(cairo_t* cr, Layer& layer, const LayerPresentation& shown,
 void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
                     const std::function<void(Layer&)>& ownContent, bool placed) {
   const LayerPresentation shown = layer.presentation();
-  if (layer.isHidden() || shown.opacity < 0.01) return;
+  const bool seen = !layer.isHidden() && shown.opacity >= 0.01;
+  // Mid-fade the old picture still shows, even when the new content shows nothing.
+  const bool dissolving = shown.dissolvingFrom && shown.dissolveLeft > 0;
+  if (!seen && !dissolving) return;
   cairo_save(cr);
   if (placed)
     enterLayer(cr, shown);
   else
     cairo_translate(cr, -shown.bounds.origin.x, -shown.bounds.origin.y);
-  shadow(cr, layer, shown);
-  const bool group = shown.opacity < 1;
-  if (group) cairo_push_group(cr);
-  paintLayerBody(cr, layer, shown, viewLayers, ownContent);
-  if (group) {
+  if (dissolving) cairo_push_group(cr);
+  if (seen) {
+    shadow(cr, layer, shown);
+    const bool group = shown.opacity < 1;
+    if (group) cairo_push_group(cr);
+    paintLayerBody(cr, layer, shown, viewLayers, ownContent);
+    if (group) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, shown.opacity);
+    }
+  }
+  if (dissolving) {
+    // A cross-dissolve: the old picture and the new content are summed by their shares, so two
+    // opaque screens blend without letting what lies beneath show through.
+    cairo_pattern_t* fresh = cairo_pop_group(cr);
+    cairo_push_group(cr);
+    draw::picture(cr, shown.dissolvingFrom->pixels(), local(shown.bounds), shown.dissolveLeft);
+    cairo_set_source(cr, fresh);
+    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+    cairo_paint_with_alpha(cr, 1 - shown.dissolveLeft);
+    cairo_pattern_destroy(fresh);
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, shown.opacity);
+    cairo_paint(cr);
   }
   cairo_restore(cr);
 }
@@ -682,6 +705,27 @@ void paintView(View& view, cairo_t* cr, bool placed) {
       paintView(*sub, cr, true);
     }
   }, placed);
+}
+
+ImagePtr pictureOfLayer(const Layer& layer) {
+  View* owner = nullptr;
+  std::function<void(View&)> find = [&](View& v) {
+    if (owner || v.isHidden()) return;
+    if (v.layer().get() == &layer) {
+      owner = &v;
+      return;
+    }
+    for (const auto& sub : v.subviews()) find(*sub);
+  };
+  for (const auto& window : Application::shared().windows())
+    if (window) find(*window);
+  if (!owner) return nullptr;
+  const Rect b = owner->layer()->presentation().bounds;
+  GraphicsImageRendererFormat format;
+  format.scale = Screen::main().scale();
+  return GraphicsImageRenderer(Rect({0, 0}, b.size), format).image([&](GraphicsContext& g) {
+    paintView(*owner, g.cairo(), false);
+  });
 }
 
 Rect presentedOnScreen(const View& view) {

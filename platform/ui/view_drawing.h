@@ -18,6 +18,7 @@ struct _cairo;
 
 namespace ui {
 
+class Layer;
 class View;
 
 // The view's bounds are mapped onto `rect` of the current context. Returns false when there is
@@ -27,6 +28,10 @@ bool drawHierarchy(View& view, const Rect& rect, bool afterScreenUpdates = true)
 // Paints the view at its frame in the coordinates `cr` draws in (the superview's bounds space);
 // with `placed` false, `cr` already draws in the view's own untransformed bounds.
 void paintView(View& view, _cairo* cr, bool placed = true);
+
+// What a view's layer shows now, drawn at the screen's scale over its bounds, when the view is on
+// a shown window; else nothing. The old picture a fade added to that layer dissolves from.
+ImagePtr pictureOfLayer(const Layer& layer);
 
 // The view's bounds on its root as the picture shows them at the clock's time: every view on the
 // way at its presented frame and bounds (transforms left out, as `View::convert` does).

@@ -624,4 +624,32 @@ TEST(Drawing, ScreensSlideRiseAndFallWhileTheirTransitionRuns) {
   EXPECT_TRUE(near(image->pixelColor(static_cast<int>(w / 2), static_cast<int>(h - 20)), Color::white()));
 }
 
+// A window's root switched under a fade cross-dissolves from the old screen to the new one: part-way
+// the picture is a blend of both, never the new one over nothing; the old picture goes at the end.
+TEST(Drawing, ARootSwitchUnderAFadeDissolvesFromTheOldScreen) {
+  ::testing::TaskEnvironment env;
+  auto old = std::make_shared<ui::ViewController>();
+  old->view()->setBackgroundColor(Color::red());
+  auto window = ui::Window::make();
+  window->setRootViewController(old);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  auto fresh = std::make_shared<ui::ViewController>();
+  fresh->view()->setBackgroundColor(Color::blue());
+  ui::Transition fade;
+  fade.duration = 0.5;
+  window->layer()->add(fade, ui::kCATransition);
+  window->setRootViewController(fresh);
+  const auto middle = [&] {
+    auto image = draw(*window);
+    return image->pixelColor(image->pixels().width / 2, image->pixels().height / 2);
+  };
+  EXPECT_TRUE(near(middle(), Color::red()));
+  env.fastForwardBy(0.2);
+  EXPECT_TRUE(near(middle(), Color(0.6, 0, 0.4, 1))) << middle().r << " " << middle().b << " " << middle().a;
+  env.fastForwardBy(0.3);
+  EXPECT_TRUE(near(middle(), Color::blue()));
+  EXPECT_FALSE(window->layer()->animation(ui::kCATransition)->fromPicture);
+}
+
 }  // namespace
