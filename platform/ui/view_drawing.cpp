@@ -9,6 +9,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cairo_drawing.h"
@@ -669,7 +670,34 @@ void sheet(cairo_t* cr, View& window, View& v) {
   }
 }
 
+AlertPainter& alertPainter() {
+  static AlertPainter painter;
+  return painter;
+}
+
+// The alert presented with this view: it lies over the screen dimmed beneath it, at its own place
+// among the window's screens, so a screen presented over it covers the dimming too.
+std::shared_ptr<AlertController> alertOf(const View& v) {
+  auto alert = std::dynamic_pointer_cast<AlertController>(v.owningController());
+  return alert && alert->isPresented() && alert->view().get() == &v ? alert : nullptr;
+}
+
+void alert(cairo_t* cr, View& window, View& v, AlertController& controller) {
+  const Rect w = local(window.bounds());
+  cairo_rectangle(cr, w.minX(), w.minY(), w.width(), w.height());
+  draw::setColor(cr, Color(0, 0, 0, kAlertDimming));
+  cairo_fill(cr);
+  paintView(v, cr, true);
+  if (const auto& painter = alertPainter()) {
+    cairo_save(cr);
+    painter(cr, controller, w.size);
+    cairo_restore(cr);
+  }
+}
+
 }  // namespace
+
+void setAlertPainter(AlertPainter painter) { alertPainter() = std::move(painter); }
 
 void setViewPictureProvider(ViewPictureProvider provider) { pictureProvider() = std::move(provider); }
 void setLayerContentsProvider(LayerContentsProvider provider) { contentsProvider() = std::move(provider); }
@@ -700,6 +728,10 @@ void paintView(View& view, cairo_t* cr, bool placed) {
         continue;
       if (view.isWindow() && isSheet(*sub)) {
         sheet(cr, view, *sub);
+        continue;
+      }
+      if (auto presented = view.isWindow() ? alertOf(*sub) : nullptr) {
+        alert(cr, view, *sub, *presented);
         continue;
       }
       paintView(*sub, cr, true);

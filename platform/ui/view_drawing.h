@@ -18,6 +18,7 @@ struct _cairo;
 
 namespace ui {
 
+class AlertController;
 class Layer;
 class View;
 
@@ -42,6 +43,14 @@ Rect presentedOnScreen(const View& view);
 // device registers them; views of other kinds are never asked.
 using ViewPictureProvider = std::function<ImagePtr(View&)>;
 void setViewPictureProvider(ViewPictureProvider provider);
+
+// An alert presented on a window is drawn at its place among the window's screens: the screen
+// beneath dimmed by `kAlertDimming`, the alert's own view, then its panel (title, message and
+// actions, which the system draws) by the painter the device registers, in the window's bounds of
+// `screen` size. Without a painter only the dimming shows.
+inline constexpr double kAlertDimming = 0.2;
+using AlertPainter = std::function<void(_cairo* cr, AlertController& alert, Size screen)>;
+void setAlertPainter(AlertPainter painter);
 
 // The same for a layer's `contents` that is not an image (a video player's layer): the picture to
 // show in the layer's bounds, placed by `gravity` (fit, fill or stretch) and turned by `transform`
