@@ -135,7 +135,7 @@ void Layer::add(const Transition& transition, const std::string& key) {
   if (transition.type == Transition::Type::Fade) a.fromPicture = pictureOfLayer(*this);
   if (a.fromPicture) {
     // A screen-sized picture is let go once its fade is over.
-    const Image* picture = a.fromPicture.get();
+    const _cairo_surface* picture = a.fromPicture.get();
     core::DispatchQueue::main()->asyncAfter(core::seconds(a.duration), [weak = weak_from_this(), picture] {
       if (auto layer = weak.lock())
         for (auto& running : layer->animations_)

@@ -16,9 +16,9 @@
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 
-namespace ui {
+struct _cairo_surface;
 
-class Image;
+namespace ui {
 
 // CATransition: a record of a transition added to a layer (kCATransition key and friends).
 struct Transition {
@@ -56,9 +56,10 @@ struct LayerAnimation {
   // several animations of one property add up. Otherwise the value runs from → to in place of the
   // model's, and rests at `to` until removed.
   bool additive = true;
-  // A fade's picture of the layer when it was added: the old content it dissolves from. Nothing
-  // when the layer's view was on no shown window (the new content then fades in from nothing).
-  std::shared_ptr<Image> fromPicture;
+  // A fade's picture of the layer when it was added (the drawing's, ready to paint): the old
+  // content it dissolves from. Nothing when the layer's view was on no shown window (the new
+  // content then fades in from nothing).
+  std::shared_ptr<_cairo_surface> fromPicture;
 };
 
 // What a layer shows at the clock's time: its model values moved by the animations running on it.
@@ -74,7 +75,7 @@ struct LayerPresentation {
   CGFloat shadowRadius = 0;
   // A fade part-way from an old picture: the picture and its share of the blend (1 → 0), while
   // the content drawn now takes the rest.
-  std::shared_ptr<Image> dissolvingFrom;
+  std::shared_ptr<_cairo_surface> dissolvingFrom;
   float dissolveLeft = 0;
 };
 

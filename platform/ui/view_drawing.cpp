@@ -15,7 +15,6 @@
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
 #include "platform/ui/icon_font.h"
-#include "platform/ui/image_renderer.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
@@ -197,6 +196,20 @@ void playerPicture(cairo_t* cr, const LayerPicture& shown, const Rect& b) {
 void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
                     const std::function<void(Layer&)>& ownContent, bool placed = true);
 
+// A picture kept as a surface, stretched over `box` at `alpha`; a cheap filter, as it is drawn in
+// every frame of a fade.
+void picture(cairo_t* cr, cairo_surface_t* surface, const Rect& box, double alpha) {
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  if (w <= 0 || h <= 0 || box.isEmpty()) return;
+  cairo_save(cr);
+  cairo_translate(cr, box.minX(), box.minY());
+  cairo_scale(cr, box.width() / w, box.height() / h);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
 // Paints the layer's own drawing (already in its bounds space), its sublayers, mask and border.
 // `ownContent` draws what the view shows over its background (text, pictures, subviews).
 void paintLayerBody(cairo_t* cr, Layer& layer, const LayerPresentation& shown,
@@ -269,7 +282,7 @@ void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& vie
     // opaque screens blend without letting what lies beneath show through.
     cairo_pattern_t* fresh = cairo_pop_group(cr);
     cairo_push_group(cr);
-    draw::picture(cr, shown.dissolvingFrom->pixels(), local(shown.bounds), shown.dissolveLeft);
+    picture(cr, shown.dissolvingFrom.get(), local(shown.bounds), shown.dissolveLeft);
     cairo_set_source(cr, fresh);
     cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
     cairo_paint_with_alpha(cr, 1 - shown.dissolveLeft);
@@ -739,7 +752,7 @@ void paintView(View& view, cairo_t* cr, bool placed) {
   }, placed);
 }
 
-ImagePtr pictureOfLayer(const Layer& layer) {
+std::shared_ptr<_cairo_surface> pictureOfLayer(const Layer& layer) {
   View* owner = nullptr;
   std::function<void(View&)> find = [&](View& v) {
     if (owner || v.isHidden()) return;
@@ -752,12 +765,20 @@ ImagePtr pictureOfLayer(const Layer& layer) {
   for (const auto& window : Application::shared().windows())
     if (window) find(*window);
   if (!owner) return nullptr;
-  const Rect b = owner->layer()->presentation().bounds;
-  GraphicsImageRendererFormat format;
-  format.scale = Screen::main().scale();
-  return GraphicsImageRenderer(Rect({0, 0}, b.size), format).image([&](GraphicsContext& g) {
-    paintView(*owner, g.cairo(), false);
-  });
+  // Kept as a surface ready to paint: the picture is drawn again in every frame of the fade.
+  const Size size = owner->layer()->presentation().bounds.size;
+  const double scale = Screen::main().scale();
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(std::ceil(size.width * scale))),
+      std::max(1, static_cast<int>(std::ceil(size.height * scale))));
+  std::shared_ptr<_cairo_surface> picture(surface, cairo_surface_destroy);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  paintView(*owner, cr, false);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return picture;
 }
 
 Rect presentedOnScreen(const View& view) {

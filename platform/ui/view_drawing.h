@@ -15,6 +15,7 @@
 #include "platform/ui/view.h"
 
 struct _cairo;
+struct _cairo_surface;
 
 namespace ui {
 
@@ -32,7 +33,7 @@ void paintView(View& view, _cairo* cr, bool placed = true);
 
 // What a view's layer shows now, drawn at the screen's scale over its bounds, when the view is on
 // a shown window; else nothing. The old picture a fade added to that layer dissolves from.
-ImagePtr pictureOfLayer(const Layer& layer);
+std::shared_ptr<_cairo_surface> pictureOfLayer(const Layer& layer);
 
 // The view's bounds on its root as the picture shows them at the clock's time: every view on the
 // way at its presented frame and bounds (transforms left out, as `View::convert` does).
