@@ -128,16 +128,13 @@ SnapItem drawnText(const std::string& owner, const std::string& outlet, const st
   return item;
 }
 
-// The platform's centred alert over a dimmed screen: a rounded panel, title, message, buttons.
-void alert(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
-           const std::vector<AlertButton>& actions, ui::Size screen, std::vector<SnapItem>* items) {
-  const auto shown = [items](const std::string& outlet, const std::string& text, const ui::TextAttributes& style,
-                             const ui::Rect& frame, bool cut) {
+// The platform's centred alert: a rounded panel, title, message, buttons.
+void alertPanel(cairo_t* cr, const std::string& title, const std::optional<std::string>& message,
+                const std::vector<AlertButton>& actions, ui::Size screen, std::vector<SnapItem>* items) {
+  const auto shown = [items](const std::string& outlet, const std::string& text,
+                             const ui::TextAttributes& style, const ui::Rect& frame, bool cut) {
     if (items && !text.empty()) items->push_back(drawnText("alert", outlet, text, style, frame, cut));
   };
-  cairo_rectangle(cr, 0, 0, screen.width, screen.height);
-  ui::draw::setColor(cr, ui::Color(0, 0, 0, 0.2));
-  cairo_fill(cr);
   const AlertLayout l = layoutAlert(title, message, actions.size(), screen);
   ui::draw::roundedRect(cr, l.panel, 14);
   ui::draw::setColor(cr, ui::Color(0.97, 0.97, 0.97, 1));
@@ -216,6 +213,27 @@ void shareSheet(cairo_t* cr, const std::vector<std::string>& texts, ui::Size scr
   shown("close", "Close", closeStyle, close);
 }
 
+// Where the alert panels drawn during a picture list their texts (nothing: not listed).
+std::vector<SnapItem>*& alertTexts() {
+  static std::vector<SnapItem>* items = nullptr;
+  return items;
+}
+
+// The view drawing dims the screen under an app's alert at the alert's place among the screens,
+// so a screen presented over the alert covers both; the panel is the system's, drawn here.
+void installAlertPanels() {
+  static const bool kInstalled = [] {
+    ui::setAlertPainter([](cairo_t* cr, ui::AlertController& a, ui::Size screen) {
+      std::vector<AlertButton> buttons;
+      for (const auto& action : a.actions())
+        buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
+      alertPanel(cr, a.title().value_or(""), a.message(), buttons, screen, alertTexts());
+    });
+    return true;
+  }();
+  (void)kInstalled;
+}
+
 std::shared_ptr<ui::AlertController> topAlert(const std::shared_ptr<ui::Window>& window) {
   const auto layers = visibleLayers(window);
   return layers.empty() ? nullptr : std::dynamic_pointer_cast<ui::AlertController>(layers.back().controller);
@@ -259,13 +277,10 @@ const ScreenPixels& drawScreen(double scale, std::vector<SnapItem>* items) {
   ui::draw::setColor(cr, ui::Color::systemBackground());
   cairo_paint(cr);
   if (auto window = displayedWindow()) {
+    installAlertPanels();
+    alertTexts() = items;
     ui::paintView(*window, cr, false);
-    if (auto a = topAlert(window)) {
-      std::vector<AlertButton> buttons;
-      for (const auto& action : a->actions())
-        buttons.push_back({action->title(), action->style() == ui::AlertAction::Style::Destructive});
-      alert(cr, a->title().value_or(""), a->message(), buttons, size, items);
-    }
+    alertTexts() = nullptr;
     const auto layers = visibleLayers(window);
     if (!layers.empty())
       if (auto share = std::dynamic_pointer_cast<ui::ActivityViewController>(layers.back().controller))
@@ -276,8 +291,11 @@ const ScreenPixels& drawScreen(double scale, std::vector<SnapItem>* items) {
     // The board's line starts with the permission's name ("notifications — ...").
     const std::string dash = " \u2014 ";
     const auto at = question->find(dash);
-    alert(cr, at == std::string::npos ? *question : question->substr(at + dash.size()), std::nullopt,
-          {{"Don\u2019t Allow"}, {"Allow"}}, size, items);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    ui::draw::setColor(cr, ui::Color(0, 0, 0, ui::kAlertDimming));
+    cairo_fill(cr);
+    alertPanel(cr, at == std::string::npos ? *question : question->substr(at + dash.size()), std::nullopt,
+               {{"Don\u2019t Allow"}, {"Allow"}}, size, items);
   }
   cairo_destroy(cr);
   cairo_surface_flush(canvas.surface);

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/core/dispatch.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/view_drawing.h"
 
 namespace ui {
 
@@ -128,6 +130,18 @@ void Layer::add(const Transition& transition, const std::string& key) {
   a.duration = transition.duration;
   a.beganAt = core::clock().now();
   a.curve = AnimationCurve::Linear;  // a transition's default timing
+  // The old picture is taken before this animation joins the layer, so a fade that replaces a
+  // running one starts from what that one shows.
+  if (transition.type == Transition::Type::Fade) a.fromPicture = pictureOfLayer(*this);
+  if (a.fromPicture) {
+    // A screen-sized picture is let go once its fade is over.
+    const _cairo_surface* picture = a.fromPicture.get();
+    core::DispatchQueue::main()->asyncAfter(core::seconds(a.duration), [weak = weak_from_this(), picture] {
+      if (auto layer = weak.lock())
+        for (auto& running : layer->animations_)
+          if (running.fromPicture.get() == picture) running.fromPicture.reset();
+    });
+  }
   addAnimation(std::move(a));
 }
 
@@ -180,8 +194,14 @@ LayerPresentation Layer::presentation() const {
       const double left = 1 - std::clamp(f, 0.0, 1.0);
       switch (a.transition->type) {
         case Transition::Type::Fade:
-          // A cross-fade shows the new content coming up over what lies beneath.
-          p.opacity = static_cast<float>(p.opacity * (1 - left));
+          // A cross-fade: the old picture gives way to the new content; without one the new
+          // content comes up over what lies beneath.
+          if (a.fromPicture) {
+            p.dissolvingFrom = left > 0 ? a.fromPicture : nullptr;
+            p.dissolveLeft = static_cast<float>(left);
+          } else {
+            p.opacity = static_cast<float>(p.opacity * (1 - left));
+          }
           break;
         case Transition::Type::Push:
         case Transition::Type::MoveIn:

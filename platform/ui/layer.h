@@ -16,6 +16,8 @@
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 
+struct _cairo_surface;
+
 namespace ui {
 
 // CATransition: a record of a transition added to a layer (kCATransition key and friends).
@@ -54,6 +56,10 @@ struct LayerAnimation {
   // several animations of one property add up. Otherwise the value runs from → to in place of the
   // model's, and rests at `to` until removed.
   bool additive = true;
+  // A fade's picture of the layer when it was added (the drawing's, ready to paint): the old
+  // content it dissolves from. Nothing when the layer's view was on no shown window (the new
+  // content then fades in from nothing).
+  std::shared_ptr<_cairo_surface> fromPicture;
 };
 
 // What a layer shows at the clock's time: its model values moved by the animations running on it.
@@ -67,6 +73,10 @@ struct LayerPresentation {
   float shadowOpacity = 0;
   Size shadowOffset;
   CGFloat shadowRadius = 0;
+  // A fade part-way from an old picture: the picture and its share of the blend (1 → 0), while
+  // the content drawn now takes the rest.
+  std::shared_ptr<_cairo_surface> dissolvingFrom;
+  float dissolveLeft = 0;
 };
 
 class Layer : public std::enable_shared_from_this<Layer> {
@@ -142,7 +152,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void removeFromSuperlayer();
 
   // Animations by key; adding under a used key replaces the earlier one (which is removed, so a
-  // view animation it belonged to ends unfinished).
+  // view animation it belonged to ends unfinished). A fade keeps the picture the layer shows now
+  // and cross-dissolves from it, as the platform does when a window's root is switched under one.
   void add(const Transition& transition, const std::string& key);
   void addAnimation(LayerAnimation animation);
   const LayerAnimation* animation(const std::string& key) const;

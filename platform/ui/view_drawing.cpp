@@ -3,22 +3,25 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "platform/core/clock.h"
 #include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cairo_drawing.h"
 #include "platform/ui/graphics_context.h"
 #include "platform/ui/icon_font.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/layer.h"
 #include "platform/ui/progress_view.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/sheet_presentation_controller.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
@@ -26,6 +29,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 namespace {
@@ -192,6 +196,20 @@ void playerPicture(cairo_t* cr, const LayerPicture& shown, const Rect& b) {
 void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
                     const std::function<void(Layer&)>& ownContent, bool placed = true);
 
+// A picture kept as a surface, stretched over `box` at `alpha`; a cheap filter, as it is drawn in
+// every frame of a fade.
+void picture(cairo_t* cr, cairo_surface_t* surface, const Rect& box, double alpha) {
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  if (w <= 0 || h <= 0 || box.isEmpty()) return;
+  cairo_save(cr);
+  cairo_translate(cr, box.minX(), box.minY());
+  cairo_scale(cr, box.width() / w, box.height() / h);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
 // Paints the layer's own drawing (already in its bounds space), its sublayers, mask and border.
 // `ownContent` draws what the view shows over its background (text, pictures, subviews).
 void paintLayerBody(cairo_t* cr, Layer& layer, const LayerPresentation& shown,
@@ -239,19 +257,38 @@ void paintLayerBody(cairo_t* cr, Layer& layer, const LayerPresentation& shown,
 void paintLayerTree(cairo_t* cr, Layer& layer, const std::set<const Layer*>& viewLayers,
                     const std::function<void(Layer&)>& ownContent, bool placed) {
   const LayerPresentation shown = layer.presentation();
-  if (layer.isHidden() || shown.opacity < 0.01) return;
+  const bool seen = !layer.isHidden() && shown.opacity >= 0.01;
+  // Mid-fade the old picture still shows, even when the new content shows nothing.
+  const bool dissolving = shown.dissolvingFrom && shown.dissolveLeft > 0;
+  if (!seen && !dissolving) return;
   cairo_save(cr);
   if (placed)
     enterLayer(cr, shown);
   else
     cairo_translate(cr, -shown.bounds.origin.x, -shown.bounds.origin.y);
-  shadow(cr, layer, shown);
-  const bool group = shown.opacity < 1;
-  if (group) cairo_push_group(cr);
-  paintLayerBody(cr, layer, shown, viewLayers, ownContent);
-  if (group) {
+  if (dissolving) cairo_push_group(cr);
+  if (seen) {
+    shadow(cr, layer, shown);
+    const bool group = shown.opacity < 1;
+    if (group) cairo_push_group(cr);
+    paintLayerBody(cr, layer, shown, viewLayers, ownContent);
+    if (group) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, shown.opacity);
+    }
+  }
+  if (dissolving) {
+    // A cross-dissolve: the old picture and the new content are summed by their shares, so two
+    // opaque screens blend without letting what lies beneath show through.
+    cairo_pattern_t* fresh = cairo_pop_group(cr);
+    cairo_push_group(cr);
+    picture(cr, shown.dissolvingFrom.get(), local(shown.bounds), shown.dissolveLeft);
+    cairo_set_source(cr, fresh);
+    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+    cairo_paint_with_alpha(cr, 1 - shown.dissolveLeft);
+    cairo_pattern_destroy(fresh);
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, shown.opacity);
+    cairo_paint(cr);
   }
   cairo_restore(cr);
 }
@@ -646,7 +683,34 @@ void sheet(cairo_t* cr, View& window, View& v) {
   }
 }
 
+AlertPainter& alertPainter() {
+  static AlertPainter painter;
+  return painter;
+}
+
+// The alert presented with this view: it lies over the screen dimmed beneath it, at its own place
+// among the window's screens, so a screen presented over it covers the dimming too.
+std::shared_ptr<AlertController> alertOf(const View& v) {
+  auto alert = std::dynamic_pointer_cast<AlertController>(v.owningController());
+  return alert && alert->isPresented() && alert->view().get() == &v ? alert : nullptr;
+}
+
+void alert(cairo_t* cr, View& window, View& v, AlertController& controller) {
+  const Rect w = local(window.bounds());
+  cairo_rectangle(cr, w.minX(), w.minY(), w.width(), w.height());
+  draw::setColor(cr, Color(0, 0, 0, kAlertDimming));
+  cairo_fill(cr);
+  paintView(v, cr, true);
+  if (const auto& painter = alertPainter()) {
+    cairo_save(cr);
+    painter(cr, controller, w.size);
+    cairo_restore(cr);
+  }
+}
+
 }  // namespace
+
+void setAlertPainter(AlertPainter painter) { alertPainter() = std::move(painter); }
 
 void setViewPictureProvider(ViewPictureProvider provider) { pictureProvider() = std::move(provider); }
 void setLayerContentsProvider(LayerContentsProvider provider) { contentsProvider() = std::move(provider); }
@@ -679,9 +743,42 @@ void paintView(View& view, cairo_t* cr, bool placed) {
         sheet(cr, view, *sub);
         continue;
       }
+      if (auto presented = view.isWindow() ? alertOf(*sub) : nullptr) {
+        alert(cr, view, *sub, *presented);
+        continue;
+      }
       paintView(*sub, cr, true);
     }
   }, placed);
+}
+
+std::shared_ptr<_cairo_surface> pictureOfLayer(const Layer& layer) {
+  View* owner = nullptr;
+  std::function<void(View&)> find = [&](View& v) {
+    if (owner || v.isHidden()) return;
+    if (v.layer().get() == &layer) {
+      owner = &v;
+      return;
+    }
+    for (const auto& sub : v.subviews()) find(*sub);
+  };
+  for (const auto& window : Application::shared().windows())
+    if (window) find(*window);
+  if (!owner) return nullptr;
+  // Kept as a surface ready to paint: the picture is drawn again in every frame of the fade.
+  const Size size = owner->layer()->presentation().bounds.size;
+  const double scale = Screen::main().scale();
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(std::ceil(size.width * scale))),
+      std::max(1, static_cast<int>(std::ceil(size.height * scale))));
+  std::shared_ptr<_cairo_surface> picture(surface, cairo_surface_destroy);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  paintView(*owner, cr, false);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return picture;
 }
 
 Rect presentedOnScreen(const View& view) {

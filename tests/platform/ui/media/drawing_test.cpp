@@ -1,9 +1,11 @@
 // Views drawn on a picture, read back pixel by pixel.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/testing/task_environment.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphics_context.h"
@@ -622,6 +624,84 @@ TEST(Drawing, ScreensSlideRiseAndFallWhileTheirTransitionRuns) {
   EXPECT_GT(top.r, dimmed + 0.1);  // the sheet has fallen from there, the dimming lighter
   EXPECT_LT(top.r, 0.99);
   EXPECT_TRUE(near(image->pixelColor(static_cast<int>(w / 2), static_cast<int>(h - 20)), Color::white()));
+}
+
+// An alert lies over the screen dimmed beneath it, at its place among the window's screens: a
+// screen presented over it (the app-open screen an answered question brings) covers the dimming
+// too, and once that screen has fallen away the alert shows over its dimming again.
+TEST(Drawing, AnAlertLiesOverItsDimmingWhateverCameAndWentOverIt) {
+  ::testing::TaskEnvironment env;
+  auto root = std::make_shared<ui::ViewController>();
+  root->view()->setBackgroundColor(Color::red());
+  auto window = ui::Window::make();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto alert =
+      std::make_shared<ui::AlertController>("Update Available", "Later?", ui::AlertController::Style::Alert);
+  root->present(alert, true);
+  env.runUntilIdle();
+  // The panel is the system's: a green square in the middle stands in for it here.
+  ui::setAlertPainter([](cairo_t* cr, ui::AlertController&, ui::Size screen) {
+    cairo_rectangle(cr, screen.width / 2 - 10, screen.height / 2 - 10, 20, 20);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_fill(cr);
+  });
+  const double w = window->bounds().width(), h = window->bounds().height();
+  const Color dimmed(1 - ui::kAlertDimming, 0, 0, 1);
+  const auto at = [](const ui::Image& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+  };
+  env.fastForwardBy(ui::kTransitionDuration);
+  auto image = draw(*window);
+  EXPECT_TRUE(near(at(*image, 10, 10), dimmed));
+  EXPECT_TRUE(near(at(*image, w / 2, h / 2), Color::green()));
+
+  auto cover = std::make_shared<ui::ViewController>();
+  cover->view()->setBackgroundColor(Color::blue());
+  cover->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  alert->present(cover, false);
+  env.runUntilIdle();
+  image = draw(*window);
+  EXPECT_TRUE(near(at(*image, 10, 10), Color::blue()));
+  EXPECT_TRUE(near(at(*image, w / 2, h / 2), Color::blue()));
+  cover->dismiss(true);
+  env.fastForwardBy(ui::kTransitionDuration / 2);
+  image = draw(*window);
+  EXPECT_TRUE(near(at(*image, 10, 10), dimmed));
+  EXPECT_TRUE(near(at(*image, 10, h - 10), Color::blue()));  // the falling screen, over the dimming
+  env.fastForwardBy(ui::kTransitionDuration / 2);
+  image = draw(*window);
+  EXPECT_TRUE(near(at(*image, 10, h - 10), dimmed));
+  EXPECT_TRUE(near(at(*image, w / 2, h / 2), Color::green()));
+  ui::setAlertPainter(nullptr);
+}
+
+// A window's root switched under a fade cross-dissolves from the old screen to the new one: part-way
+// the picture is a blend of both, never the new one over nothing; the old picture goes at the end.
+TEST(Drawing, ARootSwitchUnderAFadeDissolvesFromTheOldScreen) {
+  ::testing::TaskEnvironment env;
+  auto old = std::make_shared<ui::ViewController>();
+  old->view()->setBackgroundColor(Color::red());
+  auto window = ui::Window::make();
+  window->setRootViewController(old);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  auto fresh = std::make_shared<ui::ViewController>();
+  fresh->view()->setBackgroundColor(Color::blue());
+  ui::Transition fade;
+  fade.duration = 0.5;
+  window->layer()->add(fade, ui::kCATransition);
+  window->setRootViewController(fresh);
+  const auto middle = [&] {
+    auto image = draw(*window);
+    return image->pixelColor(image->pixels().width / 2, image->pixels().height / 2);
+  };
+  EXPECT_TRUE(near(middle(), Color::red()));
+  env.fastForwardBy(0.2);
+  EXPECT_TRUE(near(middle(), Color(0.6, 0, 0.4, 1))) << middle().r << " " << middle().b << " " << middle().a;
+  env.fastForwardBy(0.3);
+  EXPECT_TRUE(near(middle(), Color::blue()));
+  EXPECT_FALSE(window->layer()->animation(ui::kCATransition)->fromPicture);
 }
 
 }  // namespace
