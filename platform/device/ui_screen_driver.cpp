@@ -11,6 +11,7 @@
 #include "platform/ads/ad_screen.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
+#include "platform/device/screen_snapshot.h"
 #include "platform/device/system_switches.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
@@ -603,14 +604,18 @@ std::string runClose() {
   return "nothing to close: no sheet or ad is showing";
 }
 
-// The web page a finger command lands on, when it lands on one a finger can reach.
-std::shared_ptr<web::WebView> touchedPage(const Command& c) {
+// The web page a finger command names, reachable or not.
+std::shared_ptr<web::WebView> namedTouchPage(const Command& c) {
   if ((c.name != "tap" && c.name != "scroll") || c.args.empty()) return nullptr;
   Reach r = reach();
   if (r.alert() || !promptBlocks().empty()) return nullptr;
-  auto page = namedPage(shownViews(r), c.args[0]);
-  if (!page || !unreachable(page, c.args[0]).empty()) return nullptr;
-  return page;
+  return namedPage(shownViews(r), c.args[0]);
+}
+
+// The web page a finger command lands on, when it lands on one a finger can reach.
+std::shared_ptr<web::WebView> touchedPage(const Command& c) {
+  auto page = namedTouchPage(c);
+  return page && unreachable(page, c.args[0]).empty() ? page : nullptr;
 }
 
 // Where a swipe's finger passes: the page's middle.
@@ -644,7 +649,13 @@ struct UiScreenDriver::SwipeLook {
 };
 
 std::string UiScreenDriver::awaits(const Command& c) {
-  auto page = touchedPage(c);
+  auto page = namedTouchPage(c);
+  if (page && !unreachable(page, c.args[0]).empty()) {
+    // A sheet on its way out still lies over the page the screen already shows without it.
+    if (screenMotion().find("transition") != std::string::npos)
+      return "'" + c.args[0] + "' is still covered by a screen on its way out";
+    page = nullptr;
+  }
   if (!page) {
     look_.reset();
     return "";

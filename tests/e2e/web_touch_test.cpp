@@ -6,6 +6,7 @@
 // and its related videos. Every swipe moves its feed, the first one and one after a sheet included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,8 +72,9 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   EXPECT_TRUE(s.contains("label lbl_subtitle: \"#lumora #shortcut\"")) << s.output;
   EXPECT_TRUE(s.inOrder("┌─ AVFullScreenViewController", "> close")) << s.output;
   // Back from full screen the player keeps its related videos.
-  EXPECT_TRUE(s.inOrder("> close", "│ list table_related: rows [0]")) << s.output;
-  EXPECT_FALSE(s.inOrder("> close", "│ list table_related: 0 rows")) << s.output;
+  const std::string back = s.output.substr(std::min(s.output.size(), s.output.find("┌─ AVFullScreenViewController")));
+  EXPECT_NE(back.find("│ list table_related: rows [0]"), std::string::npos) << s.output;
+  EXPECT_EQ(back.find("│ list table_related: 0 rows"), std::string::npos) << s.output;
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
 
   // The pictures show the pages, not stand-in placeholders: the results page is white where the

@@ -120,6 +120,16 @@ TEST_F(WebFingerTest, AFingerWaitsForTheDrawnPageAndASwipeSaysWhenNothingMoved) 
   }
   EXPECT_EQ(driver_.outcome(true), "the swipe moved nothing under the finger on 'webView'");
   EXPECT_EQ(driver_.outcome(true), "");
+
+  // A screen on its way out still covers the page: the finger waits until it has gone.
+  auto sheet = std::make_shared<ui::ViewController>();
+  sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  screen_->present(sheet, false);
+  env_.runUntilIdle();
+  sheet->dismiss(true);
+  EXPECT_EQ(driver_.awaits(command("tap webView")), "'webView' is still covered by a screen on its way out");
+  env_.fastForwardBy(1);
+  EXPECT_EQ(driver_.awaits(command("tap webView")), "");
 }
 
 TEST_F(WebFingerTest, APageThatTakesNoTouchesGetsNoneAndPointsOutsideAreRefused) {
