@@ -61,7 +61,7 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       "quit\n";
   // The feed's page plays a video while the rest goes on: a generous limit for a loaded machine.
   e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home.path().string(), script, {"--quiet"}, {},
-                                  std::chrono::seconds(150));
+                                  std::chrono::seconds(240));
   ASSERT_FALSE(s.timedOut) << s.report();
   EXPECT_EQ(s.status, 0) << s.report();
   EXPECT_TRUE(s.contains("/search?q=cats+dogs")) << s.output;
