@@ -687,9 +687,7 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     if (!isMain || !started_) return;
     client_->pageURLDidChange(foundation::URL::fromString(params.value("url", "")));
   } else if (method == "Page.lifecycleEvent") {
-    const std::string name = params.value("name", "");
-    if (isMain && started_ && name == "load") finishLoad(params.value("loaderId", ""));
-    if (isMain && committed_ && (name == "firstPaint" || name == "firstContentfulPaint")) drawn_ = true;
+    if (isMain && started_ && params.value("name", "") == "load") finishLoad(params.value("loaderId", ""));
   } else if (method == "Runtime.bindingCalled") {
     if (params.value("name", "") != kBinding) return;
     Json payload = Json::parse(params.value("payload", ""), nullptr, false);

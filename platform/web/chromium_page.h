@@ -118,7 +118,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   PictureSize metrics_;
   bool capturing_ = false;
   int captureGeneration_ = 0;
-  // The committed document has been painted, or pictured (which paints it).
+  // A picture of the committed document has arrived: it is laid out and drawn at the view's size.
   bool drawn_ = true;
   bool pausingDocuments_ = false;
   PageInput input_;
