@@ -371,28 +371,29 @@ void ChromiumPage::capture() {
     if (self->client_ && self->wantedShot_ && self->ready_) self->capture();
   });
   // The viewport is where the page is scrolled to; the shot clips it at the screen's scale.
-  session("Page.getLayoutMetrics", Json::object(), [weak, done, shot, generation](const Json* metrics, const Json*) {
+  const int document = documents_;
+  session("Page.getLayoutMetrics", Json::object(), [weak, done, shot, document](const Json* metrics, const Json*) {
     auto self = weak.lock();
     if (!self) return;
     if (!self->client_) return done();
     const Json viewport = metrics ? metrics->value("cssVisualViewport", Json::object()) : Json::object();
     self->shoot(page_picture::screenshotParameters(shot, viewport.value("pageX", 0.0), viewport.value("pageY", 0.0)),
-                shot.scale, generation, done);
+                shot.scale, document, done);
   });
 }
 
-void ChromiumPage::shoot(const Json& parameters, double scale, int generation, std::function<void()> done) {
+void ChromiumPage::shoot(const Json& parameters, double scale, int document, std::function<void()> done) {
   auto weak = weak_from_this();
   // Decoding a picture takes milliseconds: it is done off the main thread, which the page's next
   // events must not wait behind.
   session("Page.captureScreenshot", parameters,
-          [weak, done, scale, generation](const Json* result, const Json*) {
+          [weak, done, scale, document](const Json* result, const Json*) {
             auto self = weak.lock();
             if (!self || !self->client_ || !result || !result->contains("data") || !(*result)["data"].is_string()) {
               return done();
             }
             // A picture asked of the committed document has drawn it.
-            if (self->captureGeneration_ == generation) self->drawn_ = true;
+            if (self->documents_ == document) self->drawn_ = true;
             auto data = std::make_shared<std::string>((*result)["data"].get<std::string>());
             core::DispatchQueue::global()->async([weak, done, scale, data] {
               auto pixels = page_picture::decodeScreenshot(*data);
@@ -670,6 +671,7 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
     }
     committed_ = true;
     drawn_ = false;
+    ++documents_;
     loadTitle_.reset();
     committedGeneration_ = loadGeneration_;
     fullScreen_.ended();

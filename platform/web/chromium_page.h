@@ -85,7 +85,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void finishLoad(const std::string& loader);
   void pausedRequest(const std::string& sessionId, const Json& params);
   void capture();
-  void shoot(const Json& parameters, double scale, int generation, std::function<void()> done);
+  void shoot(const Json& parameters, double scale, int document, std::function<void()> done);
 
   PageClient* client_;
   std::shared_ptr<UserContentController> controller_;
@@ -120,6 +120,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   int captureGeneration_ = 0;
   // A picture of the committed document has arrived: it is laid out and drawn at the view's size.
   bool drawn_ = true;
+  int documents_ = 0;  // documents committed so far
   bool pausingDocuments_ = false;
   PageInput input_;
   PageFullScreen fullScreen_;
