@@ -72,7 +72,8 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   EXPECT_TRUE(s.contains("label lbl_subtitle: \"#lumora #shortcut\"")) << s.output;
   EXPECT_TRUE(s.inOrder("┌─ AVFullScreenViewController", "> close")) << s.output;
   // Back from full screen the player keeps its related videos.
-  const std::string back = s.output.substr(std::min(s.output.size(), s.output.find("┌─ AVFullScreenViewController")));
+  const std::string back =
+      s.output.substr(std::min(s.output.size(), s.output.find("┌─ AVFullScreenViewController")));
   EXPECT_NE(back.find("│ list table_related: rows [0]"), std::string::npos) << s.output;
   EXPECT_EQ(back.find("│ list table_related: 0 rows"), std::string::npos) << s.output;
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
