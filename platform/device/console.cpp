@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,10 @@ constexpr const char* kLogPrefix = "log: ";
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 // How long `snap` waits for fresh pictures of the pages on screen.
 constexpr auto kPagePictureWait = std::chrono::seconds(2);
+// How long a finger waits for a web page to be drawn (a busy machine draws late).
+constexpr int kFingerWaitSeconds = 30;
+// How long a swipe's page is watched for something under the finger to move.
+constexpr auto kSwipeLook = std::chrono::seconds(10);
 
 constexpr core::Duration kValueLinePeriod = core::seconds(1);
 
@@ -342,6 +347,20 @@ LineOutcome Console::handleLine(const std::string& line) {
       std::this_thread::sleep_for(kPollStep);
   }
 
+  // A finger lands only on what a person sees: a command waits for what it needs (a page drawn).
+  if (!onMainThread) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kFingerWaitSeconds);
+    std::string waiting;
+    while (onMain([&] { waiting = driver_.awaits(cmd); }) && !waiting.empty() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(kPollStep);
+    if (mainEnded_) return {true, true};
+    if (!waiting.empty()) {
+      output_.write("error: " + waiting + " after " + std::to_string(kFingerWaitSeconds) + " s");
+      return {false, false};
+    }
+  }
+
   std::string error;
   size_t wholeBefore = 0;
   if (!onMain([&] {
@@ -373,6 +392,16 @@ LineOutcome Console::handleLine(const std::string& line) {
     else
       printScreen(Print::Whole);
   });
+  // A swipe that moved nothing says so: the page under the finger is as it was.
+  if (!onMainThread) {
+    const auto until = std::chrono::steady_clock::now() + kSwipeLook;
+    std::optional<std::string> said;
+    while (onMain([&] { said = driver_.outcome(false); }) && !said &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(kPollStep);
+    if (!said) onMain([&] { said = driver_.outcome(true); });
+    if (said && !said->empty()) output_.write(*said);
+  }
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ads/ad_screen.h"
 #include "platform/device/prompt_board.h"
 #include "platform/device/screen_printer.h"
+#include "platform/device/screen_snapshot.h"
 #include "platform/device/system_switches.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
@@ -528,7 +529,25 @@ std::string slideByTouch(const std::shared_ptr<ui::View>& view, double fraction)
 }
 
 std::string runSlide(const std::string& name, double value) {
-  auto views = shownViews(reach());
+  Reach r = reach();
+  if (auto alert = r.alert()) {
+    // A slider under the alert is there but out of the finger's reach, as a covered button is.
+    auto beneath = r.layers.size() > 1 ? r.layers[r.layers.size() - 2].leaf : nullptr;
+    auto root = beneath ? beneath->viewIfLoaded() : nullptr;
+    bool under = false;
+    if (root)
+      ui::walkViews(root, [&](ui::View& v, int) {
+        under =
+            under || (v.outletName() == name || sameName(v.outletName(), name) ||
+                      (dynamic_cast<ui::Slider*>(&v) && !viewText(v).empty() && sameName(viewText(v), name)));
+        return !under;
+      });
+    const std::string shown =
+        alert->title() ? "the alert \"" + *alert->title() + "\"" : std::string("the alert");
+    if (under) return "'" + name + "' is covered by " + shown;
+    return "an alert is showing: tap one of its buttons";
+  }
+  auto views = shownViews(r);
   auto slider = findNamed<ui::Slider>(views, name);
   if (!slider) {
     for (const auto& v : views) {
@@ -585,7 +604,99 @@ std::string runClose() {
   return "nothing to close: no sheet or ad is showing";
 }
 
+// The web page a finger command names, reachable or not.
+std::shared_ptr<web::WebView> namedTouchPage(const Command& c) {
+  if ((c.name != "tap" && c.name != "scroll") || c.args.empty()) return nullptr;
+  Reach r = reach();
+  if (r.alert() || !promptBlocks().empty()) return nullptr;
+  return namedPage(shownViews(r), c.args[0]);
+}
+
+// The web page a finger command lands on, when it lands on one a finger can reach.
+std::shared_ptr<web::WebView> touchedPage(const Command& c) {
+  auto page = namedTouchPage(c);
+  return page && unreachable(page, c.args[0]).empty() ? page : nullptr;
+}
+
+// Where a swipe's finger passes: the page's middle.
+ui::Point middleOf(web::WebView& page) { return {page.bounds().midX(), page.bounds().midY()}; }
+
 }  // namespace
+
+struct UiScreenDriver::SwipeLook {
+  std::weak_ptr<web::WebView> page;
+  std::string name;
+  bool reading = false;
+  bool before = false;  // the positions before the swipe have been read
+  bool swiped = false;
+  std::optional<std::string> was, now;
+
+  static void read(const std::shared_ptr<SwipeLook>& look, web::WebView& page) {
+    look->reading = true;
+    std::weak_ptr<SwipeLook> weak = look;
+    page.readScrollPositions(middleOf(page), [weak](std::optional<std::string> positions) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->reading = false;
+      if (!self->before) {
+        self->before = true;
+        self->was = std::move(positions);
+      } else {
+        self->now = std::move(positions);
+      }
+    });
+  }
+};
+
+std::string UiScreenDriver::awaits(const Command& c) {
+  auto page = namedTouchPage(c);
+  if (page && !unreachable(page, c.args[0]).empty()) {
+    // A sheet on its way out still lies over the page the screen already shows without it.
+    if (screenMotion().find("transition") != std::string::npos)
+      return "'" + c.args[0] + "' is still covered by a screen on its way out";
+    page = nullptr;
+  }
+  if (!page) {
+    look_.reset();
+    return "";
+  }
+  const std::string& name = c.args[0];
+  if (!page->hasDrawnPage()) {
+    // Asking for a picture makes the browser draw the page.
+    if (!page->isSnapshotPending()) page->refreshSnapshot();
+    return "'" + name + "' has not drawn its page";
+  }
+  if (c.name != "scroll") {
+    look_.reset();
+    return "";
+  }
+  if (!look_ || look_->page.lock() != page || look_->swiped) {
+    look_ = std::make_shared<SwipeLook>();
+    look_->page = page;
+    look_->name = name;
+    SwipeLook::read(look_, *page);
+  }
+  return look_->before ? "" : "'" + name + "' has not told where it is scrolled";
+}
+
+std::optional<std::string> UiScreenDriver::outcome(bool timeUp) {
+  auto look = look_;
+  auto page = look ? look->page.lock() : nullptr;
+  if (!look || !look->swiped || !look->was || !page || page->isClosed()) {
+    look_.reset();
+    return "";
+  }
+  if (look->now && *look->now != *look->was) {
+    look_.reset();
+    return "";
+  }
+  if (timeUp) {
+    look_.reset();
+    return "the swipe moved nothing under the finger on '" + look->name + "'";
+  }
+  if (!look->reading) SwipeLook::read(look, *page);
+  return std::nullopt;
+}
 
 std::string UiScreenDriver::screen() { return renderScreen(displayedWindow(), PromptBoard::shared().waiting()); }
 
@@ -605,7 +716,16 @@ std::string UiScreenDriver::run(const Command& c) {
   if (c.name == "type") return runType(c.args[0], c.args[1]);
   if (c.name == "return") return runReturn();
   if (c.name == "select") return runSelect(c.args[0], std::atoi(c.args[1].c_str()), std::atoi(c.args[2].c_str()));
-  if (c.name == "scroll") return runScroll(c.args[0], c.args[1], std::strtod(c.args[2].c_str(), nullptr));
+  if (c.name == "scroll") {
+    std::string error = runScroll(c.args[0], c.args[1], std::strtod(c.args[2].c_str(), nullptr));
+    // What moved is looked at only for the page whose positions were read just before.
+    if (look_ && error.empty() && look_->before && look_->page.lock() == touchedPage(c)) {
+      look_->swiped = true;
+    } else {
+      look_.reset();
+    }
+    return error;
+  }
   if (c.name == "tab") return runTab(c.args[0]);
   if (c.name == "slide") return runSlide(c.args[0], std::strtod(c.args[1].c_str(), nullptr));
   if (c.name == "back") return runBack();

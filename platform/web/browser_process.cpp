@@ -209,7 +209,12 @@ bool BrowserProcess::start(const std::filesystem::path& executable, const std::f
                                    // Pages may start media themselves; every view here allows it.
                                    "--autoplay-policy=no-user-gesture-required",
                                    // Every site in its own renderer, whatever the build's default.
-                                   "--site-per-process"};
+                                   "--site-per-process",
+                                   // Every view's page is on the phone's screen: none is put in
+                                   // the background, its frames and input held back.
+                                   "--disable-renderer-backgrounding",
+                                   "--disable-background-timer-throttling",
+                                   "--disable-backgrounding-occluded-windows"};
   if (!options.sandbox) args.push_back("--no-sandbox");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

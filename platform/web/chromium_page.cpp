@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/core/clock.h"
 #include "platform/core/dispatch.h"
@@ -305,6 +306,30 @@ void ChromiumPage::close() {
   forgetTarget();
 }
 
+void ChromiumPage::readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done) {
+  auto later = [done](std::optional<std::string> positions) {
+    core::DispatchQueue::main()->async([done, positions = std::move(positions)] { done(positions); });
+  };
+  if (!client_ || gone_ || unavailable_ || !ready_) return later(std::nullopt);
+  // Every element under the point that scrolls, and the document: read without a user gesture,
+  // which would let the page do what only a person's touch may.
+  char point[64];
+  std::snprintf(point, sizeof point, "%.2f, %.2f", at.x, at.y);
+  const std::string script =
+      "(function (x, y) { var out = [];"
+      " for (var e = document.elementFromPoint(x, y); e; e = e.parentElement)"
+      "  if (e.scrollHeight > e.clientHeight || e.scrollWidth > e.clientWidth)"
+      " out.push(e.scrollLeft + ',' + e.scrollTop);"
+      " out.push(window.scrollX + ',' + window.scrollY); return out.join(' '); })(" +
+      std::string(point) + ")";
+  session("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}},
+          [later](const Json* result, const Json* error) {
+            auto [value, failure] = mapEvaluation(result, error);
+            auto text = failure ? std::nullopt : value.asText();
+            later(text ? std::optional<std::string>(*text) : std::nullopt);
+          });
+}
+
 void ChromiumPage::dispatchTouch(const PageTouch& touch) {
   if (!client_ || gone_ || unavailable_) return;
   input_.touch(touch);
@@ -371,26 +396,29 @@ void ChromiumPage::capture() {
     if (self->client_ && self->wantedShot_ && self->ready_) self->capture();
   });
   // The viewport is where the page is scrolled to; the shot clips it at the screen's scale.
-  session("Page.getLayoutMetrics", Json::object(), [weak, done, shot](const Json* metrics, const Json*) {
+  const int document = documents_;
+  session("Page.getLayoutMetrics", Json::object(), [weak, done, shot, document](const Json* metrics, const Json*) {
     auto self = weak.lock();
     if (!self) return;
     if (!self->client_) return done();
     const Json viewport = metrics ? metrics->value("cssVisualViewport", Json::object()) : Json::object();
     self->shoot(page_picture::screenshotParameters(shot, viewport.value("pageX", 0.0), viewport.value("pageY", 0.0)),
-                shot.scale, done);
+                shot.scale, document, done);
   });
 }
 
-void ChromiumPage::shoot(const Json& parameters, double scale, std::function<void()> done) {
+void ChromiumPage::shoot(const Json& parameters, double scale, int document, std::function<void()> done) {
   auto weak = weak_from_this();
   // Decoding a picture takes milliseconds: it is done off the main thread, which the page's next
   // events must not wait behind.
   session("Page.captureScreenshot", parameters,
-          [weak, done, scale](const Json* result, const Json*) {
+          [weak, done, scale, document](const Json* result, const Json*) {
             auto self = weak.lock();
             if (!self || !self->client_ || !result || !result->contains("data") || !(*result)["data"].is_string()) {
               return done();
             }
+            // A picture asked of the committed document has drawn it.
+            if (self->documents_ == document) self->drawn_ = true;
             auto data = std::make_shared<std::string>((*result)["data"].get<std::string>());
             core::DispatchQueue::global()->async([weak, done, scale, data] {
               auto pixels = page_picture::decodeScreenshot(*data);
@@ -680,6 +708,8 @@ void ChromiumPage::onEvent(const std::string& sessionId, const std::string& meth
       return;
     }
     committed_ = true;
+    drawn_ = false;
+    ++documents_;
     loadTitle_.reset();
     committedGeneration_ = loadGeneration_;
     fullScreen_.ended();

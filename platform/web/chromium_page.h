@@ -37,6 +37,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   const ui::ImagePtr& snapshot() const { return snapshot_; }
   void refreshSnapshot(ui::Size size, double scale);
   bool isSnapshotPending() const { return capturing_ || wantedShot_.has_value(); }
+  bool hasDrawn() const { return drawn_; }
+  void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done);
   // Input for the page (page_input.h); nothing reaches a page that is gone.
   void dispatchTouch(const PageTouch& touch);
   void dispatchTap(ui::Point point);
@@ -86,7 +88,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   void finishLoad(const std::string& loader);
   void pausedRequest(const std::string& sessionId, const Json& params);
   void capture();
-  void shoot(const Json& parameters, double scale, std::function<void()> done);
+  void shoot(const Json& parameters, double scale, int document, std::function<void()> done);
 
   PageClient* client_;
   std::shared_ptr<UserContentController> controller_;
@@ -119,6 +121,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   PictureSize metrics_;
   bool capturing_ = false;
   int captureGeneration_ = 0;
+  // A picture of the committed document has arrived: it is laid out and drawn at the view's size.
+  bool drawn_ = true;
+  int documents_ = 0;  // documents committed so far
   bool pausingDocuments_ = false;
   PageInput input_;
   PageFullScreen fullScreen_;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/core/dispatch.h"
 #include "platform/core/module_state.h"
 #include "platform/web/scripted_engine.h"
 
@@ -27,6 +28,10 @@ const bool kEngineResetRegistered = core::registerResetHook([] {
 });
 
 }  // namespace
+
+void Page::readScrollPositions(ui::Point, std::function<void(std::optional<std::string>)> done) {
+  core::DispatchQueue::main()->async([done = std::move(done)] { done(std::nullopt); });
+}
 
 std::shared_ptr<Engine> engine() {
   (void)kEngineResetRegistered;

@@ -87,6 +87,13 @@ class Page {
   }
   // Whether a picture asked for has yet to arrive.
   virtual bool isSnapshotPending() const { return false; }
+  // Whether the browser has drawn the current document: until then a finger would land on what
+  // no one sees.
+  virtual bool hasDrawn() const { return true; }
+  // The scroll positions of what lies under `at` (the page's points), the document's own included,
+  // as one text that changes when any of them moves; nothing when the page cannot tell. `done`
+  // runs on the main queue.
+  virtual void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done);
 
   // Input from the device, in the order it happens: a finger that moves is a touch sequence that
   // scrolls the page as a finger does; one that does not is a tap, a press and release at the

@@ -9,6 +9,8 @@ namespace web {
 namespace {
 
 constexpr const char* kClicked = "__lumoraClicked";
+// A busy page takes its time over a tap; a tap that makes no click at all is rare.
+constexpr double kClickWaitSeconds = 5;
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void PageInput::tap(ui::Point point) {
   held_->holding = true;
   const int generation = ++held_->tapGeneration;
   std::weak_ptr<Held> weak = held_;
-  core::DispatchQueue::main()->asyncAfter(core::seconds(1), [weak, generation] {
+  core::DispatchQueue::main()->asyncAfter(core::seconds(kClickWaitSeconds), [weak, generation] {
     auto held = weak.lock();
     if (held && held->tapGeneration == generation) release(*held);
   });

@@ -1,7 +1,7 @@
 #pragma once
 // A page's input through the DevTools Input domain: touches, taps, text, keys and the wheel. A tap
 // becomes a click only once the browser has handled its touch, so text and keys sent after a tap
-// wait for that click (or a second at most): typing after a tap on a field goes into that field.
+// wait for that click (or five seconds at most): typing after a tap on a field goes into that field.
 // Main thread.
 #include <functional>
 #include <memory>

@@ -51,6 +51,13 @@ class ScriptedPageHandle : public Page {
     page_->scrollBy(delta.y);
   }
   ui::ImagePtr snapshot() const override { return page_->picture(); }
+  bool hasDrawn() const override { return page_->isDrawn(); }
+  // The document's own position is all a scripted page has.
+  void readScrollPositions(ui::Point, std::function<void(std::optional<std::string>)> done) override {
+    core::DispatchQueue::main()->async([page = page_, done = std::move(done)] {
+      done(page->isClosed() ? std::nullopt : std::optional<std::string>(std::to_string(page->scrollY())));
+    });
+  }
   void refreshSnapshot(ui::Size size, double) override { page_->setViewport(size); }
   bool isFullScreen() const override { return page_->isFullScreen(); }
   void exitFullScreen() override {

@@ -77,6 +77,9 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   // The size the web view lays the page out at (its last picture request), if it asked.
   const std::optional<ui::Size>& viewport() const { return viewport_; }
   void setViewport(ui::Size size);
+  // Whether the page has been drawn (it has unless a test says otherwise).
+  void setDrawn(bool drawn) { drawn_ = drawn; }
+  bool isDrawn() const { return drawn_; }
   // What snapshot() answers (nothing until a test gives one).
   void setPicture(ui::ImagePtr picture) { picture_ = std::move(picture); }
   const ui::ImagePtr& picture() const { return picture_; }
@@ -112,6 +115,7 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   ui::ImagePtr picture_;
   double documentHeight_ = 0;
   double scrollY_ = 0;
+  bool drawn_ = true;
   int reloads_ = 0;
   int stops_ = 0;
 };

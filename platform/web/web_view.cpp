@@ -220,6 +220,16 @@ void WebView::refreshSnapshot() {
 
 bool WebView::isSnapshotPending() const { return page_ && !closed_ && page_->isSnapshotPending(); }
 
+bool WebView::hasDrawnPage() const { return !page_ || closed_ || page_->hasDrawn(); }
+
+void WebView::readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done) {
+  if (closed_) {
+    core::DispatchQueue::main()->async([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
+  page().readScrollPositions({at.x, at.y - pageViewport().minY()}, std::move(done));
+}
+
 void WebView::pageDidFinishNavigation() {
   loading_ = false;
   refreshSnapshot();

@@ -58,6 +58,10 @@ class WebView : public ui::View, private PageClient {
   void refreshSnapshot();
   // Whether a fresh picture asked for has yet to arrive.
   bool isSnapshotPending() const;
+  // Whether the browser has drawn the page shown now (engine.h); a closed view has nothing to draw.
+  bool hasDrawnPage() const;
+  // The scroll positions under `at` (view points) as one text, or nothing (engine.h).
+  void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done);
 
   // The page's scroll view (only its switches matter here).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }

@@ -3,9 +3,10 @@
 // Back leaves; a link with a query of its own finds its results page; two swipes on the Shorts
 // feed bring two more shorts with their own captions; a Home shortcut shows its short; the
 // player's full screen covers the screen and `close` brings the player back with its own controls
-// and its related videos.
+// and its related videos. Every swipe moves its feed, the first one and one after a sheet included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,13 +42,16 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       "type tf_search https://example.com/v/1?share=copy\nreturn\n"
       "expect \"https://example.com/v/1?share=copy - Stand-in search\" 30\nwait 1\n" + snap("query.png") +
       "back\nexpect HomeVC\n"
-      // The feed moves on one short per swipe, each with its own caption. The caption is read as the
-      // page starts, before its first frame: a person looks a moment before swiping.
-      "tab Shorts\nexpect \"Stand-in short\" 60\nwait 1\n"
+      // The feed moves on one short per swipe, each with its own caption, from the moment the
+      // first caption shows; a swipe right after the share sheet closes moves it back.
+      "tab Shorts\nexpect \"Stand-in short\" 60\n"
       "scroll webView down\nexpect \"Three-minute pasta\" 10\n"
       "scroll webView down\nexpect \"Cat meets cucumber\" 10\n" + snap("short-3.png") +
-      // A Home shortcut's short.
+      "tap btn_share\nexpect \"share sheet\" 10\nclose\n"
+      "scroll webView up\nexpect \"Three-minute pasta\" 10\n"
+      // A Home shortcut's short, and its feed's first swipe.
       "tab Home\nselect collection_shorts 0\nexpect \"#shortcut\" 30\n" + snap("shortcut.png") +
+      "scroll webView down\nexpect \"Stand-in short\" 10\n"
       "tap btn_back\nexpect HomeVC\n"
       // The player's full screen and back.
       "tab Trending\nexpect \" views | \" 20\nselect table_trending 0\nexpect \"Stand-in video\" 60\n"
@@ -57,18 +61,21 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       "quit\n";
   // The feed's page plays a video while the rest goes on: a generous limit for a loaded machine.
   e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home.path().string(), script, {"--quiet"}, {},
-                                  std::chrono::seconds(150));
+                                  std::chrono::seconds(240));
   ASSERT_FALSE(s.timedOut) << s.report();
   EXPECT_EQ(s.status, 0) << s.report();
   EXPECT_TRUE(s.contains("/search?q=cats+dogs")) << s.output;
   EXPECT_TRUE(s.contains("/search?q=https%3A%2F%2Fexample.com%2Fv%2F1%3Fshare%3Dcopy")) << s.output;
   EXPECT_TRUE(s.contains("/pages/videos \"Stand-in videos\"")) << s.output;
   EXPECT_TRUE(s.inOrder("label lbl_comments: \"97\"", "label lbl_comments: \"2,310\"")) << s.output;
+  EXPECT_FALSE(s.contains("moved nothing")) << s.output;
   EXPECT_TRUE(s.contains("label lbl_subtitle: \"#lumora #shortcut\"")) << s.output;
   EXPECT_TRUE(s.inOrder("┌─ AVFullScreenViewController", "> close")) << s.output;
   // Back from full screen the player keeps its related videos.
-  EXPECT_TRUE(s.inOrder("> close", "│ list table_related: rows [0]")) << s.output;
-  EXPECT_FALSE(s.inOrder("> close", "│ list table_related: 0 rows")) << s.output;
+  const std::string back =
+      s.output.substr(std::min(s.output.size(), s.output.find("┌─ AVFullScreenViewController")));
+  EXPECT_NE(back.find("│ list table_related: rows [0]"), std::string::npos) << s.output;
+  EXPECT_EQ(back.find("│ list table_related: 0 rows"), std::string::npos) << s.output;
   EXPECT_TRUE(s.contains("Lumora has quit.")) << s.output;
 
   // The pictures show the pages, not stand-in placeholders: the results page is white where the

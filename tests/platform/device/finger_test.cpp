@@ -16,6 +16,7 @@
 #include "run_command.h"
 #include "platform/testing/task_environment.h"
 #include "platform/ui/activity_view_controller.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/audio_services.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
@@ -322,6 +323,19 @@ TEST_F(FingerTest, SlideDragsOverACustomSliderOrASlideToActTrack) {
   custom->xs.clear();
   EXPECT_EQ(run("slide view_track 1"), "'view_track' is covered by view_second");
   EXPECT_EQ(run("slide speedSlider 0.5"), "'speedSlider' is covered by view_second");
+  EXPECT_EQ(moved, -1);
+  EXPECT_TRUE(custom->xs.empty());
+
+  // Under an alert they are named as covered by it; a name the screen lacks is no slider under it.
+  pages_[1]->setHidden(true);
+  auto alert = std::make_shared<ui::AlertController>("Repost Content", "Are you sure?",
+                                                     ui::AlertController::Style::Alert);
+  alert->addAction(std::make_shared<ui::AlertAction>("No", ui::AlertAction::Style::Cancel));
+  screen_->present(alert, false);
+  env_.fastForwardBy(1.0);
+  EXPECT_EQ(run("slide view_track 1"), "'view_track' is covered by the alert \"Repost Content\"");
+  EXPECT_EQ(run("slide speedSlider 0.5"), "'speedSlider' is covered by the alert \"Repost Content\"");
+  EXPECT_EQ(run("slide volume 0.5"), "an alert is showing: tap one of its buttons");
   EXPECT_EQ(moved, -1);
   EXPECT_TRUE(custom->xs.empty());
 }

@@ -78,6 +78,60 @@ TEST_F(WebFingerTest, TapsSwipesAndTypingReachThePageInItsOwnPoints) {
   EXPECT_EQ(input[38], "touchMove 195,480");
 }
 
+// A finger waits for the browser to draw the page (asking for a picture draws it), and a swipe
+// that moves nothing under the finger says so once its time is up.
+TEST_F(WebFingerTest, AFingerWaitsForTheDrawnPageAndASwipeSaysWhenNothingMoved) {
+  auto page = pageOf(page_);
+  ASSERT_TRUE(page);
+  auto command = [](const std::string& line) { return *parseCommand(line).command; };
+  page->setDrawn(false);
+  for (const char* line : {"tap webView", "tap webView at 10,10", "scroll webView down"})
+    EXPECT_EQ(driver_.awaits(command(line)), "'webView' has not drawn its page") << line;
+  EXPECT_TRUE(page->viewport().has_value());
+  EXPECT_TRUE(page->input().empty());
+  // Other views, and a page no finger reaches, wait for nothing: their own errors say why.
+  EXPECT_EQ(driver_.awaits(command("tap playerPage")), "");
+  EXPECT_EQ(driver_.awaits(command("type webView cats")), "");
+  page->setDrawn(true);
+  EXPECT_EQ(driver_.awaits(command("tap webView")), "");
+  EXPECT_EQ(driver_.outcome(true), "");  // a tap leaves nothing to look at
+
+  // A long page moves under the swipe: nothing to say.
+  page->setDocumentHeight(3000);
+  const Command swipe = command("scroll webView down");
+  EXPECT_EQ(driver_.awaits(swipe), "'webView' has not told where it is scrolled");
+  env_.runUntilIdle();
+  EXPECT_EQ(driver_.awaits(swipe), "");
+  EXPECT_EQ(driver_.run(swipe), "");
+  EXPECT_EQ(driver_.outcome(false), std::nullopt);  // asked again after the swipe
+  env_.runUntilIdle();
+  EXPECT_EQ(driver_.outcome(false), "");
+  EXPECT_GT(page->scrollY(), 0);
+
+  // At its end it does not: the swipe is watched until the time is up, then says so once.
+  page->scrollBy(3000);
+  EXPECT_EQ(driver_.awaits(swipe), "'webView' has not told where it is scrolled");
+  env_.runUntilIdle();
+  EXPECT_EQ(driver_.awaits(swipe), "");
+  EXPECT_EQ(driver_.run(swipe), "");
+  for (int look = 0; look < 3; ++look) {
+    EXPECT_EQ(driver_.outcome(false), std::nullopt);
+    env_.runUntilIdle();
+  }
+  EXPECT_EQ(driver_.outcome(true), "the swipe moved nothing under the finger on 'webView'");
+  EXPECT_EQ(driver_.outcome(true), "");
+
+  // A screen on its way out still covers the page: the finger waits until it has gone.
+  auto sheet = std::make_shared<ui::ViewController>();
+  sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  screen_->present(sheet, false);
+  env_.runUntilIdle();
+  sheet->dismiss(true);
+  EXPECT_EQ(driver_.awaits(command("tap webView")), "'webView' is still covered by a screen on its way out");
+  env_.fastForwardBy(1);
+  EXPECT_EQ(driver_.awaits(command("tap webView")), "");
+}
+
 TEST_F(WebFingerTest, APageThatTakesNoTouchesGetsNoneAndPointsOutsideAreRefused) {
   EXPECT_EQ(run("tap webView at 391,10"), "the point 391,10 lies outside 'webView' (390 × 600 points)");
   EXPECT_EQ(run("tap playerPage"), "'playerPage' does not take touches");

@@ -526,13 +526,22 @@ TEST_F(ChromiumWebViewTest, TapsSwipesTypingAndFullScreenReachTheRealPage) {
   ASSERT_TRUE(addressIs("/results?q=cats+%26+dogs")) << view->url()->absoluteString() << ::testing::PrintToString(recorder->events);
 
   ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/feed"));
-  // A finger lands on what the page has drawn: its first picture is waited for.
-  ASSERT_TRUE(env.runUntil([&] { return !view->isSnapshotPending(); }, 20s));
+  // A finger lands on what the page has drawn: the browser's paint of it is waited for.
+  ASSERT_TRUE(env.runUntil([&] { return view->hasDrawnPage(); }, 20s));
+  // The positions under the finger: the feed's, then the document's; they follow the swipes.
+  auto positions = [&] {
+    ::testing::Outcome<std::optional<std::string>> read;
+    view->readScrollPositions({195, 150}, [read](std::optional<std::string> p) { read.set(std::move(p)); });
+    EXPECT_TRUE(env.runUntil([&] { return read.done(); }, 20s));
+    return read.done() ? read.get() : std::nullopt;
+  };
+  EXPECT_EQ(positions(), "0,0 0,0");
   for (int item = 1; item <= 2; ++item) {
     ui::drag(root, {195, 340}, {195, 160}, 10);
     ASSERT_TRUE(addressIs("/feed/" + std::to_string(item)))
         << view->url()->absoluteString() << " at " << evaluate(*view, "f.scrollTop").value.description();
   }
+  EXPECT_EQ(positions(), "0,600 0,0");
 
   // Full screen: the view leaves its place for the system player's, and comes back.
   ASSERT_TRUE(loadAndWait(*view, server.baseUrl() + "/start"));
