@@ -44,6 +44,15 @@ class NativeAndBannerTest : public ::testing::Test {
     loader->setDelegate(delegate);
     return loader;
   }
+  // A sized banner for unit "unit" that tells bannerDelegate.
+  std::shared_ptr<BannerView> makeBanner(const std::shared_ptr<RecordingBannerDelegate>& bannerDelegate) {
+    auto banner = std::make_shared<BannerView>(ui::Rect{0, 0, 390, 61});
+    banner->setAdSize(currentOrientationAnchoredAdaptiveBanner(390));
+    banner->setDelegate(bannerDelegate);
+    banner->setRootViewController(root);
+    banner->setAdUnitID("unit");
+    return banner;
+  }
 
   ::testing::TaskEnvironment env;
   ScriptedAds scripted;
@@ -159,11 +168,7 @@ TEST_F(NativeAndBannerTest, BannerLoadsIntoItselfOrFailsAndAReleasedBannerIsSile
 // the console runs on as from a scripted one, and fills again once the network is back.
 TEST_F(NativeAndBannerTest, WhileTheDeviceIsOfflineEveryKindFailsWithANetworkErrorAndFillsAfter) {
   auto bannerDelegate = std::make_shared<RecordingBannerDelegate>();
-  auto banner = std::make_shared<BannerView>(ui::Rect{0, 0, 390, 61});
-  banner->setAdSize(currentOrientationAnchoredAdaptiveBanner(390));
-  banner->setDelegate(bannerDelegate);
-  banner->setRootViewController(root);
-  banner->setAdUnitID("unit");
+  auto banner = makeBanner(bannerDelegate);
   auto loader = makeLoader("unit");
   // What each kind answered: "fill" or the error's code and text.
   auto loadAll = [&] {
@@ -225,11 +230,7 @@ TEST_F(NativeAndBannerTest, AnAnswerArrivingAfterTheNetworkGoesOffFailsWithTheNe
   auto loader = makeLoader("unit");
   loader->load(Request{});
   auto bannerDelegate = std::make_shared<RecordingBannerDelegate>();
-  auto banner = std::make_shared<BannerView>(ui::Rect{0, 0, 390, 61});
-  banner->setAdSize(currentOrientationAnchoredAdaptiveBanner(390));
-  banner->setDelegate(bannerDelegate);
-  banner->setRootViewController(root);
-  banner->setAdUnitID("unit");
+  auto banner = makeBanner(bannerDelegate);
   banner->load(Request{});
 
   env.fastForwardBy(1.9);
