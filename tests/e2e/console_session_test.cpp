@@ -91,11 +91,12 @@ TEST_F(ConsoleSession, SnapDrawsTheFirstScreenAtThePhonesSize) {
   const auto near = [](ui::Color a, ui::Color b) {
     return std::abs(a.r - b.r) < 0.01 && std::abs(a.g - b.g) < 0.01 && std::abs(a.b - b.b) < 0.01;
   };
-  // The alert dims the screen by a fifth: the accent-coloured logo's top, the white around it.
+  // The alert dims the screen by a fifth: the accent-coloured logo's corners (beside the spinner, whose
+  // knob turns round its middle), the white around it.
   const ui::Color accent = ui::Color::rgb255(124, 77, 255);
   const ui::Color dimmed(accent.r * 0.8, accent.g * 0.8, accent.b * 0.8, 1);
   EXPECT_TRUE(near(at(110, 277), dimmed)) << at(110, 277).r << " " << at(110, 277).g << " " << at(110, 277).b;
-  EXPECT_TRUE(near(at(195, 300), dimmed));
+  EXPECT_TRUE(near(at(270, 285), dimmed));
   EXPECT_TRUE(near(at(20, 100), ui::Color(0.8, 0.8, 0.8, 1)));
   // The question's panel in the middle, its buttons in the system blue.
   EXPECT_TRUE(near(at(70, 380), ui::Color(0.97, 0.97, 0.97, 1)));
