@@ -53,13 +53,13 @@ std::vector<av::TimeRange> SplitVideoVC::segmentRanges(av::Time duration, int pa
 std::string SplitVideoVC::failedPartsText(const std::vector<std::pair<size_t, std::string>>& failed,
                                           size_t total) {
   std::vector<std::pair<std::string, std::vector<size_t>>> byCause;
-  for (const auto& [number, cause] : failed) {
-    auto it =
-        std::find_if(byCause.begin(), byCause.end(), [&](const auto& group) { return group.first == cause; });
+  for (const auto& part : failed) {
+    auto it = std::find_if(byCause.begin(), byCause.end(),
+                           [&](const auto& group) { return group.first == part.second; });
     if (it == byCause.end()) {
-      byCause.push_back({cause, {number}});
+      byCause.push_back({part.second, {part.first}});
     } else {
-      it->second.push_back(number);
+      it->second.push_back(part.first);
     }
   }
   if (byCause.size() == 1 && failed.size() == total && total > 1)
