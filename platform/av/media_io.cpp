@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/av/asset.h"
@@ -36,6 +37,38 @@ int codecThreads(int requested) {
 #endif
 }
 
+namespace {
+
+// The coded picture size the parameter sets of a video stream's first sample declare, read by the
+// codec's parser (no decoder, nothing sized by the picture is allocated). None when the stream has
+// no indexed sample, no parser or no size in what was read. The demuxer's read position is put back.
+std::optional<std::pair<int, int>> declaredPictureSize(AVFormatContext* ctx, AVStream* st) {
+  if (avformat_index_get_entries_count(st) <= 0) return std::nullopt;
+  const AVIndexEntry* first = avformat_index_get_entry(st, 0);
+  constexpr int kMostBytes = 8 << 20;  // a first picture this large is left to the decoder's own checks
+  if (first->pos < 0 || first->size <= 0 || first->size > kMostBytes) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(first->size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  const int64_t here = avio_tell(ctx->pb);
+  const bool read = avio_seek(ctx->pb, first->pos, SEEK_SET) == first->pos &&
+                    avio_read(ctx->pb, bytes.data(), first->size) == first->size;
+  if (avio_seek(ctx->pb, here, SEEK_SET) != here || !read) return std::nullopt;
+  using ParserPtr = std::unique_ptr<AVCodecParserContext, void (*)(AVCodecParserContext*)>;
+  ParserPtr parser(av_parser_init(st->codecpar->codec_id), av_parser_close);
+  CodecPtr codec(avcodec_alloc_context3(nullptr));
+  if (!parser || !codec || avcodec_parameters_to_context(codec.get(), st->codecpar) < 0) return std::nullopt;
+  parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+  uint8_t* out = nullptr;
+  int outSize = 0;
+  av_parser_parse2(parser.get(), codec.get(), &out, &outSize, bytes.data(), first->size, AV_NOPTS_VALUE,
+                   AV_NOPTS_VALUE, first->pos);
+  const int width = parser->coded_width > 0 ? parser->coded_width : parser->width;
+  const int height = parser->coded_height > 0 ? parser->coded_height : parser->height;
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return std::pair{width, height};
+}
+
+}  // namespace
+
 void quietLibraryLog() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -63,9 +96,25 @@ InputPtr openInput(const std::filesystem::path& path, core::Error* error) {
   // by each decoder from its parameter sets, not allocated and decoded first.
   std::vector<AVDictionary*> streamOptions(ctx->nb_streams, nullptr);
   for (auto& o : streamOptions) av_dict_set_int(&o, "max_pixels", kMaxPicturePixels, 0);
+  // A decoder refuses such a picture only after sizing its tables for it, again for every sample
+  // it is given: a stream whose parameter sets claim more is not decoded here at all, and keeps
+  // the size it claims, which every later decoder refuses up front.
+  std::vector<std::optional<std::pair<int, int>>> claimed(ctx->nb_streams);
+  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+    if (ctx->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    auto size = declaredPictureSize(ctx, ctx->streams[i]);
+    if (!size || pictureSizeAllowed(size->first, size->second)) continue;
+    claimed[i] = size;
+    av_dict_set(&streamOptions[i], "skip_frame", "all", 0);
+  }
   rc = avformat_find_stream_info(ctx, streamOptions.empty() ? nullptr : streamOptions.data());
   for (auto& o : streamOptions) av_dict_free(&o);
   if (rc < 0) return fail(kAVErrorFileFailedToParse, "Cannot Open");
+  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+    if (!claimed[i]) continue;
+    ctx->streams[i]->codecpar->width = claimed[i]->first;
+    ctx->streams[i]->codecpar->height = claimed[i]->second;
+  }
   return input;
 }
 
