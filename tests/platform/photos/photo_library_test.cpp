@@ -317,7 +317,10 @@ TEST_F(PhotoLibraryTest, AQuestionLeftOpenHoldsNoWorkerAtShutdown) {
     return !open->replies.empty();
   }));
 
-  const bool stopped = core::shutdown(std::chrono::milliseconds(500));
+  // The question is answered only after shutdown returns, so a worker that waited for it would
+  // hold shutdown to its limit: the limit only bounds that failure (idle workers may take a while
+  // to wake and leave on a busy machine).
+  const bool stopped = core::shutdown(std::chrono::seconds(20));
   // The user closes the question after all (so a worker that did wait is let go).
   std::vector<std::function<void(AuthorizationStatus)>> replies;
   {
