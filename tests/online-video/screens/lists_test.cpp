@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "online-video/api/video_lists.h"
 #include "online-video/player/open_player.h"
 #include "online-video/player/player_vc.h"
@@ -44,7 +47,9 @@ TEST_F(ListsTest, RowCellReusedForAnotherRowNeverShowsTheEarlierRowsLatePicture)
   testing::ScriptedReply slow;
   slow.body = png(200);
   slow.contentType = "image/png";
-  slow.delay = std::chrono::milliseconds(300);
+  // Row a's picture comes only once row b's is in, however a busy machine orders them.
+  auto fastIn = std::make_shared<std::atomic<bool>>(false);
+  slow.holdUntil = [fastIn] { return fastIn->load(); };
   server.reply("GET", "/slow.png", slow);
   testing::ScriptedReply fast;
   fast.body = png(20);
@@ -61,6 +66,10 @@ TEST_F(ListsTest, RowCellReusedForAnotherRowNeverShowsTheEarlierRowsLatePicture)
   // The row without an avatar shows the placeholder channel picture at once, not row a's.
   EXPECT_TRUE(ui::sameImage(profile->image(), ui::Image::named("placeholder")));
   ASSERT_TRUE(server.waitForRequests(3));
+  ASSERT_TRUE(env.runUntil([&] {
+    return components::ImageDownloader::shared().cachedImage(*foundation::URL::fromString(url("/fast.png"))) != nullptr;
+  }));
+  *fastIn = true;
   ASSERT_TRUE(env.runUntil([&] {
     return components::ImageDownloader::shared().cachedImage(*foundation::URL::fromString(url("/slow.png"))) != nullptr;
   }));

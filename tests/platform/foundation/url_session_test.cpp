@@ -179,18 +179,21 @@ TEST_F(URLSessionTest, IdleRequestTimesOutOnTheAppClock) {
 }
 
 TEST_F(URLSessionTest, CancelCompletesExactlyOnceWithCancelled) {
+  // The reply waits for the cancel, however late a busy machine lets the test give it.
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
   ScriptedReply slow = ScriptedReply::json("{}");
-  slow.delay = std::chrono::milliseconds(300);
+  slow.holdUntil = [cancelled] { return cancelled->load(); };
   server.reply("GET", "/slow", slow);
   auto task = start(URLRequest(url("/slow")));
   ASSERT_TRUE(server.waitForRequests(1));
   task->cancel();
   task->cancel();
+  *cancelled = true;
   Outcome o = waitForCompletion();
   ASSERT_TRUE(o.error);
   EXPECT_EQ(o.error->code, kURLErrorCancelled);
   EXPECT_EQ(o.error->localizedDescription, "cancelled");
-  // Let the delayed reply arrive: nothing more may be delivered.
+  // The held reply goes out now: nothing more may be delivered.
   server.stop();
   env.runUntilIdle();
   EXPECT_EQ(outcome.get().calls, 1);
