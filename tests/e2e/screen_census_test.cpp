@@ -297,9 +297,8 @@ struct Tool {
 const Tool kTools[] = {
     {"Trim", "TrimVC", "btn_dismiss", "slide slider_start 2", "", "tap btn_save", "Video saved successfully!",
      "tap OK"},
-    // Three parts exported (nothing on screen tells when), saved, then one toast for the save.
-    {"Split", "SplitVideoVC", "btn_dismiss", "tap btn_1by3", "", "wait 8\ntap btn_save", "Saved video successfully",
-     ""},
+    // Saved while its three parts export: the save waits for them, then one toast for the save.
+    {"Split", "SplitVideoVC", "btn_dismiss", "tap btn_1by3", "", "tap btn_save", "Saved video successfully", ""},
     // The first tap reverses (busy meanwhile), the second saves.
     {"Reverse", "RepeatVC", "btn_back", "tap btn_save", "Download Video", "tap btn_save",
      "Reversed video saved to Photos!", ""},
