@@ -55,7 +55,9 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       "tap btn_back\nexpect HomeVC\n"
       // The player's full screen and back.
       "tab Trending\nexpect \" views | \" 20\nselect table_trending 0\nexpect \"Stand-in video\" 60\n"
-      "expect 00:0 20\n"
+      // The controls fade 5 s after the screen opens, maybe before a slow page has loaded: a tap
+      // shows them for the position.
+      "tap playerView\nexpect 00:0 20\n"
       "tap btn_fullScreen\nexpect AVFullScreenViewController 10\nwait 1\n" + snap("full.png") +
       "close\nexpect PlayerVC 10\nwait 1\ntap playerView\n" + snap("player.png") +
       "quit\n";
