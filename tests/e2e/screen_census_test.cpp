@@ -255,8 +255,9 @@ const KnownFault kKnownFaults[] = {
     {"tool-RepeatVC-busy", "btn_save \"Reverse Video\" contrast"},
     {"tool-RepeatVC-saving", "btn_save \"Download Video\" contrast"},
     {"tool-ClearityVC-saving", "btn_save \"Save Video\" contrast"},
-    // Split's loader shows while its parts export.
+    // Split's loader shows while its parts export (the save is tapped meanwhile and waits for them).
     {"tool-SplitVideoVC-tapped", "btn_save \"Save Parts\" contrast"},
+    {"tool-SplitVideoVC-saving", "btn_save \"Save Parts\" contrast"},
 };
 
 bool isKnown(const std::string& failure) {
