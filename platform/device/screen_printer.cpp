@@ -197,7 +197,11 @@ bool describe(std::ostream& out, const std::string& prefix, ui::View& view) {
     out << prefix << "button" << named(view);
     if (!text.empty()) out << " " << inQuotes(text);
     if (view.outletName().empty() && text.empty()) out << " (tag " << view.tag() << ")";
-    if (auto checked = checkState(*button)) out << (*checked ? " [x]" : " [ ]");
+    const auto checked = checkState(*button);
+    if (checked) out << (*checked ? " [x]" : " [ ]");
+    // A button that is only a symbol says which (play or pause, say): it is all the user sees of it.
+    auto image = button->currentImage();
+    if (!checked && text.empty() && image && image->symbolName()) out << " (" << *image->symbolName() << ")";
     if (!button->isEnabled()) out << " (disabled)";
     out << "\n";
     return false;

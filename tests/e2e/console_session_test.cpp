@@ -575,16 +575,20 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       "tap playerView\n"
       // The position shows while the controls do (5 s after the tap); the clip loops every 6 s.
       "expect 00:0 10\n"
-      // Paused, the position holds; played again, it moves on.
+      // Paused, the position holds; played again, it moves on. The button shows the page's answer,
+      // so the readings start once the page has paused, however late a loaded machine lets it.
       "tap btn_play\n"
+      "expect \"btn_play (play.fill)\" 10\n"
       "wait 1.5\n"
       "screen\n"
       "wait 1.5\n"
       "screen\n"
       "tap btn_play\n"
+      "expect \"btn_play (pause.fill)\" 10\n"
       "wait 3\n"
-      // However long a loaded machine took, a tap shows the controls again for the reading.
-      "tap playerView\n"
+      // However long a loaded machine took, a tap shows the controls again for the reading: away
+      // from the middle, where the play button lies while they show.
+      "tap playerView at 300,40\n"
       "screen\n"
       "tap btn_dismiss\n"
       "tab Shorts\n"

@@ -56,10 +56,11 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       // The player's full screen and back.
       "tab Trending\nexpect \" views | \" 20\nselect table_trending 0\nexpect \"Stand-in video\" 60\n"
       // The controls fade 5 s after the screen opens, maybe before a slow page has loaded: a tap
-      // shows them for the position.
-      "tap playerView\nexpect 00:0 20\n"
+      // shows them for the position (away from the middle, where the play button lies while they
+      // show).
+      "tap playerView at 300,40\nexpect 00:0 20\n"
       "tap btn_fullScreen\nexpect AVFullScreenViewController 10\nwait 1\n" + snap("full.png") +
-      "close\nexpect PlayerVC 10\nwait 1\ntap playerView\n" + snap("player.png") +
+      "close\nexpect PlayerVC 10\nwait 1\ntap playerView at 300,40\n" + snap("player.png") +
       "quit\n";
   // The feed's page plays a video while the rest goes on: a generous limit for a loaded machine.
   e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home.path().string(), script, {"--quiet"}, {},

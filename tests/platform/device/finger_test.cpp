@@ -80,6 +80,10 @@ class FingerTest : public ::testing::Test {
       toggle->setOutletName("switch_sound");
       toggle->setOn(true);
       pages_[0]->addSubview(toggle);
+      // A button that is only a symbol (a player's play button).
+      play_ = makeButton({24, 600, 44, 44}, "btn_play", "", taps_);
+      play_->setImage(ui::Image::systemName("play.fill"), ui::ControlStates::kNormal);
+      pages_[0]->addSubview(play_);
       pages_[0]->addSubview(makeButton({24, 450, 150, 40}, "btn_share_video", "Share", taps_));
       pages_[0]->addSubview(makeButton({200, 450, 150, 40}, "btn_share_app", "Share", taps_));
       return root;
@@ -100,6 +104,7 @@ class FingerTest : public ::testing::Test {
   std::shared_ptr<ui::Window> window_;
   std::vector<std::shared_ptr<ui::View>> pages_;
   std::shared_ptr<ui::Button> box_;
+  std::shared_ptr<ui::Button> play_;
   std::shared_ptr<ui::TextField> field_;
   std::vector<std::string> taps_;
   UiScreenDriver driver_;
@@ -159,6 +164,10 @@ TEST_F(FingerTest, PrintsOnlyWhatTheEyeSeesWithStates) {
   box_->setSelected(true);
   box_->setImage(ui::Image::systemName("checkmark.square.fill"), ui::ControlStates::kNormal);
   EXPECT_NE(driver_.screen().find("│ button btn_privacy [x]\n"), std::string::npos);
+  // A symbol-only button says which symbol it shows: all the eye has of its state.
+  EXPECT_NE(text.find("│ button btn_play (play.fill)\n"), std::string::npos) << text;
+  play_->setImage(ui::Image::systemName("pause.fill"), ui::ControlStates::kNormal);
+  EXPECT_NE(driver_.screen().find("│ button btn_play (pause.fill)\n"), std::string::npos);
 
   // Once the second page covers the first, only the second is printed: one btn_next.
   pages_[1]->setHidden(false);
