@@ -594,6 +594,8 @@ TEST_F(ConsoleSession, PlayerAndShortsFeedRunRealPagesOnTheStandIns) {
       "tab Shorts\n"
       "expect \"Stand-in short\" 60\n"
       "expect \"#lumora #offline\" 10\n"
+      // The counts come in their own report, after the caption.
+      "expect lbl_comments: \"1,234\" 10\n"
       "quit\n",
       {"--quiet"});
   ASSERT_FALSE(s.contains("No app delegate class")) << "the program was built without its app delegate";

@@ -45,8 +45,10 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
       // The feed moves on one short per swipe, each with its own caption, from the moment the
       // first caption shows; a swipe right after the share sheet closes moves it back.
       "tab Shorts\nexpect \"Stand-in short\" 60\n"
-      "scroll webView down\nexpect \"Three-minute pasta\" 10\n"
-      "scroll webView down\nexpect \"Cat meets cucumber\" 10\n" + snap("short-3.png") +
+      // Each short's counts come in their own report, after its caption.
+      "scroll webView down\nexpect \"Three-minute pasta\" 10\nexpect lbl_comments: \"97\" 10\n"
+      "scroll webView down\nexpect \"Cat meets cucumber\" 10\nexpect lbl_comments: \"2,310\" 10\n" +
+      snap("short-3.png") +
       "tap btn_share\nexpect \"share sheet\" 10\nclose\n"
       "scroll webView up\nexpect \"Three-minute pasta\" 10\n"
       // A Home shortcut's short, and its feed's first swipe.
