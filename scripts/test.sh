@@ -15,6 +15,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # JSON headers are parsed once per batch instead of once per file, about three times less work.
 unity=-DCMAKE_UNITY_BUILD=ON
 
+# Every file must also compile alone, as the default build compiles it: a unity build hides an
+# include that a file lacks but a batch-mate brings. The check only parses each file (no object
+# code) and runs at idle priority beside the builds and tests below, on the time the tests leave
+# the cores while they wait; the end of the script waits for it.
+mkdir -p build
+cmake -S . -B build/alone -G Ninja -DLUMORA_BUILD_BENCH=ON >build/alone-configure.log 2>&1 ||
+  { cat build/alone-configure.log; exit 1; }
+cmake -DBUILD_DIR=build/alone -P cmake/CompileAlone.cmake
+idle=(chrt --idle 0)
+"${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
+"${idle[@]}" ninja -f build/alone/compile_alone.ninja -k 0 -j "$jobs" >build/alone/compile-alone.log 2>&1 &
+alone_pid=$!
+trap 'kill "$alone_pid" 2>/dev/null || true' EXIT
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=address "$unity"
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" | tee build/asan/ctest-summary.log
@@ -68,6 +82,14 @@ if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   done
   for pid in "${pids[@]}"; do wait "$pid"; done
 fi
+
+if ! wait "$alone_pid"; then
+  grep -v '^\[[0-9]*/[0-9]*\] ' build/alone/compile-alone.log | head -80
+  echo "A source file does not compile alone (see above; build/alone/compile-alone.log has it all)."
+  exit 1
+fi
+trap - EXIT
+echo "compile alone: every source file compiles on its own"
 
 # Every CTest run passed (any failure stopped the script above): one closing line for the whole run,
 # counting GoogleTest's cases (a suite runs many in one CTest test) from the runs' logs.
