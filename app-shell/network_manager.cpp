@@ -7,6 +7,7 @@
 #include "app-shell/splash_vc.h"
 #include "app-shell/top_view_controller.h"
 #include "platform/core/module_state.h"
+#include "platform/core/notification_center.h"
 #include "platform/ui/application.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
@@ -81,6 +82,8 @@ void NetworkManager::handleConnectionLost() {
 
 void NetworkManager::handleConnectionRestored() {
   hideNoInternetScreen();
+  // A lost report that overtook this one rules: nothing is told until the next restoration.
+  if (isInternetAvailable()) core::NotificationCenter::defaultCenter().post(kConnectionRestored);
   std::weak_ptr<NetworkManager> weak = weak_from_this();
   core::DispatchQueue::main()->asyncAfter(core::Duration::zero(), [weak] {
     auto self = weak.lock();

@@ -8,6 +8,9 @@
 // written; everything that touches screens, isApiCalled or the held screen runs on the main queue.
 // A deferred hide or fetch checks the latest path first, so a report that a newer one has
 // overtaken never removes the screen or marks the configuration requested.
+//
+// Every restoration that still holds when it is handled posts kConnectionRestored on the main
+// thread, so what waits for the network (a page whose load failed offline) can carry on.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -20,6 +23,9 @@ namespace lumora {
 
 class NetworkManager : public std::enable_shared_from_this<NetworkManager> {
  public:
+  // Posted to the default notification centre, on the main thread, when a usable path is back.
+  static constexpr const char* kConnectionRestored = "NetworkManager.connectionRestored";
+
   // Built on first use and kept for the whole run.
   static std::shared_ptr<NetworkManager> shared();
 

@@ -18,6 +18,12 @@ void WebVC::viewDidLoad() {
   if (page) {
     page->load(foundation::URLRequest(*address, foundation::CachePolicy::useProtocolCachePolicy, kTimeout));
     page->setNavigationDelegate(std::dynamic_pointer_cast<web::NavigationDelegate>(shared()));
+    std::weak_ptr<WebVC> weak = std::static_pointer_cast<WebVC>(shared());
+    offlineReload_ = std::make_unique<OfflinePageReload>([weak] {
+      auto self = weak.lock();
+      auto shown = self ? self->webView.lock() : nullptr;
+      return shown && OfflinePageReload::loadAgain(*shown);
+    });
   }
 }
 
@@ -26,20 +32,26 @@ void WebVC::action_back() {
 }
 
 void WebVC::didStartProvisionalNavigation(web::WebView&) {
+  if (offlineReload_) offlineReload_->started();
   if (auto spinner = loader.lock()) {
     spinner->startAnimating();
     spinner->setHidden(false);
   }
 }
 
-void WebVC::didFinishNavigation(web::WebView&) { stopLoader(); }
+void WebVC::didFinishNavigation(web::WebView&) {
+  if (offlineReload_) offlineReload_->finished();
+  stopLoader();
+}
 
 void WebVC::didFailProvisionalNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
   stopLoader();
   core::print("WebView load failed: " + error.localizedDescription);
 }
 
 void WebVC::didFailNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
   stopLoader();
   core::print("WebView load failed: " + error.localizedDescription);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The in-app web page: loads one address into a web view, turns a loader while a page loads and
 // offers a back button that leaves the screen (it never steps back through the page's history).
+// A page whose load failed for want of a network loads again when the network returns.
 // Main thread only; the web view reports on the main queue.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app-shell/offline_page_reload.h"
 #include "online-video/page_address.h"
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/layout_constraint.h"
@@ -40,6 +42,8 @@ class WebVC : public ui::ViewController, public web::NavigationDelegate, public 
 
  private:
   void stopLoader();
+
+  std::unique_ptr<OfflinePageReload> offlineReload_;
 };
 
 }  // namespace lumora

@@ -117,13 +117,31 @@ void EditWebVC::viewDidLoad() {
   webView->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
   if (container) container->addSubview(webView);
   webView->load(foundation::URLRequest(*url, foundation::CachePolicy::useProtocolCachePolicy, 60));
+  std::weak_ptr<EditWebVC> weak = self;
+  offlineReload_ = std::make_unique<OfflinePageReload>([weak] {
+    auto screen = weak.lock();
+    return screen && screen->webView && OfflinePageReload::loadAgain(*screen->webView);
+  });
 }
 
 void EditWebVC::sction_back() {
   if (auto nav = navigationController()) nav->popViewController(true);
 }
 
+void EditWebVC::didStartProvisionalNavigation(web::WebView&) {
+  if (offlineReload_) offlineReload_->started();
+}
+
+void EditWebVC::didFailNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
+}
+
+void EditWebVC::didFailProvisionalNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
+}
+
 void EditWebVC::didFinishNavigation(web::WebView& finished) {
+  if (offlineReload_) offlineReload_->finished();
   if (webView) {
     const std::string hiding = isBoost ? boostHidingScript() : hidingScript(isCrop ? ".header" : ".sticky-wrapper");
     webView->evaluateJavaScript(hiding, [](const web::ScriptValue&, const core::OptionalError& error) {

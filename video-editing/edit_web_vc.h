@@ -4,11 +4,13 @@
 // video responses are downloaded into the documents folder and added to the photo library, each
 // outcome told in an alert. Only http and https are downloaded, the file name is confined to the
 // documents folder, and page messages count only from the main frame of the loaded page's host.
+// A page whose load failed for want of a network loads again when the network returns.
 // Main thread; downloads and the photo library answer on their own queues.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app-shell/offline_page_reload.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
@@ -44,7 +46,10 @@ class EditWebVC : public ui::ViewController,
   void viewDidLoad() override;
   void sction_back();
 
+  void didStartProvisionalNavigation(web::WebView& webView) override;
   void didFinishNavigation(web::WebView& webView) override;
+  void didFailNavigation(web::WebView& webView, const core::Error& error) override;
+  void didFailProvisionalNavigation(web::WebView& webView, const core::Error& error) override;
   bool decidesNavigationPolicies() const override { return true; }
   void decidePolicyForNavigationAction(web::WebView& webView, const web::NavigationAction& action,
                                        std::function<void(web::NavigationActionPolicy)> decisionHandler) override;
@@ -70,6 +75,7 @@ class EditWebVC : public ui::ViewController,
   void performSave(const foundation::URL& url);
   // The host of the page this screen loaded.
   std::string pageHost_;
+  std::unique_ptr<OfflinePageReload> offlineReload_;
 };
 
 }  // namespace lumora

@@ -128,6 +128,10 @@ void PlayerVC::setupWebView() {
   // Beneath the control overlay the scene puts into the same host.
   if (host) host->insertSubview(webView, 0);
   std::weak_ptr<PlayerVC> weak = weakSelf();
+  offlineReload_ = std::make_unique<OfflinePageReload>([weak] {
+    auto self = weak.lock();
+    return self && self->loadWatchPage();
+  });
   clearWebsiteData([weak] {
     if (auto self = weak.lock()) self->loadVideo(self->video);
   });
@@ -213,16 +217,22 @@ void PlayerVC::loadVideo(const std::optional<Video>& next) {
   ++loadGeneration_;
   video = next;
   if (auto label = lbl_currentTime.lock()) label->setText("00:00");
-  if (video && webView) {
-    if (auto url = foundation::URL::fromString(videoSiteOrigin() + "/watch?v=" + video->videoId)) {
-      webView->load(foundation::URLRequest(*url, foundation::CachePolicy::useProtocolCachePolicy, kTimeout));
-    }
-  }
+  loadWatchPage();
   std::weak_ptr<PlayerVC> weak = weakSelf();
   core::onMain(weak, [shown = video](PlayerVC& self) {
     if (!self.closed_) self.updateVideoDetails(shown);
   });
   fetchRelated(video ? video->videoId : std::string(), 1);
+}
+
+bool PlayerVC::loadWatchPage() {
+  if (closed_ || !video || !webView) return false;
+  auto url = foundation::URL::fromString(videoSiteOrigin() + "/watch?v=" + video->videoId);
+  if (!url) return false;
+  webView->load(foundation::URLRequest(*url, foundation::CachePolicy::useProtocolCachePolicy, kTimeout));
+  // This load is the one to follow from now on, even before its start is told.
+  if (offlineReload_) offlineReload_->started();
+  return true;
 }
 
 void PlayerVC::showLoader() {
@@ -236,11 +246,22 @@ void PlayerVC::setPlayImage(bool playing) {
   }
 }
 
-void PlayerVC::didStartProvisionalNavigation(web::WebView&) { showLoader(); }
+void PlayerVC::didStartProvisionalNavigation(web::WebView&) {
+  if (offlineReload_) offlineReload_->started();
+  showLoader();
+}
 
-void PlayerVC::didFailNavigation(web::WebView&, const core::Error&) { showLoader(); }
+void PlayerVC::didFailNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
+  showLoader();
+}
+
+void PlayerVC::didFailProvisionalNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
+}
 
 void PlayerVC::didFinishNavigation(web::WebView&) {
+  if (offlineReload_) offlineReload_->finished();
   // A page that loads again has a live process: its next death is told again.
   reportDeadPageErrors();
   evaluate(player_script::kAutoplay);
@@ -373,6 +394,7 @@ void PlayerVC::close() {
   hideTimer = nullptr;
   for (auto id : pendingTasks_) core::RunLoop::main().cancel(id);
   pendingTasks_.clear();
+  offlineReload_.reset();
   if (webView) {
     webView->setNavigationDelegate({});
     webView->close();

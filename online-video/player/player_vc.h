@@ -7,10 +7,14 @@
 // Closing the screen (action_dismiss) ends it for good once the dismissal is done: its timers,
 // its duration probes, its related-videos retry and any reply still on its way stop, its page is
 // closed, and nothing holds the screen any more.
+//
+// A watch page whose load failed for want of a network loads again when the network returns: the
+// page alone, for the video it was loading (no clearing, details or related request again).
 #include <memory>
 #include <optional>
 
 #include "app-shell/ads/native_manager.h"
+#include "app-shell/offline_page_reload.h"
 #include "online-video/api/video.h"
 #include "online-video/api/video_with_channel.h"
 #include "platform/core/run_loop.h"
@@ -107,6 +111,8 @@ class PlayerVC : public ui::ViewController,
   // Navigation.
   void didStartProvisionalNavigation(web::WebView& webView) override;
   void didFailNavigation(web::WebView& webView, const core::Error& error) override;
+  // Leaves the loader as the start left it; only remembered for the network's return.
+  void didFailProvisionalNavigation(web::WebView& webView, const core::Error& error) override;
   void didFinishNavigation(web::WebView& webView) override;
 
   // Related list.
@@ -125,6 +131,8 @@ class PlayerVC : public ui::ViewController,
   // Runs `task` on the main queue after `delay` while the screen is open; forgotten on close.
   void after(double delay, std::function<void(PlayerVC&)> task);
   void evaluate(const char* script, web::ScriptCompletion completion = nullptr);
+  // Loads the watch page of `video` into the web view; false when there is nothing to load.
+  bool loadWatchPage();
 
   // Logs how many more dead-page errors came after the first, and starts the count again.
   void reportDeadPageErrors();
@@ -138,6 +146,8 @@ class PlayerVC : public ui::ViewController,
   // Counts loads; a reply or retry that belongs to an earlier load is dropped.
   int loadGeneration_ = 0;
   std::vector<core::TaskId> pendingTasks_;
+  // Loads the page again when the network returns after its load failed offline (main thread).
+  std::unique_ptr<OfflinePageReload> offlineReload_;
 };
 
 }  // namespace lumora

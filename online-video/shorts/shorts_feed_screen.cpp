@@ -92,8 +92,17 @@ void ShortsFeedScreen::loadShortsWebView() {
     ui::LayoutConstraint::activate({pin(Attribute::Top, container), pin(Attribute::Leading, root),
                                     pin(Attribute::Trailing, root), pin(Attribute::Bottom, container)});
   }
+  if (!offlineReload_) {
+    std::weak_ptr<ShortsFeedScreen> weak = std::static_pointer_cast<ShortsFeedScreen>(shared());
+    offlineReload_ = std::make_unique<OfflinePageReload>([weak] {
+      auto self = weak.lock();
+      return self && !self->closed_ && self->webView && OfflinePageReload::loadAgain(*self->webView);
+    });
+  }
   if (auto url = foundation::URL::fromString(pageAddress())) {
     webView->load(foundation::URLRequest(*url, foundation::CachePolicy::useProtocolCachePolicy, kTimeout));
+    // A new page (a repost) is the one to follow from now on, even before its start is told.
+    offlineReload_->started();
   }
 }
 
@@ -102,7 +111,20 @@ void ShortsFeedScreen::evaluate(const char* script, web::ScriptCompletion comple
   webView->evaluateJavaScript(web::bundledScript(script), std::move(completion));
 }
 
+void ShortsFeedScreen::didStartProvisionalNavigation(web::WebView&) {
+  if (offlineReload_) offlineReload_->started();
+}
+
+void ShortsFeedScreen::didFailNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
+}
+
+void ShortsFeedScreen::didFailProvisionalNavigation(web::WebView&, const core::Error& error) {
+  if (offlineReload_) offlineReload_->failed(error);
+}
+
 void ShortsFeedScreen::didFinishNavigation(web::WebView& page) {
+  if (offlineReload_) offlineReload_->finished();
   if (!page.url()) return;
   core::print("Loaded URL: " + page.url()->absoluteString());
   std::weak_ptr<ShortsFeedScreen> weak = std::static_pointer_cast<ShortsFeedScreen>(shared());
@@ -202,7 +224,9 @@ void ShortsFeedScreen::action_share(ui::Control& sender) {
 }
 
 void ShortsFeedScreen::action_reload() {
-  if (webView) webView->reload();
+  if (!webView) return;
+  webView->reload();
+  if (offlineReload_) offlineReload_->started();
 }
 
 void ShortsFeedScreen::close() {
@@ -211,6 +235,7 @@ void ShortsFeedScreen::close() {
   for (const auto& [from, count] : ignoredAfterFirst_)
     if (count > 0) core::print("Ignored " + std::to_string(count) + " more page messages from " + from);
   ignoredAfterFirst_.clear();
+  offlineReload_.reset();
   if (!webView) return;
   webView->configuration().userContentController->removeAllScriptMessageHandlers();
   webView->setNavigationDelegate({});

@@ -8,13 +8,15 @@
 // Page messages are acted on only when they come from the main frame of the video site's origin;
 // others are ignored: the first from each origin with a log line, the rest counted and the count
 // logged when the screen closes. Closing a screen for good (close()) removes its handlers,
-// closes its page and leaves nothing holding the screen.
+// closes its page and leaves nothing holding the screen. A page whose load failed for want of a
+// network loads again when the network returns.
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app-shell/offline_page_reload.h"
 #include "platform/ui/control.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
@@ -76,7 +78,10 @@ class ShortsFeedScreen : public ui::ViewController,
   void action_share(ui::Control& sender);
   void action_reload();
 
+  void didStartProvisionalNavigation(web::WebView& webView) override;
   void didFinishNavigation(web::WebView& webView) override;
+  void didFailNavigation(web::WebView& webView, const core::Error& error) override;
+  void didFailProvisionalNavigation(web::WebView& webView, const core::Error& error) override;
   void userContentControllerDidReceive(web::UserContentController& controller,
                                        const web::ScriptMessage& message) override;
 
@@ -99,6 +104,8 @@ class ShortsFeedScreen : public ui::ViewController,
 
  private:
   bool closed_ = false;
+  // Made with the first page; it follows whichever page the screen shows.
+  std::unique_ptr<OfflinePageReload> offlineReload_;
   // Messages ignored after the first, by the origin they came from.
   std::map<std::string, size_t> ignoredAfterFirst_;
 };

@@ -277,6 +277,51 @@ TEST_F(LifeCycleSession, NetworkOffFailsThePageLoadingAndTheAdsAskedMeanwhile) {
   EXPECT_EQ(s.output.find("FullScreenAdVC", last), std::string::npos) << s.output;
 }
 
+// The network switched off during a page's first load and back on: the page loads again by itself,
+// the in-app page a search opened and the player a Trending row opened. The stand-ins hold each
+// reply 2 s, so each load, once asked for, is still under way when the network goes.
+TEST_F(LifeCycleSession, PagesCutOffDuringTheirFirstLoadLoadAgainWhenTheNetworkReturns) {
+  if (!browserInstalled()) GTEST_SKIP() << "the pages need a browser";
+  Session s = run(std::string(kToHome) +
+                      "allow\n"
+                      "expect OpenAdVC\n"
+                      "expect HomeVC 10\n"
+                      "type tf_search cats\n"
+                      "return\n"
+                      "expect WebVC\n"
+                      "expect \"loader loader (spinning)\"\n"
+                      "network off\n"
+                      "expect InternetVC\n"
+                      "network on\n"
+                      "expect \"cats - Stand-in search\" 30\n"
+                      "back\n"
+                      "expect HomeVC\n"
+                      "tab Trending\n"
+                      "expect \" views | \" 20\n"
+                      "select table_trending 0\n"
+                      // The details show once the page's load has been asked for.
+                      "expect lbl_videoTitle\n"
+                      "network off\n"
+                      "expect InternetVC\n"
+                      "network on\n"
+                      // The player's page shows once its loader has gone.
+                      "expect \"Stand-in video\" 30\n"
+                      "quit\n",
+                  {"LUMORA_STAND_IN_REPLY_DELAY_MS=2000"});
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(
+      s.inOrder("> network off", "WebView load failed: The Internet connection appears to be offline."))
+      << s.output;
+  EXPECT_EQ(countOf(s, "🔄 Network is back: loading the page again"), 2u) << s.output;
+  const auto player = s.output.find("> select table_trending 0");
+  ASSERT_NE(player, std::string::npos) << s.output;
+  const auto back = s.output.find("> network on", player);
+  ASSERT_NE(back, std::string::npos) << s.output;
+  EXPECT_NE(s.output.find("🔄 Network is back: loading the page again", back), std::string::npos) << s.output;
+  EXPECT_EQ(s.output.find("loader img_loading", s.output.rfind("┌─ PlayerVC")), std::string::npos)
+      << s.output;
+}
+
 // The stand-ins serve a later latest version: Home shows the update prompt. Its tracking
 // question comes a second later, over the prompt or after it: it is answered first, as a person
 // answers what is on top, and the app-open screen the answer brings goes by itself.

@@ -2,16 +2,20 @@
 // page, the navigation and response decisions, the page messages it accepts, the names downloaded
 // files take, and real downloads from the loopback server into the documents folder and the library;
 // last, the host's own scripts on the real browser.
+#include "video-editing/edit_web_vc.h"
+
 #include <fstream>
 
+#include "app-shell/network_manager.h"
 #include "editor_test_util.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/url_error.h"
+#include "platform/network/test_path_control.h"
 #include "platform/testing/loopback_server.h"
 #include "platform/testing/outcome.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/web/scripted_engine.h"
 #include "platform/web/testing/browser_test_engine.h"
-#include "video-editing/edit_web_vc.h"
 
 namespace {
 
@@ -240,6 +244,73 @@ TEST_F(EditWebVCTest, AResponseThatIsAVideoIsDownloadedAndAFailedDownloadSaysSo)
   ASSERT_TRUE(waitFor([&] { return alert(*vc) != nullptr; }));
   EXPECT_EQ(action.get(), web::NavigationActionPolicy::Cancel);
   EXPECT_EQ(alert(*vc)->title(), std::optional<std::string>("Download Failed"));
+}
+
+// With the connectivity monitor under test control: an editor page whose load failed for want of
+// a network loads again when the network returns, once; one refused by its server stays as it is,
+// and a host that was closed loads nothing.
+class EditWebNetworkTest : public EditWebVCTest {
+ protected:
+  void SetUp() override {
+    EditWebVCTest::SetUp();
+    lumora::NetworkManager::shared()->startMonitoring();
+    env.runUntilIdle();
+  }
+  void setNetwork(bool on) {
+    if (on) {
+      control.setSatisfied();
+    } else {
+      control.setUnsatisfied();
+    }
+    env.runUntilIdle();
+    env.fastForwardBy(ui::kTransitionDuration);
+    env.runUntilIdle();
+  }
+  static size_t loadsOf(const web::ScriptedPage& page) { return page.loads().size() + page.reloadCount(); }
+
+  network::TestPathControl control;
+};
+
+TEST_F(EditWebNetworkTest, APageThatFailedOfflineLoadsAgainWhenTheNetworkReturns) {
+  const std::string loadedAgain = "🔄 Network is back: loading the page again";
+  const core::Error offline = foundation::urlError(foundation::kURLErrorNotConnectedToInternet);
+  auto vc = open(page());
+  auto scripted = engine->lastPage();
+  scripted->startProvisionalNavigation();
+  env.runUntilIdle();
+  setNetwork(false);
+  scripted->failProvisional(offline);
+  env.runUntilIdle();
+  EXPECT_FALSE(vc->view_loadaer.lock()->isHidden());
+  setNetwork(true);
+  ASSERT_EQ(scripted->loads().size(), 2u);
+  EXPECT_EQ(scripted->loads()[1].url.absoluteString(), page());
+  EXPECT_EQ(env.log().count(loadedAgain), 1u);
+  scripted->completeLoad(*foundation::URL::fromString(page()));
+  env.runUntilIdle();
+  EXPECT_TRUE(vc->view_loadaer.lock()->isHidden());
+
+  // Refused by its server while the network is there: nothing waits for the network.
+  scripted->startProvisionalNavigation();
+  scripted->failProvisional(foundation::urlError(foundation::kURLErrorCannotConnectToHost));
+  env.runUntilIdle();
+  setNetwork(false);
+  setNetwork(true);
+  EXPECT_EQ(loadsOf(*scripted), 2u);
+
+  // Failed offline, then the host goes: the return finds nothing to load for.
+  scripted->startProvisionalNavigation();
+  scripted->failProvisional(offline);
+  env.runUntilIdle();
+  std::weak_ptr<EditWebVC> weak = vc;
+  root_->dismiss(false);
+  vc.reset();
+  env.runUntilIdle();
+  EXPECT_TRUE(weak.expired());
+  setNetwork(false);
+  setNetwork(true);
+  EXPECT_EQ(loadsOf(*scripted), 2u);
+  EXPECT_EQ(env.log().count(loadedAgain), 1u);
 }
 
 // The host on the real headless browser against a local editor page: taps on its links, relative,
