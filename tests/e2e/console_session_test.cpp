@@ -426,6 +426,31 @@ TEST_F(ConsoleSession, ADefaultsFileWithoutEndIsReadWithinItsBoundAndNamedOnce) 
   EXPECT_TRUE(std::filesystem::is_symlink(kept[0])) << kept[0];
 }
 
+// Home files linked to the program's own memory: a regular file by its look whose first read
+// fails. Each line names that cause, once.
+TEST_F(ConsoleSession, HomeFilesLinkedToTheProcessMemoryAreNamedWithTheirCause) {
+  const auto settings = home_.path() / "settings.json";
+  const auto defaults = home_.path() / "Library" / "Preferences" / "defaults.json";
+  std::filesystem::create_directories(defaults.parent_path());
+  std::filesystem::create_symlink("/proc/self/mem", settings);
+  std::filesystem::create_symlink("/proc/self/mem", defaults);
+  // The wait lets the launch, which reads the defaults, run before the session ends.
+  Session s = run("wait 1\nquit\n", {"--network", "off"});
+  EXPECT_EQ(s.status, 0) << s.output;
+  for (const std::string& said :
+       {"The settings file " + settings.string() +
+            " could not be read: reading it fails with “Input/output error”. The stand-in services stay "
+            "off; fix or remove the file.\n",
+        "UserDefaults: " + defaults.string() +
+            " could not be read (reading it fails with “Input/output error”); it was kept as "
+            "defaults.damaged-"}) {
+    const auto at = s.output.find(said);
+    EXPECT_NE(at, std::string::npos) << said << "\n" << s.output;
+    EXPECT_EQ(s.output.find(said, at + 1), std::string::npos) << s.output;  // once
+  }
+  EXPECT_FALSE(s.contains("Stand-in services on ")) << s.output;
+}
+
 // A link request that fails (the download service's port is closed) stops the loader and says
 // why in an alert, well within the request's time-out.
 TEST_F(ConsoleSession, AFailedLinkRequestStopsTheLoaderAndTellsTheUser) {
