@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/device/console_history.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/json.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/user_defaults.h"
