@@ -26,8 +26,9 @@ HomeLock HomeLock::take(const std::filesystem::path& home) {
   }
   const int folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
-    lock.problem_ =
-        errno == ENOTDIR ? named + " is not a folder" : named + " cannot be opened: " + std::strerror(errno);
+    const int openError = errno;
+    lock.problem_ = openError == ENOTDIR ? named + " is not a folder"
+                                         : named + " cannot be opened: " + std::strerror(openError);
     return lock;
   }
   // Not followed, and opened without waiting: a FIFO in its place answers at once and is refused
