@@ -1,6 +1,7 @@
 #include "online-video/download/download_vc.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -35,6 +36,21 @@ std::optional<foundation::URL> webURL(const std::optional<std::string>& text) {
 }
 
 void impact(ui::ImpactFeedbackGenerator::Style style) { ui::ImpactFeedbackGenerator(style).impactOccurred(); }
+
+// Why a finished transfer is not saved, for the log; nothing when it is a video to save. A file
+// that is no video is told by the type it was served as and its size (an error page, a sign-in
+// page, nothing at all).
+std::optional<std::string> refusalCause(const std::optional<foundation::HTTPURLResponse>& response,
+                                        const std::filesystem::path& file) {
+  if (!response) return std::string("no reply");
+  const int status = response->statusCode();
+  if (status < 200 || status >= 300) return "HTTP " + std::to_string(status);
+  if (photos::PhotoLibrary::isSupportedVideo(file)) return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  return "the file is not a video (" + response->value("Content-Type").value_or("no type") + ", " +
+         (ec ? std::string("no file") : std::to_string(size) + " bytes") + ")";
+}
 
 }  // namespace
 
@@ -183,11 +199,14 @@ void DownloadVC::didFinishDownloadingTo(foundation::URLSession& session, foundat
                                         const foundation::URL& location) {
   if (!isCurrentSession(session)) return;
   std::weak_ptr<DownloadVC> weak = std::static_pointer_cast<DownloadVC>(shared());
-  // An error page or a file that is not a video never reaches Documents or the library.
+  // An error page or a file that is not a video never reaches Documents or the library, and the
+  // log says which it was.
   auto response = task.response();
-  const bool httpOK = response && response->statusCode() >= 200 && response->statusCode() < 300;
-  if (!httpOK || !photos::PhotoLibrary::isSupportedVideo(location.filesystemPath())) {
-    core::DispatchQueue::main()->async([weak] { finishDownload(weak, false); });
+  if (auto why = refusalCause(response, location.filesystemPath())) {
+    core::DispatchQueue::main()->async([weak, why = *why] {
+      core::print("Download failed: " + why);
+      finishDownload(weak, false);
+    });
     return;
   }
   saveDownloadedFile(location);

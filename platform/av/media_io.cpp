@@ -1,6 +1,7 @@
 #include "platform/av/media_io.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,7 @@
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 namespace av::detail {
@@ -69,9 +71,22 @@ std::optional<std::pair<int, int>> declaredPictureSize(AVFormatContext* ctx, AVS
 
 }  // namespace
 
+namespace {
+
+// The libraries' messages go nowhere: what fails is told by the media layer's own errors, and the
+// libraries' lines (two for a refused 8192 × 8192 picture) would land in the middle of the console.
+void dropLibraryMessage(void*, int, const char*, va_list) {}
+
+}  // namespace
+
 void quietLibraryLog() {
+  // Once, before the caller's first use of the libraries: the callback is a plain variable of
+  // theirs, read by every thread that logs, so it is set only under the once flag.
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+  std::call_once(once, [] {
+    av_log_set_level(AV_LOG_QUIET);
+    av_log_set_callback(dropLibraryMessage);
+  });
 }
 
 InputPtr openInput(const std::filesystem::path& path, core::Error* error) {

@@ -67,7 +67,9 @@ std::string errorText(int averror);
 // sanitizer, which cannot see the libraries' own atomics and would report their hand-offs.
 int codecThreads(int requested);
 
-// Keeps the libraries' own chatter off the app's console: only their errors are printed.
+// Keeps the libraries' own messages off the app's console: none is printed, errors included (the
+// media layer reports its failures itself). Installed once, thread-safe; whatever uses the
+// libraries calls it first.
 void quietLibraryLog();
 
 }  // namespace av::detail

@@ -49,11 +49,8 @@ HistoryOpening openConsoleHistory(const std::filesystem::path& path) {
   const auto bytes = foundation::readRegularFile(path, kHistoryMaximumBytes, errorNumber);
   std::string problem;
   if (!bytes) {
-    if (errorNumber == ENOENT || errorNumber == ENOTDIR) return opening;  // a first session
-    problem = errorNumber == EISDIR   ? "it is a folder, not a file"
-              : errorNumber == EINVAL ? "it is not a regular file"
-              : errorNumber == EFBIG  ? "it is larger than " + std::to_string(kHistoryMaximumBytes) + " bytes"
-                                      : std::string("it cannot be opened: ") + std::strerror(errorNumber);
+    problem = foundation::unreadableFileCause(errorNumber, kHistoryMaximumBytes);
+    if (problem.empty()) return opening;  // a first session
   } else if (!bytes->empty() &&
              (bytes->size() < sizeof kHistoryCookie - 1 ||
               std::memcmp(bytes->data(), kHistoryCookie, sizeof kHistoryCookie - 1) != 0)) {

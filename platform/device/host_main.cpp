@@ -30,6 +30,7 @@
 #include "platform/device/ui_screen_driver.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/home_lock.h"
 #include "platform/foundation/settings.h"
 #include "platform/web/chromium_engine.h"
 #include "platform/ui/application.h"
@@ -81,6 +82,15 @@ int hostMain(int argc, char** argv, const std::string& delegateClassName) {
       return 2;
     }
   }
+
+  // One program per home, taken before anything touches the home: a second one would empty the
+  // temporary folder under the first. A refused start leaves the home as it was.
+  auto homeLock = foundation::HomeLock::take(foundation::homeDirectoryPath());
+  if (!homeLock.held()) {
+    std::cerr << "lumora: " << escapeControls(homeLock.problem()) << "\n";
+    return kHomeRefusedStatus;
+  }
+  homeLock.holdUntilExit();
 
   // Before any thread starts, so every thread inherits the blocked signals.
   QuitSignals quitSignals;

@@ -3,12 +3,13 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/av/media_io.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
 }
 
 namespace device {
@@ -72,7 +73,7 @@ int encodeAndWrite(AVFormatContext* fmt, AVCodecContext* codec, AVStream* stream
 
 bool makeSampleVideo(const std::filesystem::path& file, const SampleVideoOptions& o, std::string& error) {
   // The encoders' statistics lines would land in the middle of the console.
-  if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+  av::detail::quietLibraryLog();
   AVFormatContext* rawFmt = nullptr;
   int ret = avformat_alloc_output_context2(&rawFmt, nullptr, "mp4", file.c_str());
   if (ret < 0 || !rawFmt) {
@@ -213,6 +214,7 @@ bool makeSampleVideo(const std::filesystem::path& file, const SampleVideoOptions
 }
 
 std::string makeSamplePng(int width, int height, int hue) {
+  av::detail::quietLibraryLog();
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
   if (!codec || width <= 0 || height <= 0) return {};
   CodecPtr ctx(avcodec_alloc_context3(codec));

@@ -84,6 +84,27 @@ std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int6
   return data;
 }
 
+std::string unreadableFileCause(int errorNumber, std::int64_t maximumBytes) {
+  switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+      return {};
+    case EISDIR:
+      return "it is a folder, not a file";
+    case EINVAL:
+      return "it is not a regular file";
+    case EFBIG:
+      return "it is larger than " + std::to_string(maximumBytes) + " bytes";
+    case EACCES:
+    case EPERM:
+      return "you don\xE2\x80\x99t have permission to read it";
+    default:
+      // The system's own words: a read that fails half-way (a link to a process's memory) is no
+      // missing permission and no damaged text.
+      return "reading it fails with \xE2\x80\x9C" + std::string(std::strerror(errorNumber)) + "\xE2\x80\x9D";
+  }
+}
+
 std::optional<Data> dataContentsOf(const URL& url, core::Error* error) {
   auto fail = [&](core::Error e) -> std::optional<Data> {
     if (error) *error = std::move(e);

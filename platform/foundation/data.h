@@ -35,6 +35,11 @@ enum class FileLinks { follow, refuse };
 std::optional<Data> readRegularFile(const std::filesystem::path& path, std::int64_t maximumBytes,
                                     int& errorNumber, FileLinks links = FileLinks::follow);
 
+// Why readRegularFile refused a file, as a clause for a line that names the file: "it is a folder,
+// not a file", "reading it fails with “Input/output error”" (a link to /proc/self/mem). Empty when
+// there is no file (ENOENT, ENOTDIR). `maximumBytes` is the bound it was read within.
+std::string unreadableFileCause(int errorNumber, std::int64_t maximumBytes);
+
 enum class WritingOptions { none, atomic };
 // Data.write(to:): a file URL only. Atomic writes go through a temporary file and a rename.
 core::OptionalError writeData(const Data& data, const URL& url,

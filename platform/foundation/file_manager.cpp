@@ -29,12 +29,14 @@ std::string quotedFileName(const std::filesystem::path& path) {
   return "\xE2\x80\x9C" + path.filename().string() + "\xE2\x80\x9D";
 }
 
-std::filesystem::path homeDirectory() {
-  if (const char* home = std::getenv("LUMORA_HOME"); home && *home) return ensureFolder(home);
+std::filesystem::path homeDirectoryPath() {
+  if (const char* home = std::getenv("LUMORA_HOME"); home && *home) return home;
   const char* user = std::getenv("HOME");
   fs::path base = (user && *user) ? fs::path(user) : fs::temp_directory_path();
-  return ensureFolder(base / ".local" / "share" / "lumora");
+  return base / ".local" / "share" / "lumora";
 }
+
+std::filesystem::path homeDirectory() { return ensureFolder(homeDirectoryPath()); }
 
 std::filesystem::path temporaryDirectoryPath() {
   fs::path tmp = homeDirectory() / "tmp";

@@ -22,6 +22,8 @@ std::string quotedFileName(const std::filesystem::path& path);
 
 // The home folder (made when missing).
 std::filesystem::path homeDirectory();
+// Where the home folder is, without making it.
+std::filesystem::path homeDirectoryPath();
 
 class FileManager {
  public:

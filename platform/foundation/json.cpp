@@ -1,11 +1,10 @@
 #include "platform/foundation/json.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <system_error>
 
-#include "platform/foundation/file_manager.h"
+#include "platform/foundation/data.h"
 #include "platform/foundation/url.h"
 
 namespace foundation {
@@ -77,26 +76,8 @@ std::optional<JSONValue> readJSONObjectFile(const std::filesystem::path& path, s
   // Bounded as a reply is: a larger file is a damaged one, refused before it is read.
   auto data = readRegularFile(path, static_cast<std::int64_t>(kJSONMaximumBytes), errorNumber);
   if (!data) {
-    switch (errorNumber) {
-      case ENOENT:
-      case ENOTDIR:
-        break;  // a file never written, not a damaged one
-      case EISDIR:
-        problem = "it is a folder, not a file";
-        break;
-      case EINVAL:
-        problem = "it is not a regular file";
-        break;
-      case EFBIG:
-        problem = "it is larger than " + std::to_string(kJSONMaximumBytes) + " bytes";
-        break;
-      default: {
-        const std::string name = quotedFileName(path);
-        problem = errorNumber == EACCES || errorNumber == EPERM
-                      ? "The file " + name + " couldn\xE2\x80\x99t be opened because you don\xE2\x80\x99t have permission to view it."
-                      : "The file " + name + " couldn\xE2\x80\x99t be opened.";
-      }
-    }
+    // Nothing said for a file never written: that is no damaged one.
+    problem = unreadableFileCause(errorNumber, static_cast<std::int64_t>(kJSONMaximumBytes));
     return std::nullopt;
   }
   std::string limit;

@@ -426,6 +426,31 @@ TEST_F(ConsoleSession, ADefaultsFileWithoutEndIsReadWithinItsBoundAndNamedOnce) 
   EXPECT_TRUE(std::filesystem::is_symlink(kept[0])) << kept[0];
 }
 
+// Home files linked to the program's own memory: a regular file by its look whose first read
+// fails. Each line names that cause, once.
+TEST_F(ConsoleSession, HomeFilesLinkedToTheProcessMemoryAreNamedWithTheirCause) {
+  const auto settings = home_.path() / "settings.json";
+  const auto defaults = home_.path() / "Library" / "Preferences" / "defaults.json";
+  std::filesystem::create_directories(defaults.parent_path());
+  std::filesystem::create_symlink("/proc/self/mem", settings);
+  std::filesystem::create_symlink("/proc/self/mem", defaults);
+  // The wait lets the launch, which reads the defaults, run before the session ends.
+  Session s = run("wait 1\nquit\n", {"--network", "off"});
+  EXPECT_EQ(s.status, 0) << s.output;
+  for (const std::string& said :
+       {"The settings file " + settings.string() +
+            " could not be read: reading it fails with “Input/output error”. The stand-in services stay "
+            "off; fix or remove the file.\n",
+        "UserDefaults: " + defaults.string() +
+            " could not be read (reading it fails with “Input/output error”); it was kept as "
+            "defaults.damaged-"}) {
+    const auto at = s.output.find(said);
+    EXPECT_NE(at, std::string::npos) << said << "\n" << s.output;
+    EXPECT_EQ(s.output.find(said, at + 1), std::string::npos) << s.output;  // once
+  }
+  EXPECT_FALSE(s.contains("Stand-in services on ")) << s.output;
+}
+
 // A link request that fails (the download service's port is closed) stops the loader and says
 // why in an alert, well within the request's time-out.
 TEST_F(ConsoleSession, AFailedLinkRequestStopsTheLoaderAndTellsTheUser) {
@@ -498,6 +523,42 @@ TEST_F(ConsoleSession, AFullPhotoLibraryDuringAnExportSaysSoAndLeavesNoCopy) {
   EXPECT_FALSE(s.contains("Invalid data")) << s.output;
   EXPECT_TRUE(e2e::filesIn(photos).empty()) << s.output;
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "tmp" / "myTrimmedVideo.mp4")) << s.output;
+}
+
+// One program per home: a second one on the same home says so in one line and leaves without
+// touching it, while the first keeps what it put in the temporary folder and goes on answering.
+// Once the first has ended, by quitting or by kill -9, the next one starts.
+TEST_F(ConsoleSession, ASecondProgramOnTheSameHomeIsRefusedAndTheFirstKeepsItsFiles) {
+  const std::vector<std::string> env = {"LUMORA_HOME=" + home_.path().string()};
+  e2e::ProgramRun first({LUMORA_PROGRAM, "--network", "off"}, env);
+  ASSERT_TRUE(first.started());
+  // Its start has emptied the temporary folder: what lies there from now on is its own.
+  ASSERT_TRUE(first.readUntil("Lumora device console", std::chrono::seconds(60)));
+  const auto mine = home_.path() / "tmp" / "export-in-progress.mp4";
+  std::ofstream(mine) << "half an export";
+
+  Session second = start({"--network", "off"});
+  EXPECT_EQ(second.status, 3) << second.output;
+  EXPECT_EQ(second.output,
+            "lumora: another Lumora is running on the home folder " + home_.path().string() + ": quit it first\n");
+  EXPECT_TRUE(std::filesystem::exists(mine));
+
+  ASSERT_TRUE(first.send("screen\nquit\n"));
+  Session firstEnd = first.finish(std::chrono::seconds(60));
+  ASSERT_FALSE(firstEnd.timedOut) << firstEnd.report();
+  EXPECT_EQ(firstEnd.status, 0) << firstEnd.output;
+  EXPECT_TRUE(firstEnd.inOrder("> screen", "┌─ ")) << firstEnd.output;
+  EXPECT_TRUE(std::filesystem::exists(mine));
+
+  e2e::ProgramRun killed({LUMORA_PROGRAM, "--network", "off"}, env);
+  ASSERT_TRUE(killed.readUntil("Lumora device console", std::chrono::seconds(60))) << killed.finish({}).report();
+  EXPECT_FALSE(std::filesystem::exists(mine));  // its start emptied the folder, as every start does
+  killed.signal(SIGKILL);
+  EXPECT_EQ(killed.finish(std::chrono::seconds(60)).status, 128 + SIGKILL);
+
+  Session next = run("screen\nquit\n", {"--network", "off"});
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_TRUE(next.contains("Lumora has quit.")) << next.output;
 }
 
 // A signal while `expect` waits quits the program as from anywhere else: no expectation failed,

@@ -91,6 +91,20 @@ void ProgramRun::closeInput() {
   inFd_ = -1;
 }
 
+bool ProgramRun::send(const std::string& text) {
+  // A program that has already ended makes the write fail, not end the test.
+  static const bool pipeSignalIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipeSignalIgnored;
+  size_t done = 0;
+  while (inFd_ >= 0 && done < text.size()) {
+    const ssize_t put = ::write(inFd_, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return done == text.size();
+}
+
 void ProgramRun::signal(int sig) {
   if (pid_ > 0) ::kill(pid_, sig);
 }

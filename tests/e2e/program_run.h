@@ -36,6 +36,8 @@ class ProgramRun {
 
   bool started() const { return pid_ > 0; }
   void closeInput();
+  // Writes `text` to the program's standard input (commands, one a line); false when it cannot.
+  bool send(const std::string& text);
   // Reads output until `text` has appeared (true) or the program ended or the limit passed.
   bool readUntil(const std::string& text, std::chrono::milliseconds limit);
   void signal(int sig);

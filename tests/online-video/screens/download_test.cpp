@@ -92,6 +92,8 @@ TEST_F(DownloadTest, DownloadLandsInDocumentsAndTheLibraryByteForByte) {
 struct FailureCase {
   const char* name;
   testing::ScriptedReply reply;
+  // The one log line that names the cause.
+  const char* logged;
   double stallSeconds = 0;
 };
 
@@ -146,15 +148,20 @@ TEST_P(DownloadFailureTest, EndsWithTheRedBannerAndNothingSaved) {
   EXPECT_EQ(DownloadPopup::shared().activeView()->view_alert.lock()->backgroundColor(), ui::Color::systemRed());
   EXPECT_TRUE(documents().empty());
   EXPECT_TRUE(library().empty());
+  EXPECT_EQ(env.log().count("Download failed: "), 1u);
+  EXPECT_EQ(env.log().count(GetParam().logged), 1u);
   env.fastForwardBy(1.3);
   EXPECT_FALSE(DownloadPopup::shared().activeView());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DownloadFailureTest,
-                         ::testing::Values(FailureCase{"CutBody", cutShort()}, FailureCase{"NotFound", notFound()},
-                                           FailureCase{"HtmlServedAsVideo", htmlAsVideo()},
-                                           FailureCase{"StalledServer", stalled(), 61},
-                                           FailureCase{"RedirectToAFile", redirectToFile()}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFailureTest,
+    ::testing::Values(FailureCase{"CutBody", cutShort(), "Download failed: The network connection was lost."},
+                      FailureCase{"NotFound", notFound(), "Download failed: HTTP 404"},
+                      FailureCase{"HtmlServedAsVideo", htmlAsVideo(),
+                                  "Download failed: the file is not a video (video/mp4, 45 bytes)"},
+                      FailureCase{"StalledServer", stalled(), "Download failed: The request timed out.", 61},
+                      FailureCase{"RedirectToAFile", redirectToFile(), "Download failed: unsupported URL"}),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Documents on a disk too small for the clip: a tiny tmpfs where the test may mount one, else a

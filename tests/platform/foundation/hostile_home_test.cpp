@@ -1,6 +1,6 @@
 // What stands in a home file's place is read within the file's bound whatever size it claims, and
-// never waited on: a link to a /proc file that says it is empty and never ends, a link to an
-// endless device, a FIFO, a folder, a file larger than the bound. Every reader answers from its
+// never waited on: a link to a /proc file that says it is empty and never ends, one whose read
+// fails, a link to an endless device, a FIFO, a folder, a file larger than the bound. Every reader answers from its
 // defaults at once, says once what it found, and keeps what was there beside under a new name so
 // that a fresh file starts.
 #include <editline/readline.h>
@@ -135,6 +135,10 @@ TEST(HostileHome, EveryReaderAnswersAtOnceFromItsDefaultsAndKeepsWhatWasThereAsi
       {"a link to /proc/self/pagemap",
        [](const fs::path& p, std::int64_t) { fs::create_symlink("/proc/self/pagemap", p); },
        fs::file_type::symlink, "larger than", "not a file"},
+      // A regular file whose size reads 0 and whose first read fails: the cause is named.
+      {"a link to /proc/self/mem",
+       [](const fs::path& p, std::int64_t) { fs::create_symlink("/proc/self/mem", p); }, fs::file_type::symlink,
+       "reading it fails with “Input/output error”", "not a file"},
       {"a link to /dev/zero", [](const fs::path& p, std::int64_t) { fs::create_symlink("/dev/zero", p); },
        fs::file_type::symlink, "not a regular file", "not a file"},
       {"a FIFO", [](const fs::path& p, std::int64_t) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
@@ -161,6 +165,7 @@ TEST(HostileHome, EveryReaderAnswersAtOnceFromItsDefaultsAndKeepsWhatWasThereAsi
       EXPECT_NE(line.find(path.string() + " could not be read"), std::string::npos) << line;
       EXPECT_NE(line.find(reader.refusesLinks ? hostile.refused : hostile.followed), std::string::npos)
           << line;
+      EXPECT_EQ(line.find(".."), std::string::npos) << line;  // a cause that is a clause, not a sentence
 
       const auto aside = keptAside(path);
       if (!reader.setAside) {

@@ -1,11 +1,14 @@
 #include "platform/photos/photo_library.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
 
 #include "platform/av/testing/clip_maker.h"
 #include "platform/av/testing/crafted_media.h"
@@ -160,23 +163,65 @@ std::vector<std::pair<std::string, fs::path>> damagedVideos(const fs::path& dir)
   auto huge = make("huge.mp4", false);
   EXPECT_TRUE(testing::claimPictureSize(huge, 16000, 16000));
   out.emplace_back("claims 16000 x 16000", huge);
+  auto square = make("square.mp4", false);
+  EXPECT_TRUE(testing::claimPictureSize(square, 8192, 8192));
+  out.emplace_back("claims 8192 x 8192", square);
   auto noise = dir / "noise.mp4";
   std::ofstream(noise, std::ios::binary) << std::string(4096, '\x5a');
   out.emplace_back("random bytes", noise);
   return out;
 }
 
+// What the process writes to its standard error from its making until text(): the media
+// libraries write there themselves, past the app's log.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture() : file_(std::tmpfile()) {
+    std::fflush(stderr);
+    if (file_) saved_ = ::dup(STDERR_FILENO);
+    if (saved_ >= 0) ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~StandardErrorCapture() {
+    restore();
+    if (file_) std::fclose(file_);
+  }
+  std::string text() {
+    restore();
+    if (!file_) return "(no capture)";
+    std::rewind(file_);
+    std::string out;
+    for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_ = -1;
+};
+
+// Each is refused as a video that cannot be added, and the refusal is all that is told: none of
+// the media libraries' own lines reach the console.
 TEST_F(PhotoLibraryTest, DamagedAndLyingVideosAreNeverAdded) {
   PhotoLibrary::setAuthorizationStatus(AuthorizationStatus::Authorized);
   auto dir = env.home().path() / "damaged";
   fs::create_directories(dir);
-  for (auto& [what, file] : damagedVideos(dir)) {
+  const auto videos = damagedVideos(dir);
+  StandardErrorCapture libraries;
+  for (auto& [what, file] : videos) {
     EXPECT_FALSE(PhotoLibrary::isSupportedVideo(file)) << what;
     auto [ok, err] = add({file});
     EXPECT_FALSE(ok) << what;
     ASSERT_TRUE(err) << what;
     EXPECT_EQ(err->code, photos::kPhotosErrorInvalidResource) << what;
   }
+  EXPECT_EQ(libraries.text(), "");
   EXPECT_TRUE(PhotoLibrary::assetFiles().empty());
   EXPECT_TRUE(PhotoLibrary::isSupportedVideo(video_));
 }
