@@ -5,7 +5,6 @@
 #include "platform/av/image_generator.h"
 #include "platform/core/dispatch.h"
 #include "platform/core/log.h"
-#include "platform/foundation/file_manager.h"
 #include "platform/foundation/uuid.h"
 #include "platform/photos/saved_photos_album.h"
 #include "platform/ui/storyboard.h"
@@ -109,8 +108,7 @@ void SplitVideoVC::choose(int parts) {
   ++generation_;
   choiceMade_ = true;
   // The earlier choice's exports are of no use any more.
-  for (auto& session : exports_) session->cancelExport();
-  exports_.clear();
+  exports_.cancelAll();
   reload();
   generateSegmentThumbnails();
   splitVideo();
@@ -183,7 +181,7 @@ void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const 
   session->setOutputFileType(av::kFileTypeMPEG4);
   session->setTimeRange(timeRange);
   session->setShouldOptimizeForNetworkUse(true);
-  exports_.push_back(session);
+  exports_.add(session);
   std::weak_ptr<SplitVideoVC> weak = std::static_pointer_cast<SplitVideoVC>(shared());
   std::weak_ptr<av::ExportSession> weakSession = session;
   const int generation = generation_;
@@ -193,10 +191,10 @@ void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const 
     exportedURL(
         finished,
         [weak, index, generation, error](std::optional<foundation::URL> url) {
-          core::onMain(weak, [url, index, generation, error](SplitVideoVC& self) {
+          onMainOrDiscard(weak, url, [url, index, generation, error](SplitVideoVC& self) {
             if (generation != self.generation_) {
               // A part of a choice that was replaced: nothing will ever save it.
-              if (url) (void)foundation::FileManager::defaultManager().removeItem(*url);
+              if (url) discardExport(*url);
               return;
             }
             self.partEnded(index, url, error);
@@ -222,7 +220,6 @@ void SplitVideoVC::partEnded(int index, std::optional<foundation::URL> url,
   }
   if (--exporting_ > 0) return;
   exporting_ = 0;
-  exports_.clear();
   setBusy(false);
   if (saveWaiting_) {
     // The save that waited tells every failure once it ends.
@@ -358,8 +355,10 @@ void SplitVideoVC::finishSave() {
   for (size_t i = 0; i < total; ++i)
     if (saveItems_[i].failure) failed.emplace_back(i + 1, *saveItems_[i].failure);
   saveItems_.clear();
+  // Closed meanwhile: the user has left, and hears nothing more of it.
+  const bool closed = isClosed(*this);
   if (failed.empty()) {
-    showEditorToast("✅ Saved video successfully", components::ToastPosition::Top);
+    if (!closed) showEditorToast("✅ Saved video successfully", components::ToastPosition::Top);
     return;
   }
   // The picked movie alone (no choice made) is one file, not a part.
@@ -370,12 +369,12 @@ void SplitVideoVC::finishSave() {
   const size_t saved = total - failed.size();
   if (saved == 0) {
     core::print("❌ Failed to save video. " + why);
-    showEditorToast("Failed to save video", components::ToastPosition::Top, why);
+    if (!closed) showEditorToast("Failed to save video", components::ToastPosition::Top, why);
     return;
   }
   const std::string title = "Saved " + std::to_string(saved) + " of " + std::to_string(total) + " parts";
   core::print("⚠️ " + title + ". " + why);
-  showEditorToast(title, components::ToastPosition::Top, why);
+  if (!closed) showEditorToast(title, components::ToastPosition::Top, why);
 }
 
 int SplitVideoVC::numberOfItems(ui::CollectionView&, int) { return segmentCount; }

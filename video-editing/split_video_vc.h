@@ -7,8 +7,8 @@
 // choice is dropped (its exports are cancelled). While the parts export the loader shows it and a
 // save waits for them; a save exports again a part whose file is gone. The parts stay in the
 // temporary folder while the screen may save them again, and go when a new choice replaces them or
-// the screen ends. Main queue; thumbnails are made on the global queue and exports answer on their
-// own queues.
+// the screen ends (its running exports are then cancelled; a save still running ends without a
+// word). Main queue; thumbnails are made on the global queue and exports answer on their own queues.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/av/asset.h"
-#include "platform/av/export_session.h"
 #include "platform/core/error.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/collection_view.h"
@@ -25,10 +24,9 @@
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/view_controller.h"
+#include "video-editing/editor_services.h"
 
 namespace lumora {
-
-class TemporaryExport;
 
 class SplitVideoCVC : public ui::CollectionViewCell {
  public:
@@ -126,7 +124,7 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   // By part index: the exported files of the current choice.
   std::vector<std::shared_ptr<TemporaryExport>> parts_;
   bool choiceMade_ = false;
-  std::vector<std::shared_ptr<av::ExportSession>> exports_;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora
