@@ -266,30 +266,44 @@ TEST_F(EditorOnAFullDisk, SplitNamesEveryPartThatFailed) {
   EXPECT_TRUE(e2e::filesIn(home() / "Photos").empty()) << s.output;
 }
 
-// Split into a photo library with room for one part of three (the parts of this clip take two
-// pages of 4 KiB each, the library three): the parts are added in order, so the first is stored;
-// one toast says so and names the other two with the cause, and the log names each. A second save
-// exports the two removed parts again and tells that all failed, the library being full now. What
-// an earlier run left in the temporary folder is gone from the start.
+// Split into a photo library that fills up: another video of the user's takes its small disk but
+// for three pages, room for one part of three (the parts of this clip take two pages of 4 KiB
+// each). The parts are added in order, so the first is stored; one toast says so and names the
+// other two with the cause, and the log names each. The user then deletes the other video: the next
+// save exports the two refused parts again and stores only them, so the library ends with each part
+// exactly once, and a save after that adds nothing and says so. What an earlier run left in the
+// temporary folder is gone from the start.
 TEST_F(EditorOnAFullDisk, SplitTellsAPartialSaveAndSavesAgain) {
   clip_ = home() / "three-seconds.mp4";
   ASSERT_FALSE(testing::makeClip(clip_, testing::largeClipSpec(3)));
   fs::create_directories(home() / "tmp");
   std::ofstream(home() / "tmp" / "segment_0_LEFT-BY-AN-EARLIER-RUN.mp4") << "left over";
-  testing::SmallDisk photos(home() / "Photos", 3 * 4096);
+  const auto older = home() / "older.mp4";
+  ASSERT_FALSE(testing::makeClip(older, testing::largeClipSpec(1)));
+  const std::uintmax_t olderPages = (fs::file_size(older) + 4095) / 4096;
+  ASSERT_GE(olderPages, 3u);  // room enough, once it goes, for the two other parts
+  testing::SmallDisk photos(home() / "Photos", (olderPages + 3) * 4096);
   ASSERT_TRUE(photos.mounted());
+  fs::copy_file(older, home() / "Photos" / "older.mp4");
   const auto snap = home() / "split-partial-save.png";
-  Session s = runTool("Split", "SplitVideoVC",
-                      "settle\n"
-                      "tap 1/3\n"
-                      "tap btn_save\n"
-                      "expect \"Saved 1 of 3 parts\" 120\n"
-                      "snap " +
-                          snap.string() +
-                          "\n"
-                          "tap btn_save\n"
-                          "expect \"Failed to save video\" 120\n"
-                          "screen\n");
+  const auto savedLater = home() / "split-saved-later.png";
+
+  StandIns standIns(home());
+  auto run = typeTool(standIns, "Split", "SplitVideoVC");
+  ASSERT_TRUE(type(*run, "settle\ntap 1/3\ntap btn_save\nexpect \"Saved 1 of 3 parts\" 120\nsettle\nsnap " +
+                             snap.string()))
+      << quit(*run).output;
+  // The user deletes the other video, and saves again.
+  fs::remove(home() / "Photos" / "older.mp4");
+  ASSERT_TRUE(type(*run, "tap btn_save\nexpect \"part 1 was saved before\" 120\nsettle\nsnap " +
+                             savedLater.string() +
+                             "\ntap btn_save\nexpect \"Already saved\" 20\nscreen\ntap toast\nsettle"))
+      << quit(*run).output;
+  ASSERT_TRUE(type(*run, "tap btn_dismiss\nexpect btn_upload\nsettle")) << quit(*run).output;
+  // The parts go with the screen; the refused ones went at once, the earlier run's file at the start.
+  EXPECT_TRUE(becomes([&] { return e2e::filesIn(home() / "tmp").empty(); }, std::chrono::seconds(60)));
+  Session s = quit(*run);
+
   EXPECT_TRUE(s.contains("log: ⚠️ Saved 1 of 3 parts. Parts 2 and 3 failed: No space left on device"))
       << s.output;
   EXPECT_TRUE(s.contains("\"Parts 2 and 3 failed: No space left on device\"")) << s.output;
@@ -300,17 +314,31 @@ TEST_F(EditorOnAFullDisk, SplitTellsAPartialSaveAndSavesAgain) {
       s.inOrder("log: ⚠️ Saved 1 of 3 parts.", "log: ⏳ Exporting parts 2 and 3 again before saving."))
       << s.output;
   EXPECT_TRUE(s.inOrder("log: ⏳ Exporting parts 2 and 3 again before saving.",
-                        "log: ❌ Failed to save video. All 3 parts failed: No space left on device"))
+                        "log: ✅ Saved parts 2 and 3; part 1 was saved before"))
       << s.output;
+  EXPECT_TRUE(s.contains("\"Saved parts 2 and 3; part 1 was saved before\"")) << s.output;
+  EXPECT_TRUE(s.contains("log: ✅ Already saved. All 3 parts are in the library.")) << s.output;
+  EXPECT_TRUE(s.contains("\"All 3 parts are in the library\"")) << s.output;
   EXPECT_FALSE(s.contains("not compatible")) << s.output;
   EXPECT_TRUE(lastScreen(s).find("┌─ SplitVideoVC") != std::string::npos) << s.output;
-  EXPECT_TRUE(fs::exists(snap)) << s.output;
-  keep(snap);
-  EXPECT_EQ(e2e::filesIn(home() / "Photos").size(), 1u) << s.output;
-  // The refused parts went at once; the earlier run's file at the start.
-  EXPECT_TRUE(e2e::filesIn(home() / "tmp").empty()) << s.output;
+  for (const auto& picture : {snap, savedLater}) {
+    EXPECT_TRUE(fs::exists(picture)) << s.output;
+    keep(picture);
+  }
+  // Each part exactly once, told by the pictures the library's files show.
+  const auto library = e2e::filesIn(home() / "Photos");
+  EXPECT_EQ(library.size(), 3u) << s.output;
+  std::vector<int> frames;
+  for (const auto& file : library) {
+    auto info = testing::inspectClip(file);
+    ASSERT_TRUE(info) << file;
+    frames.insert(frames.end(), info->frameIndices.begin(), info->frameIndices.end());
+  }
+  std::sort(frames.begin(), frames.end());
+  std::vector<int> each(30);
+  std::iota(each.begin(), each.end(), 0);
+  EXPECT_EQ(frames, each);
 }
-
 
 class EditorWhileBusy : public EditorSession {};
 
