@@ -54,6 +54,8 @@ void ClearityVC::saveVideo(ui::Button& sender) {
         [self](bool success, std::optional<core::Error> error) {
           core::DispatchQueue::main()->async([self, success, error] {
             if (auto loader = self->view_loader.lock()) loader->setHidden(true);
+            // Closed meanwhile: the user has left, and hears nothing more of it.
+            if (isClosed(*self)) return;
             if (success) {
               showEditorToast("Video saved successfully!", components::ToastPosition::Top);
             } else {

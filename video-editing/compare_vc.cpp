@@ -53,7 +53,10 @@ void CompareVC::action_comparse() {
   std::weak_ptr<CompareVC> weak = std::static_pointer_cast<CompareVC>(shared());
   compressVideo(*videoURL, [weak](Result result) {
     auto self = weak.lock();
-    if (!self) return;
+    if (!self) {
+      if (auto* file = std::get_if<foundation::URL>(&result)) discardExport(*file);
+      return;
+    }
     if (auto button = self->btn_comprase.lock()) button->setEnabled(true);
     if (auto* error = std::get_if<core::Error>(&result)) {
       self->busy_ = false;
@@ -67,19 +70,15 @@ void CompareVC::action_comparse() {
     self->compressedVideoURL = file;
     self->setButton("Saving...");
     MainHeld<CompareVC> held(self);
-    std::weak_ptr<CompareVC> screen = self;
     saveToPhotoLibrary(
-        file,
+        self, file,
         [held](photos::AuthorizationStatus) {
           core::print("Photos permission denied");
-          core::DispatchQueue::main()->async([held] {
-            held->busy_ = false;
-            held->setButton("Compress Video");
-          });
+          held->busy_ = false;
+          held->setButton("Compress Video");
         },
-        [screen](bool success, std::optional<core::Error> error) {
-          auto s = screen.lock();
-          if (!s) return;
+        [held](bool success, std::optional<core::Error> error) {
+          std::shared_ptr<CompareVC> s = std::static_pointer_cast<CompareVC>(held->shared());
           s->busy_ = false;
           if (success) {
             showEditorToast("Video saved successfully!", components::ToastPosition::Top);
@@ -104,6 +103,7 @@ void CompareVC::compressVideo(const foundation::URL& inputURL, std::function<voi
   session->setOutputURL(output);
   session->setOutputFileType(av::kFileTypeMPEG4);
   session->setShouldOptimizeForNetworkUse(true);
+  exports_.add(session);
   auto videoTracks = asset->tracks(av::MediaType::Video);
   if (!videoTracks.empty()) {
     if (auto limit = fileLengthLimit(asset->duration().seconds(), videoTracks.front()->estimatedDataRate()))

@@ -18,6 +18,7 @@
 #include "platform/foundation/url.h"
 #include "platform/ui/button.h"
 #include "platform/ui/view_controller.h"
+#include "video-editing/editor_services.h"
 
 namespace lumora {
 
@@ -58,6 +59,7 @@ class CompareVC : public ui::ViewController {
  private:
   void setButton(const std::string& title, std::optional<bool> enabled = std::nullopt);
   bool busy_ = false;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora

@@ -38,22 +38,52 @@ void exportedURL(const std::shared_ptr<av::ExportSession>& session,
     completion(std::nullopt);
 }
 
-void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::AuthorizationStatus)> denied,
+bool isClosed(const ui::ViewController& screen) { return !screen.isPresented(); }
+
+void saveToPhotoLibrary(const std::shared_ptr<ui::ViewController>& screen, const foundation::URL& file,
+                        std::function<void(photos::AuthorizationStatus)> denied,
                         std::function<void(bool, std::optional<core::Error>)> finished) {
-  photos::PhotoLibrary::requestAuthorization([file, denied, finished](photos::AuthorizationStatus status) {
-    if (status != photos::AuthorizationStatus::Authorized) {
-      if (denied) denied(status);
-      return;
-    }
-    photos::PhotoLibrary::shared().performChanges(
-        [file] { createVideoAssetRequest(file); },
-        [file, finished](bool success, std::optional<core::Error> error) {
-          removeExportAfterSave(file.path(), success, error);
-          core::DispatchQueue::main()->async([finished, success, error] {
-            if (finished) finished(success, error);
+  MainHeld<ui::ViewController> held(screen);
+  // On the main queue, where the screen may be asked whether it is still open.
+  auto answer = [held, file](std::function<void()> tell) {
+    core::DispatchQueue::main()->async([held, file, tell = std::move(tell)] {
+      if (isClosed(*held)) return discardExport(file);
+      tell();
+    });
+  };
+  photos::PhotoLibrary::requestAuthorization(
+      [file, denied, finished, answer](photos::AuthorizationStatus status) {
+        if (status != photos::AuthorizationStatus::Authorized) {
+          answer([denied, status] {
+            if (denied) denied(status);
           });
-        });
-  });
+          return;
+        }
+        photos::PhotoLibrary::shared().performChanges(
+            [file] { createVideoAssetRequest(file); },
+            [file, finished, answer](bool success, std::optional<core::Error> error) {
+              removeExportAfterSave(file.path(), success, error);
+              answer([finished, success, error] {
+                if (finished) finished(success, error);
+              });
+            });
+      });
+}
+
+void discardExport(const foundation::URL& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file.filesystemPath(), ignored);
+}
+
+void ScreenExports::add(const std::shared_ptr<av::ExportSession>& session) {
+  std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+  sessions_.push_back(session);
+}
+
+void ScreenExports::cancelAll() {
+  for (const auto& weak : sessions_)
+    if (auto session = weak.lock()) session->cancelExport();
+  sessions_.clear();
 }
 
 void removeExportWhenDiskFull(const std::string& path, const std::optional<core::Error>& error) {
@@ -75,10 +105,7 @@ std::shared_ptr<TemporaryExport> TemporaryExport::make(foundation::URL url) {
   return std::make_shared<TemporaryExport>(std::move(url));
 }
 
-TemporaryExport::~TemporaryExport() {
-  std::error_code ignored;
-  std::filesystem::remove(url_.filesystemPath(), ignored);
-}
+TemporaryExport::~TemporaryExport() { discardExport(url_); }
 
 bool TemporaryExport::exists() const {
   std::error_code ignored;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/av/export_session.h"
 #include "platform/av/player.h"
@@ -15,6 +16,7 @@
 #include "platform/photos/photo_library.h"
 #include "platform/ui/font.h"
 #include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
 
 namespace lumora {
 
@@ -26,11 +28,17 @@ void createVideoAssetRequest(const foundation::URL& fileURL);
 void exportedURL(const std::shared_ptr<av::ExportSession>& session,
                  const std::function<void(std::optional<foundation::URL>)>& completion, const foundation::URL& outputURL);
 
-// The change-based save: asks for photo-library access, then adds `file` as a new asset.
-// `denied` gets any answer but authorized, on the queue the answer came on; `finished` gets the
-// change's outcome on the main queue. Hold screens in MainHeld inside both. The file goes once the
-// library holds its copy (removeExportAfterSave).
-void saveToPhotoLibrary(const foundation::URL& file, std::function<void(photos::AuthorizationStatus)> denied,
+// Whether the user has closed `screen` (it is no longer presented; a save in flight may still hold
+// it). What its work ends in is then dropped without a word, and its exports go. Main queue.
+bool isClosed(const ui::ViewController& screen);
+
+// The change-based save of an export `screen` made: asks for photo-library access, then adds `file`
+// as a new asset, holding the screen until the answers are in. `denied` gets any answer but
+// authorized and `finished` the change's outcome, both on the main queue and only while the screen
+// is open: once the user has closed it the save ends without a word. The file goes once the library
+// holds its copy (removeExportAfterSave), or at the end when the screen was closed meanwhile.
+void saveToPhotoLibrary(const std::shared_ptr<ui::ViewController>& screen, const foundation::URL& file,
+                        std::function<void(photos::AuthorizationStatus)> denied,
                         std::function<void(bool, std::optional<core::Error>)> finished);
 
 // After a save that a full disk refused, the export at `path` is removed, so it does not hold the
@@ -41,6 +49,43 @@ void removeExportWhenDiskFull(const std::string& path, const std::optional<core:
 // copy (`saved`) the export is of no more use and goes, as it does when a full disk refused it; any
 // other outcome keeps it. Any queue.
 void removeExportAfterSave(const std::string& path, bool saved, const std::optional<core::Error>& error);
+
+// Removes an export nobody will save any more: its screen was closed before it could. Any queue.
+void discardExport(const foundation::URL& file);
+
+// The exports a screen runs. They are cancelled when the screen ends (this member goes with it)
+// or starts afresh, so a tool closed mid-export spends no more work on it; a cancelled export
+// leaves no file, and one that finished just before finds its screen gone and is discarded.
+// Main queue.
+class ScreenExports {
+ public:
+  ScreenExports() = default;
+  ~ScreenExports() { cancelAll(); }
+  ScreenExports(const ScreenExports&) = delete;
+  ScreenExports& operator=(const ScreenExports&) = delete;
+
+  void add(const std::shared_ptr<av::ExportSession>& session);
+  void cancelAll();
+
+ private:
+  // A running export is held by its own queue; one that ended is of no interest.
+  std::vector<std::weak_ptr<av::ExportSession>> sessions_;
+};
+
+// Hands an export's end to the main queue: `fn(screen)` runs there while the screen lives; when it
+// is gone by then, the file the export wrote (`written`, if any) is discarded. Any queue.
+template <typename Screen, typename Fn>
+void onMainOrDiscard(std::weak_ptr<Screen> screen, std::optional<foundation::URL> written, Fn fn) {
+  core::DispatchQueue::main()->async(
+      [screen = std::move(screen), written = std::move(written), fn = std::move(fn)]() mutable {
+        auto self = screen.lock();
+        if (!self) {
+          if (written) discardExport(*written);
+          return;
+        }
+        fn(*self);
+      });
+}
 
 // An export that a screen keeps while the user may save it again. The file goes when its last
 // holder lets it go: the screen when a new export replaces it or the screen closes, a save in

@@ -129,32 +129,32 @@ void FrameVC::exportFramedVideo() {
   session->setVideoComposition(composition);
 
   saving_ = true;
+  exports_.add(session);
   std::weak_ptr<FrameVC> weak = std::static_pointer_cast<FrameVC>(shared());
   std::weak_ptr<av::ExportSession> weakSession = session;
   session->exportAsynchronously([weak, weakSession, output] {
     auto finished = weakSession.lock();
     const bool completed = finished && finished->status() == av::ExportStatus::Completed;
     auto error = finished ? finished->error() : std::nullopt;
-    core::onMain(weak, [completed, error, output](FrameVC& self) {
-      if (!completed) {
-        self.saving_ = false;
-        const std::string why = error ? error->localizedDescription : std::string("Unknown error");
-        showEditorToast("Failed to saved Video", components::ToastPosition::Bottom, why);
-        core::print("❌ Export failed: " + why);
-        return;
-      }
-      MainHeld<FrameVC> held(std::static_pointer_cast<FrameVC>(self.shared()));
-      saveToPhotoLibrary(
-          output,
-          [held](photos::AuthorizationStatus) {
-            // A refusal ends the save without a word.
-            core::DispatchQueue::main()->async([held] { held->saving_ = false; });
-          },
-          [held](bool success, std::optional<core::Error> changeError) {
-            held->saving_ = false;
-            held->showSaveResult(success, changeError);
-          });
-    });
+    onMainOrDiscard(
+        weak, completed ? std::optional(output) : std::nullopt, [completed, error, output](FrameVC& self) {
+          if (!completed) {
+            self.saving_ = false;
+            const std::string why = error ? error->localizedDescription : std::string("Unknown error");
+            showEditorToast("Failed to saved Video", components::ToastPosition::Bottom, why);
+            core::print("❌ Export failed: " + why);
+            return;
+          }
+          MainHeld<FrameVC> held(std::static_pointer_cast<FrameVC>(self.shared()));
+          saveToPhotoLibrary(
+              self.shared(), output,
+              // A refusal ends the save without a word.
+              [held](photos::AuthorizationStatus) { held->saving_ = false; },
+              [held](bool success, std::optional<core::Error> changeError) {
+                held->saving_ = false;
+                held->showSaveResult(success, changeError);
+              });
+        });
   });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/foundation/url.h"
 #include "platform/ui/button.h"
 #include "platform/ui/view_controller.h"
+#include "video-editing/editor_services.h"
 
 namespace lumora {
 
@@ -61,6 +62,7 @@ class FrameVC : public ui::ViewController {
 
  private:
   bool saving_ = false;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora

@@ -192,30 +192,32 @@ void MuteVideoVC::saveMutedVideo() {
   session->setOutputFileType(av::kFileTypeMPEG4);
   session->setShouldOptimizeForNetworkUse(true);
   saving_ = true;
+  exports_.add(session);
   std::weak_ptr<MuteVideoVC> weak = std::static_pointer_cast<MuteVideoVC>(shared());
   std::weak_ptr<av::ExportSession> weakSession = session;
-  const std::string path = output.path();
-  session->exportAsynchronously([weak, weakSession, path] {
+  session->exportAsynchronously([weak, weakSession, output] {
     auto finished = weakSession.lock();
-    core::DispatchQueue::main()->async([weak, finished, path] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->handleMuteExport(finished, path);
-    });
+    const bool completed = finished && finished->status() == av::ExportStatus::Completed;
+    onMainOrDiscard(
+        weak, completed ? std::optional(output) : std::nullopt,
+        [finished, output](MuteVideoVC& self) { self.handleMuteExport(finished, output.path()); });
   });
 }
 
-void MuteVideoVC::handleMuteExport(const std::shared_ptr<av::ExportSession>& session, const std::string& outputPath) {
+void MuteVideoVC::handleMuteExport(const std::shared_ptr<av::ExportSession>& session,
+                                   const std::string& outputPath) {
   const auto status = session ? session->status() : av::ExportStatus::Failed;
   if (status == av::ExportStatus::Completed) {
     std::weak_ptr<MuteVideoVC> weak = std::static_pointer_cast<MuteVideoVC>(shared());
-    photos::saveVideoAtPathToSavedPhotosAlbum(outputPath, [weak](const std::string& path, std::optional<core::Error> error) {
-      removeExportAfterSave(path, !error, error);
-      core::onMain(weak, [error](MuteVideoVC& self) {
-        self.saving_ = false;
-        self.showSaveAlert(error);
-      });
-    });
+    photos::saveVideoAtPathToSavedPhotosAlbum(
+        outputPath, [weak](const std::string& path, std::optional<core::Error> error) {
+          // Once the screen is gone the copy is of no more use, whatever the library said.
+          removeExportAfterSave(path, !error || weak.expired(), error);
+          core::onMain(weak, [error](MuteVideoVC& self) {
+            self.saving_ = false;
+            self.showSaveAlert(error);
+          });
+        });
     return;
   }
   saving_ = false;

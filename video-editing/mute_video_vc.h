@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image_view.h"
+#include "video-editing/editor_services.h"
 #include "video-editing/observed_preview.h"
 
 namespace lumora {
@@ -70,6 +71,7 @@ class MuteVideoVC : public ObservedPreviewVC {
   double low() const { return SlideToMute::kThumbSize / 2; }
   double high() const;
   bool saving_ = false;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora

@@ -67,10 +67,14 @@ void RepeatVC::saveTapped(ui::Button& sender) {
     std::weak_ptr<RepeatVC> weak = std::dynamic_pointer_cast<RepeatVC>(shared());
     std::weak_ptr<ui::Button> weakButton = button;
     reverseVideo(*videoURL, [weak, weakButton](std::optional<foundation::URL> url) {
-      if (auto self = weak.lock()) {
-        self->reversing_ = false;
-        self->handleReverseResult(url, weakButton.lock());
+      auto self = weak.lock();
+      if (!self) {
+        // The screen was closed meanwhile: nobody will save this copy.
+        if (url) discardExport(*url);
+        return;
       }
+      self->reversing_ = false;
+      self->handleReverseResult(url, weakButton.lock());
     });
     return;
   }
@@ -147,6 +151,7 @@ void RepeatVC::reverseVideo(const foundation::URL& url, std::function<void(std::
   session->setOutputURL(output);
   session->setOutputFileType(av::kFileTypeQuickTimeMovie);
   session->setShouldOptimizeForNetworkUse(true);
+  exports_.add(session);
   std::weak_ptr<av::ExportSession> weakSession = session;
   std::weak_ptr<RepeatVC> weak = std::dynamic_pointer_cast<RepeatVC>(shared());
   session->exportAsynchronously([weakSession, weak, completion, output] {
@@ -190,6 +195,8 @@ void RepeatVC::saveReversedVideo(photos::AuthorizationStatus status, const found
 
 void RepeatVC::showSaveResult(bool success, const std::optional<core::Error>& error) {
   setLoaderHidden(true);
+  // Closed meanwhile: the user has left, and hears nothing more of it.
+  if (isClosed(*this)) return;
   if (success) {
     core::print("✅ Reversed video saved to Photos!");
     showEditorToast("Reversed video saved to Photos!", components::ToastPosition::Top);

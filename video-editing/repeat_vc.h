@@ -1,8 +1,9 @@
 #pragma once
 // The reverse tool. The first tap on save builds a copy whose picture runs backwards (the sound
 // stays forward) in the temporary folder; every later tap adds that copy to the photo library
-// (the change-based save). The copy is kept for those taps and goes when the screen ends. Main
-// queue; exports and the photo library answer on their own queues.
+// (the change-based save). The copy is kept for those taps and goes when the screen ends; a
+// reverse still running then is cancelled, and a save that ends after the user closed the screen
+// says nothing. Main queue; exports and the photo library answer on their own queues.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,10 +18,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
+#include "video-editing/editor_services.h"
 
 namespace lumora {
-
-class TemporaryExport;
 
 class RepeatVC : public ui::ViewController {
  public:
@@ -73,6 +73,7 @@ class RepeatVC : public ui::ViewController {
   std::shared_ptr<TemporaryExport> reversed_;
   // Why the last reverse's export failed, if it did. Main queue.
   std::optional<core::Error> reverseError_;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora

@@ -112,6 +112,7 @@ void RotateVC::exportRotatedVideo(const foundation::URL& url, double angle, doub
   session->setOutputURL(output);
   session->setOutputFileType(av::kFileTypeQuickTimeMovie);
   saving_ = true;
+  exports_.add(session);
   std::weak_ptr<RotateVC> weak = std::static_pointer_cast<RotateVC>(shared());
   std::weak_ptr<av::ExportSession> weakSession = session;
   session->exportAsynchronously([weak, weakSession, output] {
@@ -127,7 +128,7 @@ void RotateVC::exportRotatedVideo(const foundation::URL& url, double angle, doub
       error = finished ? finished->error() : std::nullopt;
       if (!error) error = av::makeAVError(av::kAVErrorUnknown, "Unknown error");
     }
-    core::onMain(weak, [url, error](RotateVC& self) { self.handleExportResult(url, error); });
+    onMainOrDiscard(weak, url, [url, error](RotateVC& self) { self.handleExportResult(url, error); });
   });
 }
 
@@ -146,8 +147,10 @@ void RotateVC::handleExportResult(const std::optional<foundation::URL>& url, con
       [file] { createVideoAssetRequest(file); },
       [self, file](bool success, std::optional<core::Error> changeError) {
         removeExportAfterSave(file.path(), success, changeError);
-        core::DispatchQueue::main()->async([self, success, changeError] {
+        core::DispatchQueue::main()->async([self, file, success, changeError] {
           self->saving_ = false;
+          // Closed meanwhile: the user has left; the copy is of no more use.
+          if (isClosed(*self)) return discardExport(file);
           self->showRotateSaveResult(success, changeError);
         });
       });

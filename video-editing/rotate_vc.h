@@ -11,6 +11,7 @@
 #include "platform/av/export_session.h"
 #include "platform/av/geometry.h"
 #include "platform/core/error.h"
+#include "video-editing/editor_services.h"
 #include "video-editing/observed_preview.h"
 
 namespace lumora {
@@ -61,6 +62,7 @@ class RotateVC : public ObservedPreviewVC {
  private:
   void applyPreviewTransform();
   bool saving_ = false;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora

@@ -71,7 +71,10 @@ void SpeedVC::action_save() {
   exportVideo(*videoURL, factor,
               ExportCompletion([weak](std::optional<foundation::URL> url, std::optional<core::Error> why) {
                 auto self = weak.lock();
-                if (!self) return;
+                if (!self) {
+                  if (url) discardExport(*url);
+                  return;
+                }
                 if (!url) {
                   self->saving_ = false;
                   // A failed export is told as a failed save is, with its cause.
@@ -81,10 +84,10 @@ void SpeedVC::action_save() {
                 }
                 MainHeld<SpeedVC> held(self);
                 saveToPhotoLibrary(
-                    *url,
+                    self, *url,
                     [held](photos::AuthorizationStatus) {
                       core::print("⚠️ Photos permission denied");
-                      core::DispatchQueue::main()->async([held] { held->saving_ = false; });
+                      held->saving_ = false;
                     },
                     [held](bool success, std::optional<core::Error> error) {
                       held->saving_ = false;
@@ -163,6 +166,7 @@ void SpeedVC::exportVideo(const foundation::URL& url, float speed, ExportComplet
   session->setOutputURL(output);
   session->setOutputFileType(av::kFileTypeMPEG4);
   session->setShouldOptimizeForNetworkUse(true);
+  exports_.add(session);
   std::weak_ptr<av::ExportSession> weakSession = session;
   session->exportAsynchronously([weakSession, completion, output] {
     auto finished = weakSession.lock();

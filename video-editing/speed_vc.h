@@ -18,6 +18,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
+#include "video-editing/editor_services.h"
 #include "video-editing/swiftly_slider.h"
 
 namespace lumora {
@@ -64,6 +65,7 @@ class SpeedVC : public ui::ViewController, public SwiftlySliderDelegate {
 
  private:
   bool saving_ = false;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora

@@ -5,7 +5,6 @@
 #include "platform/av/image_generator.h"
 #include "platform/core/dispatch.h"
 #include "platform/core/log.h"
-#include "platform/foundation/file_manager.h"
 #include "platform/foundation/uuid.h"
 #include "platform/photos/saved_photos_album.h"
 #include "platform/ui/storyboard.h"
@@ -34,6 +33,11 @@ std::string numberList(const std::vector<size_t>& numbers) {
     text += items[k];
   }
   return text;
+}
+
+// "part 2", "parts 2 and 3".
+std::string partsText(const std::vector<size_t>& numbers) {
+  return (numbers.size() == 1 ? "part " : "parts ") + numberList(numbers);
 }
 
 }  // namespace
@@ -94,6 +98,7 @@ void SplitVideoVC::viewDidLoad() {
         self.segmentThumbnails = {image};
         self.segmentCount = 2;
         self.segmentURLs = {url};
+        self.held_ = {false};
         self.reload();
       });
     });
@@ -109,8 +114,7 @@ void SplitVideoVC::choose(int parts) {
   ++generation_;
   choiceMade_ = true;
   // The earlier choice's exports are of no use any more.
-  for (auto& session : exports_) session->cancelExport();
-  exports_.clear();
+  exports_.cancelAll();
   reload();
   generateSegmentThumbnails();
   splitVideo();
@@ -164,6 +168,7 @@ void SplitVideoVC::splitVideo() {
   segmentURLs.assign(static_cast<size_t>(segmentCount), std::nullopt);
   failures_.assign(static_cast<size_t>(segmentCount), std::nullopt);
   parts_.assign(static_cast<size_t>(segmentCount), nullptr);
+  held_.assign(static_cast<size_t>(segmentCount), false);
   const auto ranges = segmentRanges(asset->duration(), segmentCount);
   // Counted before the first starts: a part that fails at once must not end the wait early.
   exporting_ = static_cast<int>(ranges.size());
@@ -183,7 +188,7 @@ void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const 
   session->setOutputFileType(av::kFileTypeMPEG4);
   session->setTimeRange(timeRange);
   session->setShouldOptimizeForNetworkUse(true);
-  exports_.push_back(session);
+  exports_.add(session);
   std::weak_ptr<SplitVideoVC> weak = std::static_pointer_cast<SplitVideoVC>(shared());
   std::weak_ptr<av::ExportSession> weakSession = session;
   const int generation = generation_;
@@ -193,10 +198,10 @@ void SplitVideoVC::exportSegment(const std::shared_ptr<av::Asset>& asset, const 
     exportedURL(
         finished,
         [weak, index, generation, error](std::optional<foundation::URL> url) {
-          core::onMain(weak, [url, index, generation, error](SplitVideoVC& self) {
+          onMainOrDiscard(weak, url, [url, index, generation, error](SplitVideoVC& self) {
             if (generation != self.generation_) {
               // A part of a choice that was replaced: nothing will ever save it.
-              if (url) (void)foundation::FileManager::defaultManager().removeItem(*url);
+              if (url) discardExport(*url);
               return;
             }
             self.partEnded(index, url, error);
@@ -222,7 +227,6 @@ void SplitVideoVC::partEnded(int index, std::optional<foundation::URL> url,
   }
   if (--exporting_ > 0) return;
   exporting_ = 0;
-  exports_.clear();
   setBusy(false);
   if (saveWaiting_) {
     // The save that waited tells every failure once it ends.
@@ -259,8 +263,11 @@ bool SplitVideoVC::exportMissingParts() {
   auto asset = av::URLAsset::make(*videoURL);
   const auto ranges = segmentRanges(asset->duration(), segmentCount);
   std::vector<size_t> missing;
-  for (size_t i = 0; i < ranges.size() && i < parts_.size(); ++i)
+  for (size_t i = 0; i < ranges.size() && i < parts_.size(); ++i) {
+    // A part the library holds is not stored again, so it needs no file.
+    if (i < held_.size() && held_[i]) continue;
     if (!parts_[i] || !parts_[i]->exists()) missing.push_back(i);
+  }
   if (missing.empty()) return false;
   std::vector<size_t> numbers;
   for (size_t i : missing) numbers.push_back(i + 1);
@@ -278,6 +285,12 @@ bool SplitVideoVC::exportMissingParts() {
 void SplitVideoVC::saveAllSegments() {
   // One save at a time: its message tells the outcome of every part it added.
   if (saving_) return;
+  // Nothing is stored twice: with every part in the library there is nothing to add.
+  if (!held_.empty() && held_.size() == segmentURLs.size() &&
+      std::all_of(held_.begin(), held_.end(), [](bool held) { return held; })) {
+    tellAlreadySaved();
+    return;
+  }
   // A save before the parts are done would store only some of them: it waits for the rest.
   if (isExporting()) {
     saveWaiting_ = true;
@@ -300,9 +313,12 @@ void SplitVideoVC::saveAllSegments() {
     SaveItem item;
     item.url = segmentURLs[i];
     if (i < parts_.size()) item.file = parts_[i];
-    if (!item.url && i < failures_.size() && failures_[i]) item.failure = failures_[i]->localizedDescription;
+    item.heldBefore = i < held_.size() && held_[i];
+    if (!item.heldBefore && !item.url && i < failures_.size() && failures_[i])
+      item.failure = failures_[i]->localizedDescription;
     saveItems_.push_back(std::move(item));
   }
+  saveGeneration_ = generation_;
   saving_ = true;
   saveFrom(0);
 }
@@ -312,6 +328,7 @@ void SplitVideoVC::saveFrom(size_t index) {
   // where copies side by side could each be cut short.
   for (; index < saveItems_.size(); ++index) {
     SaveItem& item = saveItems_[index];
+    if (item.heldBefore) continue;
     if (!item.url) {
       if (!item.failure) item.failure = "Unknown error";
       continue;
@@ -339,7 +356,10 @@ void SplitVideoVC::saveFrom(size_t index) {
 void SplitVideoVC::partSaved(size_t index, const std::string& path, const std::optional<core::Error>& error) {
   videoSaved(path, error);
   if (index >= saveItems_.size()) return;
-  if (error) saveItems_[index].failure = error->localizedDescription;
+  if (error)
+    saveItems_[index].failure = error->localizedDescription;
+  else if (saveGeneration_ == generation_ && index < held_.size())
+    held_[index] = true;
   saveFrom(index + 1);
 }
 
@@ -355,11 +375,27 @@ void SplitVideoVC::finishSave() {
   saving_ = false;
   const size_t total = saveItems_.size();
   std::vector<std::pair<size_t, std::string>> failed;
-  for (size_t i = 0; i < total; ++i)
-    if (saveItems_[i].failure) failed.emplace_back(i + 1, *saveItems_[i].failure);
+  std::vector<size_t> stored, heldBefore;
+  for (size_t i = 0; i < total; ++i) {
+    if (saveItems_[i].heldBefore)
+      heldBefore.push_back(i + 1);
+    else if (saveItems_[i].failure)
+      failed.emplace_back(i + 1, *saveItems_[i].failure);
+    else
+      stored.push_back(i + 1);
+  }
   saveItems_.clear();
+  // Closed meanwhile: the user has left, and hears nothing more of it.
+  const bool closed = isClosed(*this);
   if (failed.empty()) {
-    showEditorToast("✅ Saved video successfully", components::ToastPosition::Top);
+    // A later save says what it added and what the library had from before.
+    std::string what;
+    if (!heldBefore.empty()) {
+      what = "Saved " + partsText(stored) + "; " + partsText(heldBefore) +
+             (heldBefore.size() == 1 ? " was" : " were") + " saved before";
+      core::print("✅ " + what);
+    }
+    if (!closed) showEditorToast("✅ Saved video successfully", components::ToastPosition::Top, what);
     return;
   }
   // The picked movie alone (no choice made) is one file, not a part.
@@ -367,15 +403,24 @@ void SplitVideoVC::finishSave() {
   if (total > 1)
     for (const auto& [number, cause] : failed)
       core::print("❌ Part " + std::to_string(number) + " of " + std::to_string(total) + " failed: " + cause);
-  const size_t saved = total - failed.size();
-  if (saved == 0) {
+  if (stored.empty()) {
     core::print("❌ Failed to save video. " + why);
-    showEditorToast("Failed to save video", components::ToastPosition::Top, why);
+    if (!closed) showEditorToast("Failed to save video", components::ToastPosition::Top, why);
     return;
   }
-  const std::string title = "Saved " + std::to_string(saved) + " of " + std::to_string(total) + " parts";
+  // Counted with the parts an earlier save stored: where the library stands now.
+  const size_t inLibrary = stored.size() + heldBefore.size();
+  const std::string title = "Saved " + std::to_string(inLibrary) + " of " + std::to_string(total) + " parts";
   core::print("⚠️ " + title + ". " + why);
-  showEditorToast(title, components::ToastPosition::Top, why);
+  if (!closed) showEditorToast(title, components::ToastPosition::Top, why);
+}
+
+void SplitVideoVC::tellAlreadySaved() {
+  const std::string what = held_.size() == 1
+                               ? std::string("The video is in the library")
+                               : "All " + std::to_string(held_.size()) + " parts are in the library";
+  core::print("✅ Already saved. " + what + ".");
+  showEditorToast("Already saved", components::ToastPosition::Top, what);
 }
 
 int SplitVideoVC::numberOfItems(ui::CollectionView&, int) { return segmentCount; }

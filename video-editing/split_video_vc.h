@@ -1,14 +1,16 @@
 #pragma once
 // The split tool: the user picks how many equal parts (2 to 6) the movie is cut into; the choice
-// makes one thumbnail per part and exports every part into the temporary folder; save adds every
-// part of the chosen split to the photo library (the album save), one part after the other, and
+// makes one thumbnail per part and exports every part into the temporary folder; save adds the
+// parts of the chosen split to the photo library (the album save), one part after the other, and
 // tells the outcome in one toast once the last has answered, naming the parts that failed. Results
 // are kept by part index and stamped with the choice they belong to, so a late result of an earlier
 // choice is dropped (its exports are cancelled). While the parts export the loader shows it and a
-// save waits for them; a save exports again a part whose file is gone. The parts stay in the
-// temporary folder while the screen may save them again, and go when a new choice replaces them or
-// the screen ends. Main queue; thumbnails are made on the global queue and exports answer on their
-// own queues.
+// save waits for them. The screen remembers which parts of the current choice (or, before any, the
+// picked movie) the library holds: a later save stores only the others, exporting again a part whose
+// file is gone, and when the library holds them all it adds nothing and says so. The parts stay in
+// the temporary folder while the screen is open, and go when a new choice replaces them or the
+// screen ends (its running exports are then cancelled; a save still running ends without a word).
+// Main queue; thumbnails are made on the global queue and exports answer on their own queues.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "platform/av/asset.h"
-#include "platform/av/export_session.h"
 #include "platform/core/error.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/collection_view.h"
@@ -25,10 +26,9 @@
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/view_controller.h"
+#include "video-editing/editor_services.h"
 
 namespace lumora {
-
-class TemporaryExport;
 
 class SplitVideoCVC : public ui::CollectionViewCell {
  public:
@@ -95,11 +95,12 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   std::vector<std::optional<foundation::URL>> segmentURLs;
 
  private:
-  // One part of a save: its file (none when it was not exported) and, once the library has
-  // answered, why it failed.
+  // One part of a save: its file (none when it was not exported), whether the library held it
+  // before this save (it is not stored again) and, once the library has answered, why it failed.
   struct SaveItem {
     std::optional<foundation::URL> url;
     std::shared_ptr<TemporaryExport> file;  // empty for the picked movie itself
+    bool heldBefore = false;
     std::optional<std::string> failure;
   };
 
@@ -113,7 +114,10 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   void saveFrom(size_t index);
   void partSaved(size_t index, const std::string& path, const std::optional<core::Error>& error);
   void finishSave();
+  void tellAlreadySaved();
   int generation_ = 0;
+  // The choice the running save belongs to.
+  int saveGeneration_ = 0;
   // Exports of the current choice that have not ended yet.
   int exporting_ = 0;
   bool saveWaiting_ = false;
@@ -125,8 +129,11 @@ class SplitVideoVC : public ui::ViewController, public ui::CollectionViewDataSou
   std::vector<std::optional<core::Error>> failures_;
   // By part index: the exported files of the current choice.
   std::vector<std::shared_ptr<TemporaryExport>> parts_;
+  // By part index: whether the library holds that part of the current choice (one entry for the
+  // picked movie before any choice). Only this screen's saves count.
+  std::vector<bool> held_;
   bool choiceMade_ = false;
-  std::vector<std::shared_ptr<av::ExportSession>> exports_;
+  ScreenExports exports_;
 };
 
 }  // namespace lumora

@@ -176,6 +176,7 @@ void TrimVC::exportTrimmedVideo(const std::string& fileName, ExportCompletion co
   session->setOutputFileType(av::kFileTypeMPEG4);
   session->setTimeRange(range);
   session->setShouldOptimizeForNetworkUse(false);
+  exports_.add(session);
   std::weak_ptr<av::ExportSession> weakSession = session;
   session->exportAsynchronously([weakSession, output, completion] {
     auto s = weakSession.lock();
@@ -203,6 +204,8 @@ void TrimVC::action_save() {
       ExportCompletion([weak, finished](std::optional<foundation::URL> url, std::optional<core::Error> why) {
         // Only asked whether the screen lives: taking it here could end its life on this queue.
         if (!url || weak.expired()) {
+          // A copy for a screen that is gone: nobody will save it.
+          if (url) discardExport(*url);
           core::print("Failed to export trimmed video");
           if (why) core::onMain(weak, [why](TrimVC& screen) { screen.exportFailed(*why); });
           finished();
@@ -211,7 +214,8 @@ void TrimVC::action_save() {
         core::print("Trimmed video URL: " + url->description());
         photos::saveVideoAtPathToSavedPhotosAlbum(
             url->path(), [weak, finished](const std::string& path, std::optional<core::Error> error) {
-              removeExportAfterSave(path, !error, error);
+              // Once the screen is gone the copy is of no more use, whatever the library said.
+              removeExportAfterSave(path, !error || weak.expired(), error);
               core::onMain(weak, [path, error](TrimVC& screen) { screen.videoSaved(path, error); });
               finished();
             });

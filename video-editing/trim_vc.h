@@ -15,6 +15,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
+#include "video-editing/editor_services.h"
 
 namespace lumora {
 
@@ -72,6 +73,7 @@ class TrimVC : public ui::ViewController, public components::VideoRangeSliderDel
   void showTimes(double start, double end);
 
   bool exporting_ = false;
+  ScreenExports exports_;
 };
 
 // The trim screen's time text: mm:ss, or hh:mm:ss from one hour on; the seconds rounded half away

@@ -57,10 +57,9 @@ void registerSplitVideoVCNibs() {
       parts.push_back(nibkit::makeButton(*root, {{20 + (n - 2) * buttonWidth, rowTop}, {buttonWidth - 6, 44}},
                                          "btn_1by" + std::to_string(n), "1/" + std::to_string(n)));
     auto save = editorlayout::makeSaveButton(*root, "Save Parts");
-    // Shows that the parts are exporting; touches go through, so a save (which waits for the parts),
-    // another choice or the close button stay at hand during a long export.
+    // Shows that the parts are exporting; a save (which waits for the parts), another choice or
+    // the close button stay at hand under it during a long export.
     auto loader = editorlayout::makeLoader(*root);
-    loader->setUserInteractionEnabled(false);
     auto weak = nibkit::owner<SplitVideoVC>(owner);
     auto screen = weak.lock();
     if (!screen) return root;

@@ -75,6 +75,8 @@ std::shared_ptr<ui::View> makeLoader(ui::View& root) {
   auto loader = std::make_shared<ui::View>(root.bounds());
   loader->setOutletName("view_loader");
   loader->setBackgroundColor(ui::Color::black().withAlphaComponent(0.5));
+  // A way out of a long export: the user is never held in a busy tool.
+  loader->setUserInteractionEnabled(false);
   auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Large);
   // The large spinner's own size, as the platform gives it; white on the dimmed screen.
   constexpr double kSpinner = 37;

@@ -16,6 +16,8 @@ std::shared_ptr<ui::Button> makeCloseButton(ui::View& root, const std::string& o
 // The preview fills the space between the title and `bottom`.
 std::shared_ptr<ui::View> makePreview(ui::View& root, double bottom);
 std::shared_ptr<ui::Button> makeSaveButton(ui::View& root, const std::string& title);
+// The busy overlay: it dims the tool and spins, and lets every touch through, so the close button
+// (and whatever else the tool keeps at hand) answers while the tool works.
 std::shared_ptr<ui::View> makeLoader(ui::View& root);
 double saveButtonTop(const ui::View& root);
 

@@ -86,23 +86,23 @@ ProgramRun::~ProgramRun() {
   if (pidFd_ >= 0) ::close(pidFd_);
 }
 
+bool ProgramRun::send(const std::string& text) {
+  // A program that has ended fails the write instead of ending the test with SIGPIPE.
+  static const bool ignored = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  (void)ignored;
+  size_t written = 0;
+  while (inFd_ >= 0 && written < text.size()) {
+    ssize_t n = ::write(inFd_, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
+  }
+  return inFd_ >= 0;
+}
+
 void ProgramRun::closeInput() {
   if (inFd_ >= 0) ::close(inFd_);
   inFd_ = -1;
-}
-
-bool ProgramRun::send(const std::string& text) {
-  // A program that has already ended makes the write fail, not end the test.
-  static const bool pipeSignalIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-  (void)pipeSignalIgnored;
-  size_t done = 0;
-  while (inFd_ >= 0 && done < text.size()) {
-    const ssize_t put = ::write(inFd_, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return done == text.size();
 }
 
 void ProgramRun::signal(int sig) {
@@ -128,10 +128,11 @@ bool ProgramRun::pump(std::chrono::steady_clock::time_point deadline) {
   return true;
 }
 
-bool ProgramRun::readUntil(const std::string& text, std::chrono::milliseconds limit) {
+bool ProgramRun::readUntil(const std::string& text, std::chrono::milliseconds limit, size_t from) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (output_.find(text) == std::string::npos) {
-    if (!pump(deadline) || std::chrono::steady_clock::now() >= deadline) return output_.find(text) != std::string::npos;
+  auto found = [&] { return from <= output_.size() && output_.find(text, from) != std::string::npos; };
+  while (!found()) {
+    if (!pump(deadline) || std::chrono::steady_clock::now() >= deadline) return found();
   }
   return true;
 }

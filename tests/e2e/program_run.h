@@ -35,11 +35,14 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   bool started() const { return pid_ > 0; }
-  void closeInput();
-  // Writes `text` to the program's standard input (commands, one a line); false when it cannot.
+  // Writes `text` to the program's standard input (commands, one a line); false once it is closed.
   bool send(const std::string& text);
-  // Reads output until `text` has appeared (true) or the program ended or the limit passed.
-  bool readUntil(const std::string& text, std::chrono::milliseconds limit);
+  void closeInput();
+  // Reads output until `text` has appeared at or after `from` (true), or the program ended or the
+  // limit passed.
+  bool readUntil(const std::string& text, std::chrono::milliseconds limit, size_t from = 0);
+  // How much output has been read so far (a `from` for what comes next).
+  size_t outputSize() const { return output_.size(); }
   void signal(int sig);
   // Reads the rest of the output and waits for the end; after `limit` the program is killed.
   Session finish(std::chrono::milliseconds limit);

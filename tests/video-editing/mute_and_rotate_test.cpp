@@ -195,7 +195,8 @@ TEST_F(MuteVideoVCTest, UnreadableInputAFailedExportAndAClosedScreen) {
   root_->dismiss(false);  // the alert and the screen
   env.fastForwardBy(ui::kTransitionDuration);
 
-  // Closed while exporting: the file is written, nothing reaches the library and no alert shows.
+  // Closed while exporting: the export goes with the screen, nothing reaches the library, no alert
+  // shows and no file stays.
   std::weak_ptr<MuteVideoVC> gone;
   const size_t before = filesIn(tmp(), "mutedVideo_");
   {
@@ -205,9 +206,9 @@ TEST_F(MuteVideoVCTest, UnreadableInputAFailedExportAndAClosedScreen) {
     vc->dismiss(false);
     gone = vc;
   }
-  env.fastForwardBy(ui::kTransitionDuration);
-  ASSERT_TRUE(waitFor([&] { return gone.expired() && filesIn(tmp(), "mutedVideo_") == before + 1; }));
+  ASSERT_TRUE(env.runUntil([&] { return gone.expired(); }));
   env.runUntilIdle();
+  EXPECT_EQ(filesIn(tmp(), "mutedVideo_"), before);
   EXPECT_TRUE(library().empty());
 }
 

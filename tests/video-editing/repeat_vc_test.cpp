@@ -1,6 +1,7 @@
 #include "video-editing/repeat_vc.h"
 
 #include "editor_test_util.h"
+#include "platform/core/dispatch.h"
 #include "video-editing/editor_services.h"
 
 namespace {
@@ -210,8 +211,10 @@ TEST_F(RepeatVCTest, AResultForAScreenThatIsGoneIsDropped) {
   vc->loadViewIfNeeded();
   tap(*vc);
   vc.reset();
-  ASSERT_TRUE(waitFor([&] { return filesIn(tmp(), "reversed_") == 1; }));
+  // The reverse goes with the screen, and leaves no copy behind.
+  ASSERT_TRUE(waitFor([] { return core::BackgroundWork::inFlight() == 0; }));
   env.runUntilIdle();
+  EXPECT_TRUE(fs::is_empty(tmp()));
   EXPECT_TRUE(components::Toast::shownToasts().empty());
   EXPECT_FALSE(env.log().contains("Video reversed"));
   EXPECT_FALSE(env.log().contains("reverse failed"));

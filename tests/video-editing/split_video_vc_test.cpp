@@ -3,6 +3,7 @@
 // the parts that failed.
 #include "video-editing/split_video_vc.h"
 
+#include <fstream>
 #include <numeric>
 
 #include "editor_test_util.h"
@@ -120,12 +121,24 @@ TEST_F(SplitVideoVCTest, TheFirstFrameStandsInUntilAChoiceAndThenPartsArriveByIn
   env.fastForwardBy(3 * lumora::kEditorToastDuration);
   EXPECT_EQ(toastTitles(), std::vector<std::string>{"✅ Saved video successfully"});
 
-  // The parts stay while the screen may save them again, and a second save adds them as they are.
+  // The parts stay while the screen is open, but a second save stores nothing twice: it says so.
   EXPECT_EQ(filesIn(tmp(), "segment_"), 3u);
   vc->action_save();
   ASSERT_TRUE(waitFor([&] { return !vc->isSaving(); }));
-  EXPECT_EQ(library().size(), 6u);
+  env.runUntilIdle();
+  EXPECT_EQ(library().size(), 3u);
   EXPECT_FALSE(env.log().contains("again before saving"));
+  EXPECT_TRUE(env.log().contains("✅ Already saved. All 3 parts are in the library."));
+  ASSERT_EQ(toastTitles().size(), 2u);
+  EXPECT_EQ(toastTitles().back(), "Already saved");
+  EXPECT_EQ(components::Toast::shownToasts().back()->subtitle(), "All 3 parts are in the library");
+  // A new choice starts afresh: its parts are new files, and stored.
+  env.fastForwardBy(lumora::kEditorToastDuration);
+  vc->action_1by2();
+  ASSERT_TRUE(allParts(*vc));
+  vc->action_save();
+  ASSERT_TRUE(waitFor([&] { return !vc->isSaving(); }));
+  EXPECT_EQ(library().size(), 5u);
   // They go with the screen.
   std::weak_ptr<SplitVideoVC> gone = vc;
   root_->dismiss(false);
@@ -238,65 +251,126 @@ TEST_F(SplitVideoVCTest, PartsThatFailToExportAreNamedAndNothingPartialStays) {
   EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
-// A photo library with room for one part of three: the parts are added one after the other, so the
-// first is stored whole; one toast says how many were saved and names the others with the cause,
-// and the log names each by number. The refused parts' files go (they would hold the room the user
-// has to free), and once there is room again a second save exports them anew and stores every part.
-TEST_F(SplitVideoVCTest, APartialSaveNamesThePartsThatFailedAndASecondSaveExportsThemAgain) {
+// A photo library that fills up: with room for the first part only, the parts are added one after
+// the other, so the first is stored whole; one toast says how many were saved and names the others
+// with the cause, and the log names each by number. The refused parts' files go (they would hold
+// the room the user has to free). Once another file is deleted from the library's disk, a later
+// save exports the refused parts anew and stores only them, so the library ends with every part
+// once, and says what it stored and what was there before; a further save adds nothing and says so.
+// A temporary folder full meanwhile fails the new exports, and the part stored before is not
+// stored again.
+TEST_F(SplitVideoVCTest, ALaterSaveStoresOnlyThePartsTheLibraryLacks) {
   if (!testing::SmallDisk::available()) GTEST_SKIP() << "mounting a small disk needs root";
-  auto vc = open(clip("movie.mp4", testing::largeClipSpec(3)));
-  vc->action_1by3();
-  ASSERT_TRUE(allParts(*vc));
-  std::uintmax_t largest = 0;
-  for (const auto& part : vc->segmentURLs) largest = std::max(largest, fs::file_size(part->filesystemPath()));
-  auto disk = std::make_unique<testing::SmallDisk>(photos::PhotoLibrary::folder(), largest);
-  ASSERT_TRUE(disk->mounted());
-  components::Toast::hideCurrent();
-  const size_t toastsBefore = components::Toast::shownToasts().size();
+  struct Case {
+    int parts;
+    bool fullTemporaryFolderMeanwhile;
+    std::string failed;  // the first save's subtitle
+    std::string savedLater;
+  };
+  const std::string full = "No space left on device";
+  const Case cases[] = {
+      {3, false, "Parts 2 and 3 failed: " + full, "Saved parts 2 and 3; part 1 was saved before"},
+      {2, true, "Part 2 failed: " + full, "Saved part 2; part 1 was saved before"},
+      {4, false, "Parts 2 to 4 failed: " + full, "Saved parts 2 to 4; part 1 was saved before"},
+  };
+  testing::ClipSpec spec = testing::largeClipSpec(3);
+  spec.fps = 12;  // 36 pictures: whole pictures in every part of two, three or four
+  const auto movie = clip("movie.mp4", spec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parts);
+    auto vc = open(movie);
+    if (c.parts == 2) vc->action_1by2();
+    if (c.parts == 3) vc->action_1by3();
+    if (c.parts == 4) vc->action_1by4();
+    ASSERT_TRUE(allParts(*vc));
+    std::uintmax_t largest = 0, all = 0;
+    for (const auto& part : vc->segmentURLs) {
+      largest = std::max(largest, fs::file_size(part->filesystemPath()));
+      all += fs::file_size(part->filesystemPath());
+    }
+    // Another file of the user's takes the library's disk but for room for one part.
+    const std::uintmax_t other = all + 4096 * static_cast<std::uintmax_t>(c.parts + 1);
+    testing::SmallDisk disk(photos::PhotoLibrary::folder(), (other + 4095) / 4096 * 4096 + largest);
+    ASSERT_TRUE(disk.mounted());
+    const fs::path otherFile = photos::PhotoLibrary::folder() / "other-file";
+    std::ofstream(otherFile, std::ios::binary) << std::string(other, 'x');
+    ASSERT_EQ(fs::file_size(otherFile), other);
+    components::Toast::hideCurrent();
+    env.log().clear();
+    auto lastToast = [] {
+      auto toast = components::Toast::shownToasts().back();
+      return toast->title() + " / " + toast->subtitle();
+    };
+    auto save = [&] {
+      env.fastForwardBy(lumora::kEditorToastDuration);
+      const size_t toasts = components::Toast::shownToasts().size();
+      vc->action_save();
+      ASSERT_TRUE(waitFor([&] { return components::Toast::shownToasts().size() == toasts + 1; }));
+      EXPECT_FALSE(vc->isSaving());
+    };
 
-  vc->action_save();
-  vc->action_save();  // while the first save runs: ignored
-  ASSERT_TRUE(waitFor([&] { return !vc->isSaving(); }));
-  env.runUntilIdle();
-  EXPECT_EQ(library().size(), 1u);
-  EXPECT_EQ(env.log().count("✅ Saved video successfully: "), 1u);
-  EXPECT_EQ(env.log().count("❌ Error saving video: No space left on device"), 2u);
-  EXPECT_EQ(env.log().count("❌ Part 2 of 3 failed: No space left on device"), 1u);
-  EXPECT_EQ(env.log().count("❌ Part 3 of 3 failed: No space left on device"), 1u);
-  EXPECT_TRUE(env.log().contains("⚠️ Saved 1 of 3 parts. Parts 2 and 3 failed: No space left on device"));
-  env.fastForwardBy(3 * lumora::kEditorToastDuration);
-  auto shown = components::Toast::shownToasts();
-  ASSERT_EQ(shown.size(), toastsBefore + 1);
-  EXPECT_EQ(shown.back()->title(), "Saved 1 of 3 parts");
-  EXPECT_EQ(shown.back()->subtitle(), "Parts 2 and 3 failed: No space left on device");
-  EXPECT_EQ(shown.back()->position(), components::ToastPosition::Top);
-  EXPECT_TRUE(fs::exists(vc->segmentURLs[0]->filesystemPath()));
-  EXPECT_FALSE(fs::exists(vc->segmentURLs[1]->filesystemPath()));
-  EXPECT_FALSE(fs::exists(vc->segmentURLs[2]->filesystemPath()));
+    save();
+    EXPECT_EQ(lastToast(), "Saved 1 of " + std::to_string(c.parts) + " parts / " + c.failed);
+    EXPECT_TRUE(env.log().contains("⚠️ Saved 1 of " + std::to_string(c.parts) + " parts. " + c.failed));
+    for (int part = 2; part <= c.parts; ++part)
+      EXPECT_EQ(env.log().count("❌ Part " + std::to_string(part) + " of " + std::to_string(c.parts) +
+                                " failed: " + full),
+                1u);
+    EXPECT_EQ(library().size(), 1u);
+    EXPECT_TRUE(fs::exists(vc->segmentURLs[0]->filesystemPath()));
+    for (int part = 1; part < c.parts; ++part)
+      EXPECT_FALSE(fs::exists(vc->segmentURLs[static_cast<size_t>(part)]->filesystemPath()));
 
-  // Room again: the save exports the two parts anew under the loader, then stores all three.
-  disk.reset();
-  env.log().clear();
-  vc->action_save();
-  EXPECT_TRUE(env.log().contains("⏳ Exporting parts 2 and 3 again before saving."));
-  EXPECT_FALSE(vc->view_loader.lock()->isHidden());
-  ASSERT_TRUE(waitFor([&] { return !vc->isExporting() && !vc->isSaving(); }));
-  env.runUntilIdle();
-  EXPECT_TRUE(vc->view_loader.lock()->isHidden());
-  EXPECT_FALSE(env.log().contains("not compatible"));
-  EXPECT_EQ(env.log().count("✅ Saved video successfully: "), 3u);
-  ASSERT_EQ(library().size(), 3u);
-  std::vector<int> firstFrames;
-  for (const auto& file : library()) {
-    auto info = testing::inspectClip(file);
-    ASSERT_TRUE(info);
-    firstFrames.push_back(info->frameIndices.front());
+    // The user makes room.
+    fs::remove(otherFile);
+    if (c.fullTemporaryFolderMeanwhile) {
+      testing::SmallDisk tmpDisk(tmp());
+      ASSERT_TRUE(tmpDisk.mounted());
+      save();
+      // Nothing stored this time; the part stored before is not stored again.
+      EXPECT_EQ(lastToast(), "Failed to save video / " + c.failed);
+      EXPECT_EQ(library().size(), 1u);
+    }
+    env.log().clear();
+    save();
+    EXPECT_EQ(lastToast(), "✅ Saved video successfully / " + c.savedLater);
+    EXPECT_TRUE(env.log().contains("again before saving."));
+    EXPECT_EQ(env.log().count("✅ Saved video successfully: "), static_cast<size_t>(c.parts - 1));
+    EXPECT_TRUE(vc->view_loader.lock()->isHidden());
+    // Every part once, told by the pictures in the library's files.
+    std::vector<int> frames;
+    for (const auto& file : library()) {
+      auto info = testing::inspectClip(file);
+      ASSERT_TRUE(info);
+      frames.insert(frames.end(), info->frameIndices.begin(), info->frameIndices.end());
+    }
+    std::sort(frames.begin(), frames.end());
+    std::vector<int> each(36);
+    std::iota(each.begin(), each.end(), 0);
+    EXPECT_EQ(frames, each);
+    EXPECT_EQ(library().size(), static_cast<size_t>(c.parts));
+
+    save();
+    EXPECT_EQ(lastToast(), "Already saved / All " + std::to_string(c.parts) + " parts are in the library");
+    EXPECT_EQ(library().size(), static_cast<size_t>(c.parts));
+    root_->dismiss(false);
+    env.runUntilIdle();
   }
-  std::sort(firstFrames.begin(), firstFrames.end());
-  EXPECT_EQ(firstFrames, (std::vector<int>{0, 10, 20}));
-  env.fastForwardBy(3 * lumora::kEditorToastDuration);
-  EXPECT_EQ(toastTitles().back(), "✅ Saved video successfully");
-  EXPECT_EQ(filesIn(tmp(), "segment_"), 3u);
+}
+
+// The picked movie, saved before any choice, counts the same way: a second save adds nothing.
+TEST_F(SplitVideoVCTest, ThePickedMovieIsNotStoredTwice) {
+  auto vc = open(clip("movie.mp4"));
+  ASSERT_TRUE(waitFor([&] { return vc->segmentURLs.size() == 1; }));
+  vc->action_save();
+  ASSERT_TRUE(waitFor([&] { return !vc->isSaving(); }));
+  env.fastForwardBy(lumora::kEditorToastDuration);
+  vc->action_save();
+  env.runUntilIdle();
+  EXPECT_FALSE(vc->isSaving());
+  EXPECT_EQ(library().size(), 1u);
+  EXPECT_EQ(toastTitles(), (std::vector<std::string>{"✅ Saved video successfully", "Already saved"}));
+  EXPECT_EQ(components::Toast::shownToasts().back()->subtitle(), "The video is in the library");
 }
 
 // Before a choice the save adds the picked movie itself: a full library refuses it, and the movie,

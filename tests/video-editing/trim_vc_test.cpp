@@ -207,21 +207,18 @@ TEST_F(TrimVCTest, FailuresEndInTheErrorAlertWithTheirCause) {
   }
 }
 
-TEST_F(TrimVCTest, AScreenGoneBeforeTheExportEndsWritesTheFileButAddsNothing) {
-  // Not presented, so the test's reference is the only one and the screen goes at once.
-  auto vc = std::dynamic_pointer_cast<TrimVC>(ui::Storyboard::named("Main")->instantiateViewController("TrimVC"));
+TEST_F(TrimVCTest, AScreenGoneBeforeTheExportEndsLeavesNoFileAndAddsNothing) {
+  // Not presented, so the test's reference is the only one and the screen goes at once, its
+  // export with it.
+  auto vc =
+      std::dynamic_pointer_cast<TrimVC>(ui::Storyboard::named("Main")->instantiateViewController("TrimVC"));
   vc->videoURL = foundation::URL::fileURL(clip("two.mp4", editortest::clipSettings(2)));
   vc->loadViewIfNeeded();
   save(*vc);
   vc.reset();
   ASSERT_TRUE(waitFor([&] { return env.log().contains("Failed to export trimmed video"); }));
-  const auto lines = env.log().consoleLines();
-  auto exported = std::find_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("Trimmed video exported to: ", 0) == 0; });
-  auto failed = std::find(lines.begin(), lines.end(), "Failed to export trimmed video");
-  EXPECT_LT(exported, failed);
   env.runUntilIdle();
-  EXPECT_TRUE(fs::exists(tmp() / TrimVC::kExportFileName));
+  EXPECT_FALSE(fs::exists(tmp() / TrimVC::kExportFileName));
   EXPECT_TRUE(library().empty());
 }
 
