@@ -126,6 +126,8 @@ void ChromiumPage::open() {
   unavailable_.reset();
   gone_ = false;
   opening_ = true;
+  // A new target shows a blank page: nothing of what it loads is drawn yet.
+  drawn_ = false;
   auto weak = weak_from_this();
   connection_->send("Target.createTarget", {{"url", "about:blank"}}, {}, [weak](const Json* result, const Json*) {
     auto self = weak.lock();

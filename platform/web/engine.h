@@ -87,8 +87,8 @@ class Page {
   }
   // Whether a picture asked for has yet to arrive.
   virtual bool isSnapshotPending() const { return false; }
-  // Whether the browser has drawn the current document: until then a finger would land on what
-  // no one sees.
+  // Whether the browser has drawn the current document (a fresh page's blank one does not count):
+  // until then a finger would land on what no one sees.
   virtual bool hasDrawn() const { return true; }
   // The scroll positions of what lies under `at` (the page's points), the document's own included,
   // as one text that changes when any of them moves; nothing when the page cannot tell. `done`

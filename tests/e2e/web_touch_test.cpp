@@ -4,9 +4,11 @@
 // feed bring two more shorts with their own captions; a Home shortcut shows its short; the
 // player's full screen covers the screen and `close` brings the player back with its own controls
 // and its related videos. Every swipe moves its feed, the first one and one after a sheet included.
+// A finger waits for a page's first document.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,38 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   EXPECT_LT(top.r + top.g + top.b, 0.05);
   for (const char* name : {"linked.png", "query.png", "short-3.png", "shortcut.png", "player.png"})
     EXPECT_TRUE(std::filesystem::exists(snaps / name)) << name;
+}
+
+// A home past the first run, on the stand-ins, with a browser for the pages.
+class WebTouchSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name :
+         {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
+      ::unsetenv(name);
+    if (!e2e::browserInstalled()) {
+      const char* ci = std::getenv("CI");
+      if (ci && std::string(ci) == "true") FAIL() << "no browser installed (chromium-headless-shell)";
+      GTEST_SKIP() << "no browser installed (chromium-headless-shell)";
+    }
+    std::filesystem::create_directories(home_.path() / "Library" / "Preferences");
+    std::ofstream(home_.path() / "Library" / "Preferences" / "defaults.json") << R"({"isLogin": true})";
+  }
+
+  ::testing::TempHome home_;
+};
+
+// With every reply late, a tap on a result right after a search's return waits for the results
+// page, instead of landing on the blank page before it, and follows the link there.
+TEST_F(WebTouchSession, ATapRightAfterADelayedSearchFollowsTheResultsLink) {
+  const std::string script = std::string(e2e::kStartToHome) +
+                             "type tf_search cats\nreturn\ntap webView at 80,150\n"
+                             "expect \"Stand-in videos\" 60\nquit\n";
+  e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home_.path().string(), script, {"--quiet"},
+                                  {"LUMORA_STAND_IN_REPLY_DELAY_MS=1500"}, std::chrono::seconds(240));
+  ASSERT_FALSE(s.timedOut) << s.report();
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.inOrder("> tap webView at 80,150", "/pages/videos \"Stand-in videos\"")) << s.output;
 }
 
 }  // namespace

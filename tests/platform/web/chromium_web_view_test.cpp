@@ -117,11 +117,28 @@ class ChromiumWebViewTest : public ::testing::Test {
     return answer.get();
   }
 
+  // A screen that shows `view` at `frame` in a window of its own; its root view.
+  std::shared_ptr<ui::View> showOnScreen(const std::shared_ptr<WebView>& view, ui::Rect frame) {
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setViewBuilder([view, frame](ui::ViewController&) {
+      auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+      view->setFrame(frame);
+      root->addSubview(view);
+      return root;
+    });
+    screenWindow = ui::Window::make();
+    screenWindow->setRootViewController(screen);
+    screenWindow->makeKeyAndVisible();
+    env.runUntilIdle();
+    return screen->view();
+  }
+
   ::testing::TaskEnvironment env;
   BrowserForTest browser;
   std::shared_ptr<ChromiumEngine> engine = browser.engine();
   ::testing::LoopbackServer server;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<ui::Window> screenWindow;
 };
 
 TEST_F(ChromiumWebViewTest, LoadReportsStartCommitFinishWithAddressAndTitle) {
@@ -559,6 +576,32 @@ TEST_F(ChromiumWebViewTest, TapsSwipesTypingAndFullScreenReachTheRealPage) {
   EXPECT_EQ(ui::topMostViewController(), screen);
   EXPECT_TRUE(env.runUntil([&] { return evaluate(*view, "document.fullscreenElement === null").value.asBoolean() == true; },
                            20s));
+}
+
+// A finger right after a load starts: the fresh view's blank page is not what the app loads, so the
+// finger waits (as the console's does, asking for pictures) for a picture of the document that
+// came, however late its reply, and the tap reaches that document.
+TEST_F(ChromiumWebViewTest, AFingerRightAfterALoadStartsLandsOnTheLoadedDocument) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  auto late = html(
+      "<html><head><meta name=viewport content='width=device-width'></head><body style='margin:0'>"
+      "<button style='display:block;width:100%;height:300px' onclick='window.seen=\"button\"'>"
+      "Tap</button><script>window.seen='nothing'</script></body></html>");
+  late.delay = 1500ms;  // as the stand-ins' replies on a slow network
+  server.reply("GET", "/late", late);
+  auto view = makeView();
+  auto root = showOnScreen(view, {0, 100, 390, 300});
+  view->load(foundation::URLRequest(*foundation::URL::fromString(server.baseUrl() + "/late")));
+  ASSERT_TRUE(env.runUntil(
+      [&] {
+        if (!view->isSnapshotPending()) view->refreshSnapshot();
+        return view->hasDrawnPage();
+      },
+      30s));
+  ui::tap(root, {195, 250});
+  ASSERT_TRUE(env.runUntil([&] { return recorder->count("finish") > 0; }, 30s));
+  EXPECT_TRUE(env.runUntil([&] { return evaluate(*view, "window.seen").value.asText() == "button"; }, 20s))
+      << evaluate(*view, "window.seen").value.description();
 }
 
 // One field of /proc/PID/status ("Uid", "Seccomp", "NoNewPrivs"): its first value.
