@@ -39,7 +39,7 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   bool isSnapshotPending() const { return capturing_ || wantedShot_.has_value(); }
   // A page no browser can draw keeps no finger waiting.
   bool hasDrawn() const { return drawn_ || unavailable_.has_value(); }
-  void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done);
+  void readScrollState(ui::Point at, std::function<void(std::optional<ScrollState>)> done);
   // Input for the page (page_input.h); nothing reaches a page that is gone.
   void dispatchTouch(const PageTouch& touch);
   void dispatchTap(ui::Point point);
