@@ -28,7 +28,9 @@ constexpr auto kPollStep = std::chrono::milliseconds(50);
 constexpr auto kPagePictureWait = std::chrono::seconds(2);
 // How long a finger waits for a web page to be drawn (a busy machine draws late).
 constexpr int kFingerWaitSeconds = 30;
-// How long a swipe's page is watched for something under the finger to move.
+// How long a swipe's page is watched at most for something under the finger to move: a page that
+// tells it has come to rest ends the look at once, one that cannot tell (a frame of another site
+// under the finger) is given this long.
 constexpr auto kSwipeLook = std::chrono::seconds(10);
 
 constexpr core::Duration kValueLinePeriod = core::seconds(1);
@@ -392,7 +394,7 @@ LineOutcome Console::handleLine(const std::string& line) {
     else
       printScreen(Print::Whole);
   });
-  // A swipe that moved nothing says so: the page under the finger is as it was.
+  // A swipe that moved nothing says so once the page is at rest: what lies under the finger is as it was.
   if (!onMainThread) {
     const auto until = std::chrono::steady_clock::now() + kSwipeLook;
     std::optional<std::string> said;

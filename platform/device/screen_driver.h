@@ -26,7 +26,8 @@ class ScreenDriver {
   // Runs one command that acts on the app (tap, type, select, ...). Returns an error line or "".
   virtual std::string run(const Command& command) = 0;
   // After run: nothing while what the command did is still being looked at (a swipe's page, until
-  // something under the finger moves), then a line to print, or "". `timeUp` asks for the end.
+  // something under the finger moves or the page has come to rest), then a line to print, or "".
+  // `timeUp` asks for the end.
   virtual std::optional<std::string> outcome(bool timeUp) {
     (void)timeUp;
     return "";

@@ -34,6 +34,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/web/engine.h"
 #include "platform/web/full_screen_player.h"
 #include "platform/web/web_view.h"
 
@@ -397,6 +398,9 @@ bool rowOnScreen(ui::View& list, ui::Rect rect) {
          rect.minX() >= seen.minX() - 0.5 && rect.maxX() <= seen.maxX() + 0.5;
 }
 
+// How many flicks a swipe of PAGES on a web page makes.
+int flickCount(double pages) { return std::max(1, static_cast<int>(std::lround(pages))); }
+
 // Flicks of a finger over a web page: each one across the middle three fifths of the page,
 // quickly, so the page moves on as a phone's page does (a snapping feed by one item, even when
 // the browser does not take the lift for a flick).
@@ -409,8 +413,7 @@ std::string swipePage(const std::shared_ptr<web::WebView>& page, const std::stri
   // Showing what is further down takes a finger moving up.
   const double sign = (direction == "down" || direction == "right") ? -1 : 1;
   const double span = (vertical ? b.height() : b.width()) * 0.6;
-  const int flicks = std::max(1, static_cast<int>(std::lround(pages)));
-  for (int i = 0; i < flicks; ++i) {
+  for (int i = 0, flicks = flickCount(pages); i < flicks; ++i) {
     ui::Point from{b.midX(), b.midY()};
     if (vertical) {
       from.y -= sign * span / 2;
@@ -626,25 +629,32 @@ ui::Point middleOf(web::WebView& page) { return {page.bounds().midX(), page.boun
 struct UiScreenDriver::SwipeLook {
   std::weak_ptr<web::WebView> page;
   std::string name;
+  int lifts = 0;  // the swipe's touch sequences
   bool reading = false;
-  bool before = false;  // the positions before the swipe have been read
+  bool before = false;  // the state before the swipe has been read
   bool swiped = false;
-  std::optional<std::string> was, now;
+  std::optional<web::ScrollState> was, now;
 
   static void read(const std::shared_ptr<SwipeLook>& look, web::WebView& page) {
     look->reading = true;
     std::weak_ptr<SwipeLook> weak = look;
-    page.readScrollPositions(middleOf(page), [weak](std::optional<std::string> positions) {
+    page.readScrollState(middleOf(page), [weak](std::optional<web::ScrollState> state) {
       auto self = weak.lock();
       if (!self) return;
       self->reading = false;
       if (!self->before) {
         self->before = true;
-        self->was = std::move(positions);
+        self->was = std::move(state);
       } else {
-        self->now = std::move(positions);
+        self->now = std::move(state);
       }
     });
+  }
+
+  // Nothing under the finger moved, the page has seen every lift of the swipe and is at rest since.
+  bool stillAfterwards() const {
+    return now && now->positions == was->positions && now->atRest &&
+           now->touchesEnded >= was->touchesEnded + lifts;
   }
 };
 
@@ -686,11 +696,11 @@ std::optional<std::string> UiScreenDriver::outcome(bool timeUp) {
     look_.reset();
     return "";
   }
-  if (look->now && *look->now != *look->was) {
+  if (look->now && look->now->positions != look->was->positions) {
     look_.reset();
     return "";
   }
-  if (timeUp) {
+  if (timeUp || look->stillAfterwards()) {
     look_.reset();
     return "the swipe moved nothing under the finger on '" + look->name + "'";
   }
@@ -721,6 +731,7 @@ std::string UiScreenDriver::run(const Command& c) {
     // What moved is looked at only for the page whose positions were read just before.
     if (look_ && error.empty() && look_->before && look_->page.lock() == touchedPage(c)) {
       look_->swiped = true;
+      look_->lifts = flickCount(std::strtod(c.args[2].c_str(), nullptr));
     } else {
       look_.reset();
     }

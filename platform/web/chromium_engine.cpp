@@ -28,8 +28,8 @@ class ChromiumPageHandle : public Page {
   void refreshSnapshot(ui::Size size, double scale) override { page_->refreshSnapshot(size, scale); }
   bool isSnapshotPending() const override { return page_->isSnapshotPending(); }
   bool hasDrawn() const override { return page_->hasDrawn(); }
-  void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done) override {
-    page_->readScrollPositions(at, std::move(done));
+  void readScrollState(ui::Point at, std::function<void(std::optional<ScrollState>)> done) override {
+    page_->readScrollState(at, std::move(done));
   }
   void dispatchTouch(const PageTouch& touch) override { page_->dispatchTouch(touch); }
   void dispatchTap(ui::Point point) override { page_->dispatchTap(point); }

@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/core/clock.h"
 #include "platform/core/dispatch.h"
 #include "platform/foundation/url.h"
+#include "platform/web/page_motion.h"
 
 namespace web {
 namespace {
@@ -36,7 +36,7 @@ std::string messageShim(const std::vector<std::string>& names) {
          "  window.webkit = { messageHandlers: handlers };\n"
          "  var stale = function () { post(JSON.stringify({ n: '" + std::string(kPictureStale) + "' })); };\n"
          "  document.addEventListener('playing', stale, true);\n"
-         + PageInput::clickWatchScript() +
+         + PageInput::clickWatchScript() + page_motion::watchScript() +
          "  document.addEventListener('seeked', stale, true);\n"
          "  if (window === window.top) window.addEventListener('load', function () {\n"
          "    post(JSON.stringify({ n: '" + std::string(kLoadTitle) + "', b: document.title }));\n"
@@ -126,6 +126,8 @@ void ChromiumPage::open() {
   unavailable_.reset();
   gone_ = false;
   opening_ = true;
+  // A new target shows a blank page: nothing of what it loads is drawn yet.
+  drawn_ = false;
   auto weak = weak_from_this();
   connection_->send("Target.createTarget", {{"url", "about:blank"}}, {}, [weak](const Json* result, const Json*) {
     auto self = weak.lock();
@@ -306,28 +308,13 @@ void ChromiumPage::close() {
   forgetTarget();
 }
 
-void ChromiumPage::readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done) {
-  auto later = [done](std::optional<std::string> positions) {
-    core::DispatchQueue::main()->async([done, positions = std::move(positions)] { done(positions); });
+void ChromiumPage::readScrollState(ui::Point at, std::function<void(std::optional<ScrollState>)> done) {
+  auto later = [done](std::optional<ScrollState> state) {
+    core::DispatchQueue::main()->async([done, state = std::move(state)] { done(state); });
   };
   if (!client_ || gone_ || unavailable_ || !ready_) return later(std::nullopt);
-  // Every element under the point that scrolls, and the document: read without a user gesture,
-  // which would let the page do what only a person's touch may.
-  char point[64];
-  std::snprintf(point, sizeof point, "%.2f, %.2f", at.x, at.y);
-  const std::string script =
-      "(function (x, y) { var out = [];"
-      " for (var e = document.elementFromPoint(x, y); e; e = e.parentElement)"
-      "  if (e.scrollHeight > e.clientHeight || e.scrollWidth > e.clientWidth)"
-      " out.push(e.scrollLeft + ',' + e.scrollTop);"
-      " out.push(window.scrollX + ',' + window.scrollY); return out.join(' '); })(" +
-      std::string(point) + ")";
-  session("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}},
-          [later](const Json* result, const Json* error) {
-            auto [value, failure] = mapEvaluation(result, error);
-            auto text = failure ? std::nullopt : value.asText();
-            later(text ? std::optional<std::string>(*text) : std::nullopt);
-          });
+  session("Runtime.evaluate", page_motion::readParameters(at),
+          [later](const Json* result, const Json* error) { later(page_motion::readAnswer(result, error)); });
 }
 
 void ChromiumPage::dispatchTouch(const PageTouch& touch) {

@@ -37,8 +37,9 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   const ui::ImagePtr& snapshot() const { return snapshot_; }
   void refreshSnapshot(ui::Size size, double scale);
   bool isSnapshotPending() const { return capturing_ || wantedShot_.has_value(); }
-  bool hasDrawn() const { return drawn_; }
-  void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done);
+  // A page no browser can draw keeps no finger waiting.
+  bool hasDrawn() const { return drawn_ || unavailable_.has_value(); }
+  void readScrollState(ui::Point at, std::function<void(std::optional<ScrollState>)> done);
   // Input for the page (page_input.h); nothing reaches a page that is gone.
   void dispatchTouch(const PageTouch& touch);
   void dispatchTap(ui::Point point);
@@ -122,7 +123,8 @@ class ChromiumPage : public std::enable_shared_from_this<ChromiumPage> {
   bool capturing_ = false;
   int captureGeneration_ = 0;
   // A picture of the committed document has arrived: it is laid out and drawn at the view's size.
-  bool drawn_ = true;
+  // The blank document a page starts with is none of the app's.
+  bool drawn_ = false;
   int documents_ = 0;  // documents committed so far
   bool pausingDocuments_ = false;
   PageInput input_;

@@ -29,7 +29,7 @@ const bool kEngineResetRegistered = core::registerResetHook([] {
 
 }  // namespace
 
-void Page::readScrollPositions(ui::Point, std::function<void(std::optional<std::string>)> done) {
+void Page::readScrollState(ui::Point, std::function<void(std::optional<ScrollState>)> done) {
   core::DispatchQueue::main()->async([done = std::move(done)] { done(std::nullopt); });
 }
 

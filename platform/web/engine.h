@@ -39,6 +39,19 @@ struct PageTouch {
   double timestamp = 0;
 };
 
+// What lies under a point of a page after a finger: where it is scrolled, and whether the page has
+// come to rest.
+struct ScrollState {
+  // The scroll positions of what lies under the point, the document's own included, as one text
+  // that changes when any of them moves.
+  std::string positions;
+  // The touch sequences the current document has seen end (lifted or cancelled).
+  int touchesEnded = 0;
+  // Nothing has scrolled and no finger has touched the page for a short while, over several of its
+  // frames: whatever a swipe set going has stopped.
+  bool atRest = false;
+};
+
 // What a page tells its web view. Main thread.
 class PageClient {
  public:
@@ -87,13 +100,12 @@ class Page {
   }
   // Whether a picture asked for has yet to arrive.
   virtual bool isSnapshotPending() const { return false; }
-  // Whether the browser has drawn the current document: until then a finger would land on what
-  // no one sees.
+  // Whether the browser has drawn the current document (a fresh page's blank one does not count):
+  // until then a finger would land on what no one sees.
   virtual bool hasDrawn() const { return true; }
-  // The scroll positions of what lies under `at` (the page's points), the document's own included,
-  // as one text that changes when any of them moves; nothing when the page cannot tell. `done`
-  // runs on the main queue.
-  virtual void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done);
+  // The scroll state under `at` (the page's points); nothing when the page cannot tell. `done` runs
+  // on the main queue.
+  virtual void readScrollState(ui::Point at, std::function<void(std::optional<ScrollState>)> done);
 
   // Input from the device, in the order it happens: a finger that moves is a touch sequence that
   // scrolls the page as a finger does; one that does not is a tap, a press and release at the

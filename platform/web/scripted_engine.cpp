@@ -53,9 +53,14 @@ class ScriptedPageHandle : public Page {
   ui::ImagePtr snapshot() const override { return page_->picture(); }
   bool hasDrawn() const override { return page_->isDrawn(); }
   // The document's own position is all a scripted page has.
-  void readScrollPositions(ui::Point, std::function<void(std::optional<std::string>)> done) override {
+  void readScrollState(ui::Point, std::function<void(std::optional<ScrollState>)> done) override {
     core::DispatchQueue::main()->async([page = page_, done = std::move(done)] {
-      done(page->isClosed() ? std::nullopt : std::optional<std::string>(std::to_string(page->scrollY())));
+      if (page->isClosed()) return done(std::nullopt);
+      const auto& input = page->input();
+      const auto ends = std::count_if(input.begin(), input.end(), [](const std::string& line) {
+        return line == "touchEnd" || line == "touchCancel";
+      });
+      done(ScrollState{std::to_string(page->scrollY()), static_cast<int>(ends), !page->isMoving()});
     });
   }
   void refreshSnapshot(ui::Size size, double) override { page_->setViewport(size); }

@@ -88,6 +88,9 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   void setDocumentHeight(double height);
   double scrollY() const { return scrollY_; }
   void scrollBy(double dy);
+  // Whether the page still moves by itself (a fling, a snap): until it stops it is not at rest.
+  void setMoving(bool moving) { moving_ = moving; }
+  bool isMoving() const { return moving_; }
   std::optional<ui::Point> lastTouch;
 
   // Used by the engine's page handle.
@@ -116,6 +119,7 @@ class ScriptedPage : public std::enable_shared_from_this<ScriptedPage> {
   double documentHeight_ = 0;
   double scrollY_ = 0;
   bool drawn_ = true;
+  bool moving_ = false;
   int reloads_ = 0;
   int stops_ = 0;
 };

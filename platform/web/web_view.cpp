@@ -222,12 +222,12 @@ bool WebView::isSnapshotPending() const { return page_ && !closed_ && page_->isS
 
 bool WebView::hasDrawnPage() const { return !page_ || closed_ || page_->hasDrawn(); }
 
-void WebView::readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done) {
+void WebView::readScrollState(ui::Point at, std::function<void(std::optional<ScrollState>)> done) {
   if (closed_) {
     core::DispatchQueue::main()->async([done = std::move(done)] { done(std::nullopt); });
     return;
   }
-  page().readScrollPositions({at.x, at.y - pageViewport().minY()}, std::move(done));
+  page().readScrollState({at.x, at.y - pageViewport().minY()}, std::move(done));
 }
 
 void WebView::pageDidFinishNavigation() {

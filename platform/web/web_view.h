@@ -60,8 +60,8 @@ class WebView : public ui::View, private PageClient {
   bool isSnapshotPending() const;
   // Whether the browser has drawn the page shown now (engine.h); a closed view has nothing to draw.
   bool hasDrawnPage() const;
-  // The scroll positions under `at` (view points) as one text, or nothing (engine.h).
-  void readScrollPositions(ui::Point at, std::function<void(std::optional<std::string>)> done);
+  // The scroll state under `at` (view points), or nothing (engine.h).
+  void readScrollState(ui::Point at, std::function<void(std::optional<ScrollState>)> done);
 
   // The page's scroll view (only its switches matter here).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }

@@ -4,9 +4,11 @@
 // feed bring two more shorts with their own captions; a Home shortcut shows its short; the
 // player's full screen covers the screen and `close` brings the player back with its own controls
 // and its related videos. Every swipe moves its feed, the first one and one after a sheet included.
+// A finger waits for a page's first document, and a swipe that moved nothing is told at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,71 @@ TEST(WebTouch, TheRoadThroughPagesFeedsAndFullScreenRunsOffline) {
   EXPECT_LT(top.r + top.g + top.b, 0.05);
   for (const char* name : {"linked.png", "query.png", "short-3.png", "shortcut.png", "player.png"})
     EXPECT_TRUE(std::filesystem::exists(snaps / name)) << name;
+}
+
+// A home past the first run, on the stand-ins, with a browser for the pages.
+class WebTouchSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name :
+         {"LUMORA_CONFIG_BASE_URL", "LUMORA_SEARCH_API_BASE_URL", "LUMORA_DOWNLOAD_API_BASE_URL"})
+      ::unsetenv(name);
+    if (!e2e::browserInstalled()) {
+      const char* ci = std::getenv("CI");
+      if (ci && std::string(ci) == "true") FAIL() << "no browser installed (chromium-headless-shell)";
+      GTEST_SKIP() << "no browser installed (chromium-headless-shell)";
+    }
+    std::filesystem::create_directories(home_.path() / "Library" / "Preferences");
+    std::ofstream(home_.path() / "Library" / "Preferences" / "defaults.json") << R"({"isLogin": true})";
+  }
+
+  ::testing::TempHome home_;
+};
+
+// With every reply late, a tap on a result right after a search's return waits for the results
+// page, instead of landing on the blank page before it, and follows the link there.
+TEST_F(WebTouchSession, ATapRightAfterADelayedSearchFollowsTheResultsLink) {
+  const std::string script = std::string(e2e::kStartToHome) +
+                             "type tf_search cats\nreturn\ntap webView at 80,150\n"
+                             "expect \"Stand-in videos\" 60\nquit\n";
+  e2e::Session s = e2e::runScript(LUMORA_PROGRAM, home_.path().string(), script, {"--quiet"},
+                                  {"LUMORA_STAND_IN_REPLY_DELAY_MS=1500"}, std::chrono::seconds(240));
+  ASSERT_FALSE(s.timedOut) << s.report();
+  EXPECT_EQ(s.status, 0) << s.output;
+  EXPECT_TRUE(s.inOrder("> tap webView at 80,150", "/pages/videos \"Stand-in videos\"")) << s.output;
+}
+
+// Swipes back past the feed's first short move nothing, and each says so as soon as the page is
+// still: ten of them and the quit after them take seconds, not the ten seconds each a fixed look
+// took. (The feed is swiped nowhere before: a fling of an earlier swipe may still move it.)
+TEST_F(WebTouchSession, StillSwipesPastTheFeedsEndAreToldAtOnce) {
+  std::string script = std::string(e2e::kStartToHome) + "tab Shorts\nexpect \"Stand-in short\" 60\n";
+  for (int i = 0; i < 10; ++i) script += "scroll webView up\n";
+  script += "quit\n";
+  std::ofstream(home_.path() / "session.txt") << script;
+  e2e::ProgramRun program({LUMORA_PROGRAM, "--script", (home_.path() / "session.txt").string(), "--quiet"},
+                          {"LUMORA_HOME=" + home_.path().string()});
+  ASSERT_TRUE(program.started());
+  program.closeInput();
+  // The road to the feed may be slow on a loaded machine; the swipes after it are bounded only on
+  // failure, far above what they take and far below what ten fixed looks took.
+  const bool atTheFeed = program.readUntil("> scroll webView up", std::chrono::seconds(240));
+  const bool quitSoon = atTheFeed && program.readUntil("Lumora has quit.", std::chrono::seconds(60));
+  e2e::Session s = program.finish(std::chrono::seconds(30));
+  ASSERT_TRUE(atTheFeed) << s.report();
+  EXPECT_TRUE(quitSoon) << s.report();
+  EXPECT_EQ(s.status, 0) << s.output;
+  // Each swipe's line comes before the next command.
+  size_t at = 0;
+  for (int i = 0; i < 10; ++i) {
+    at = s.output.find("> scroll webView up\n", at);
+    ASSERT_NE(at, std::string::npos) << s.output;
+    const size_t said = s.output.find("the swipe moved nothing under the finger on 'webView'", at);
+    const size_t next = s.output.find("\n> ", at + 1);
+    EXPECT_LT(said, next) << "swipe " << i << "\n" << s.output;
+    at = next;
+  }
+  EXPECT_TRUE(s.inOrder("> quit", "Lumora has quit.")) << s.output;
 }
 
 }  // namespace

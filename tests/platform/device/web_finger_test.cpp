@@ -79,7 +79,7 @@ TEST_F(WebFingerTest, TapsSwipesAndTypingReachThePageInItsOwnPoints) {
 }
 
 // A finger waits for the browser to draw the page (asking for a picture draws it), and a swipe
-// that moves nothing under the finger says so once its time is up.
+// that moves nothing under the finger says so once the page is at rest (or the time is up).
 TEST_F(WebFingerTest, AFingerWaitsForTheDrawnPageAndASwipeSaysWhenNothingMoved) {
   auto page = pageOf(page_);
   ASSERT_TRUE(page);
@@ -108,18 +108,30 @@ TEST_F(WebFingerTest, AFingerWaitsForTheDrawnPageAndASwipeSaysWhenNothingMoved) 
   EXPECT_EQ(driver_.outcome(false), "");
   EXPECT_GT(page->scrollY(), 0);
 
-  // At its end it does not: the swipe is watched until the time is up, then says so once.
+  // At its end it does not. While the page still moves by itself (a fling) the swipe is watched,
+  // until the time is up; a page at rest after the swipe's lifts says so at the next look. Once.
   page->scrollBy(3000);
-  EXPECT_EQ(driver_.awaits(swipe), "'webView' has not told where it is scrolled");
-  env_.runUntilIdle();
-  EXPECT_EQ(driver_.awaits(swipe), "");
-  EXPECT_EQ(driver_.run(swipe), "");
+  auto swipeAtTheEnd = [&](const Command& c) {
+    EXPECT_EQ(driver_.awaits(c), "'webView' has not told where it is scrolled");
+    env_.runUntilIdle();
+    EXPECT_EQ(driver_.awaits(c), "");
+    EXPECT_EQ(driver_.run(c), "");
+  };
+  const std::string still = "the swipe moved nothing under the finger on 'webView'";
+  page->setMoving(true);
+  swipeAtTheEnd(swipe);
   for (int look = 0; look < 3; ++look) {
     EXPECT_EQ(driver_.outcome(false), std::nullopt);
     env_.runUntilIdle();
   }
-  EXPECT_EQ(driver_.outcome(true), "the swipe moved nothing under the finger on 'webView'");
+  EXPECT_EQ(driver_.outcome(true), still);
   EXPECT_EQ(driver_.outcome(true), "");
+  page->setMoving(false);
+  swipeAtTheEnd(command("scroll webView down 3"));
+  EXPECT_EQ(driver_.outcome(false), std::nullopt);  // asked after the swipe
+  env_.runUntilIdle();
+  EXPECT_EQ(driver_.outcome(false), still);
+  EXPECT_EQ(driver_.outcome(false), "");
 
   // A screen on its way out still covers the page: the finger waits until it has gone.
   auto sheet = std::make_shared<ui::ViewController>();

@@ -7,7 +7,11 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/av/testing/clip_maker.h"
 #include "platform/foundation/settings.h"
@@ -117,11 +121,36 @@ class ChromiumWebViewTest : public ::testing::Test {
     return answer.get();
   }
 
+  // The scroll state under `at` (view points), as the console's finger reads it.
+  std::optional<ScrollState> scrollState(WebView& view, ui::Point at) {
+    ::testing::Outcome<std::optional<ScrollState>> read;
+    view.readScrollState(at, [read](std::optional<ScrollState> state) { read.set(std::move(state)); });
+    EXPECT_TRUE(env.runUntil([&] { return read.done(); }, 20s));
+    return read.done() ? read.get() : std::nullopt;
+  }
+
+  // A screen that shows `view` at `frame` in a window of its own; its root view.
+  std::shared_ptr<ui::View> showOnScreen(const std::shared_ptr<WebView>& view, ui::Rect frame) {
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->setViewBuilder([view, frame](ui::ViewController&) {
+      auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 390, 844));
+      view->setFrame(frame);
+      root->addSubview(view);
+      return root;
+    });
+    screenWindow = ui::Window::make();
+    screenWindow->setRootViewController(screen);
+    screenWindow->makeKeyAndVisible();
+    env.runUntilIdle();
+    return screen->view();
+  }
+
   ::testing::TaskEnvironment env;
   BrowserForTest browser;
   std::shared_ptr<ChromiumEngine> engine = browser.engine();
   ::testing::LoopbackServer server;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<ui::Window> screenWindow;
 };
 
 TEST_F(ChromiumWebViewTest, LoadReportsStartCommitFinishWithAddressAndTitle) {
@@ -529,11 +558,9 @@ TEST_F(ChromiumWebViewTest, TapsSwipesTypingAndFullScreenReachTheRealPage) {
   // A finger lands on what the page has drawn: the browser's paint of it is waited for.
   ASSERT_TRUE(env.runUntil([&] { return view->hasDrawnPage(); }, 20s));
   // The positions under the finger: the feed's, then the document's; they follow the swipes.
-  auto positions = [&] {
-    ::testing::Outcome<std::optional<std::string>> read;
-    view->readScrollPositions({195, 150}, [read](std::optional<std::string> p) { read.set(std::move(p)); });
-    EXPECT_TRUE(env.runUntil([&] { return read.done(); }, 20s));
-    return read.done() ? read.get() : std::nullopt;
+  auto positions = [&]() -> std::optional<std::string> {
+    auto state = scrollState(*view, {195, 150});
+    return state ? std::optional<std::string>(state->positions) : std::nullopt;
   };
   EXPECT_EQ(positions(), "0,0 0,0");
   for (int item = 1; item <= 2; ++item) {
@@ -559,6 +586,87 @@ TEST_F(ChromiumWebViewTest, TapsSwipesTypingAndFullScreenReachTheRealPage) {
   EXPECT_EQ(ui::topMostViewController(), screen);
   EXPECT_TRUE(env.runUntil([&] { return evaluate(*view, "document.fullscreenElement === null").value.asBoolean() == true; },
                            20s));
+}
+
+// A finger right after a load starts: the fresh view's blank page is not what the app loads, so the
+// finger waits (as the console's does, asking for pictures) for a picture of the document that
+// came, however late its reply, and the tap reaches that document.
+TEST_F(ChromiumWebViewTest, AFingerRightAfterALoadStartsLandsOnTheLoadedDocument) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  auto late = html(
+      "<html><head><meta name=viewport content='width=device-width'></head><body style='margin:0'>"
+      "<button style='display:block;width:100%;height:300px' onclick='window.seen=\"button\"'>"
+      "Tap</button><script>window.seen='nothing'</script></body></html>");
+  late.delay = 1500ms;  // as the stand-ins' replies on a slow network
+  server.reply("GET", "/late", late);
+  auto view = makeView();
+  auto root = showOnScreen(view, {0, 100, 390, 300});
+  view->load(foundation::URLRequest(*foundation::URL::fromString(server.baseUrl() + "/late")));
+  ASSERT_TRUE(env.runUntil(
+      [&] {
+        if (!view->isSnapshotPending()) view->refreshSnapshot();
+        return view->hasDrawnPage();
+      },
+      30s));
+  ui::tap(root, {195, 250});
+  ASSERT_TRUE(env.runUntil([&] { return recorder->count("finish") > 0; }, 30s));
+  EXPECT_TRUE(env.runUntil([&] { return evaluate(*view, "window.seen").value.asText() == "button"; }, 20s))
+      << evaluate(*view, "window.seen").value.description();
+}
+
+// What a swipe leaves is read from the page: a swipe past a feed's end moves nothing and the page
+// says it is at rest once it has seen the lift; a page that moves by itself after the lift (as a
+// feed that decides at the lift does) is not at rest until it has stopped where it goes.
+TEST_F(ChromiumWebViewTest, APageIsAtRestOnceWhatASwipeSetGoingHasStopped) {
+  LUMORA_REQUIRE_BROWSER(engine);
+  const std::string head =
+      "<meta name=viewport "
+      "content='width=device-width'><style>html,body{margin:0;height:100%;overflow:hidden}"
+      "#f{height:100%;overflow-y:scroll}.s{height:100%}</style>";
+  server.reply("GET", "/end",
+               html("<html><head>" + head +
+                    "<style>#f{scroll-snap-type:y mandatory}"
+                    ".s{scroll-snap-align:start}</style></head><body><div id=f><div class=s>0</div>"
+                    "<div class=s>1</div></div><script>f.scrollTop=f.clientHeight</script></body></html>"));
+  // The finger does not scroll it; at the lift it glides 900 points, 20 a frame.
+  server.reply("GET", "/glide",
+               html("<html><head>" + head +
+                    "<style>#f{touch-action:none}</style></head><body>"
+                    "<div id=f><div style='height:3000px'></div></div><script>"
+                    "f.addEventListener('touchend',function(){var n=0;(function step(){"
+                    "f.scrollTop+=20;if(++n<45)requestAnimationFrame(step);})();});"
+                    "</script></body></html>"));
+  auto view = makeView();
+  auto root = showOnScreen(view, {0, 100, 390, 300});
+  auto swipeUntilAtRest = [&](const std::string& path) -> std::pair<std::string, std::string> {
+    if (!loadAndWait(*view, server.baseUrl() + path)) return {"not loaded", ""};
+    if (!env.runUntil(
+            [&] {
+              if (!view->isSnapshotPending()) view->refreshSnapshot();
+              return view->hasDrawnPage();
+            },
+            20s))
+      return {"not drawn", ""};
+    auto before = scrollState(*view, {195, 150});
+    if (!before) return {"not told", ""};
+    ui::drag(root, {195, 340}, {195, 160}, 10);
+    std::optional<ScrollState> now;
+    // Bounded by the page's own report; the limit only ends a failing wait.
+    const bool rested = env.runUntil(
+        [&] {
+          now = scrollState(*view, {195, 150});
+          return now && now->atRest && now->touchesEnded > before->touchesEnded;
+        },
+        20s);
+    return {before->positions, rested ? now->positions : "never at rest"};
+  };
+
+  auto [was, now] = swipeUntilAtRest("/end");
+  EXPECT_EQ(was, "0,300 0,0");
+  EXPECT_EQ(now, was);
+  std::tie(was, now) = swipeUntilAtRest("/glide");
+  EXPECT_EQ(was, "0,0 0,0");
+  EXPECT_EQ(now, "0,900 0,0");
 }
 
 // One field of /proc/PID/status ("Uid", "Seccomp", "NoNewPrivs"): its first value.
