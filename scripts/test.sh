@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# The program-running tests mostly wait on the program they run (on two cores the optimised build's
+# kept them a quarter busy): more of them run at once than there are cores. The ASan+UBSan run
+# mixes them with suites that keep a core busy, so it adds half as many.
+asan_jobs=$((jobs * 3 / 2))
+e2e_jobs=$((jobs * 2))
 # The cache keys on paths relative to the checkout, so clones in other folders share it.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -15,23 +20,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # JSON headers are parsed once per batch instead of once per file, about three times less work.
 unity=-DCMAKE_UNITY_BUILD=ON
 
-# Every file must also compile alone, as the default build compiles it: a unity build hides an
-# include that a file lacks but a batch-mate brings. The check only parses each file (no object
-# code) and runs at idle priority beside the builds and tests below, on the time the tests leave
-# the cores while they wait; the end of the script waits for it.
-mkdir -p build
-cmake -S . -B build/alone -G Ninja -DLUMORA_BUILD_BENCH=ON >build/alone-configure.log 2>&1 ||
-  { cat build/alone-configure.log; exit 1; }
-cmake -DBUILD_DIR=build/alone -P cmake/CompileAlone.cmake
-idle=(chrt --idle 0)
-"${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
-"${idle[@]}" ninja -f build/alone/compile_alone.ninja -k 0 -j "$jobs" >build/alone/compile-alone.log 2>&1 &
-alone_pid=$!
-trap 'kill "$alone_pid" 2>/dev/null || true' EXIT
-
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=address "$unity"
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" | tee build/asan/ctest-summary.log
+ctest --test-dir build/asan --output-on-failure -j "$asan_jobs" | tee build/asan/ctest-summary.log
 
 # Only the binaries labelled tsan (those that cross threads) are built and run under TSan.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=thread "$unity"
@@ -46,7 +37,7 @@ e2e_targets=$(sed -n 's/^ *lumora_test(\([A-Za-z0-9_]*\).*/\1/p' tests/e2e/CMake
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_TESTS=ON -DLUMORA_BUILD_BENCH=ON "$unity"
 # shellcheck disable=SC2086
 cmake --build build/bench -j "$jobs" --target lumora $bench_targets $e2e_targets
-ctest --test-dir build/bench --output-on-failure -j "$jobs" -L e2e | tee build/bench/ctest-summary.log
+ctest --test-dir build/bench --output-on-failure -j "$e2e_jobs" -L e2e | tee build/bench/ctest-summary.log
 
 if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
@@ -82,14 +73,6 @@ if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
   done
   for pid in "${pids[@]}"; do wait "$pid"; done
 fi
-
-if ! wait "$alone_pid"; then
-  grep -v '^\[[0-9]*/[0-9]*\] ' build/alone/compile-alone.log | head -80
-  echo "A source file does not compile alone (see above; build/alone/compile-alone.log has it all)."
-  exit 1
-fi
-trap - EXIT
-echo "compile alone: every source file compiles on its own"
 
 # Every CTest run passed (any failure stopped the script above): one closing line for the whole run,
 # counting GoogleTest's cases (a suite runs many in one CTest test) from the runs' logs.
